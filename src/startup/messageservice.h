@@ -1,0 +1,41 @@
+#pragma once
+// Every message box of the program goes through this service, with the style codes of
+// the program (0, 4, 16, 36, 48, 276) and its answer codes (1 OK, 6 Yes, 7 No), so that
+// tests can answer them. The system beep goes through it too.
+
+#include <QString>
+
+class QWidget;
+
+namespace msg {
+enum Stile : int {
+    OkSolo = 0,
+    SiNo = 4,
+    StopOk = 16,
+    DomandaSiNo = 36,
+    EsclamativoOk = 48,
+    StopSiNoDefaultNo = 276,
+};
+enum Risposta : int { Ok = 1, Si = 6, No = 7 };
+
+// The title of boxes that have none of their own.
+inline const QString TITOLO_APPLICAZIONE = QStringLiteral("Tarvoni");
+}  // namespace msg
+
+class MessageService
+{
+public:
+    virtual ~MessageService() = default;
+    // Shows a modal box and returns the answer code. An empty title shows the
+    // application title.
+    virtual int mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent = nullptr) = 0;
+    virtual void beep() = 0;
+};
+
+// The real one: a QMessageBox with the icon, buttons and default button of the style.
+class QtMessageService : public MessageService
+{
+public:
+    int mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent = nullptr) override;
+    void beep() override;
+};
