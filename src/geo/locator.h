@@ -27,7 +27,9 @@ inline constexpr double kGradiRadianti = kPigreco / 180.0;
 inline constexpr double kKmRadiante = 40009.0 / (kPigreco + kPigreco);
 
 // Converts the first six characters of a locator (upper-cased first). A text shorter
-// than six characters cannot be converted: the result is empty.
+// than six characters cannot be converted: the result is empty. Nothing is validated:
+// letters count by their Windows-1252 code (a character outside that code page counts as
+// '?', 63, and each UTF-16 unit is one character), a non-digit in the 3rd or 4th place as 0.
 std::optional<Componenti> locatorgradi(const QString &locator);
 
 // The intermediate values of the distance, kept for inspection.
@@ -39,7 +41,9 @@ struct Qrb
     int km = 0;                     // distance, rounded to the nearest km (halves up)
 };
 
-// Distance from the own station (radians) to the centre of the converted locator.
+// Distance from the own station (radians) to the centre of the converted locator. The
+// products are summed as 15-digit decimals; coinciding centres are 0 km apart, antipodal
+// ones 20005 km. Non-finite coordinates, which no locator gives, yield NaN and 0 km.
 Qrb calcolaqrb(double latstazione, double longstazione, const Componenti &altro);
 
 }  // namespace geo

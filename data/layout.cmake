@@ -1,0 +1,17 @@
+# cmake -DSRC=<data dir> -DDST=<program dir> -DMAKEDB=<tool> -P layout.cmake
+file(MAKE_DIRECTORY ${DST})
+file(GLOB shipped ${SRC}/*.rpt ${SRC}/*.hlp ${SRC}/*.jpg ${SRC}/*.png)
+foreach(f IN LISTS shipped)
+  get_filename_component(name ${f} NAME)
+  file(COPY_FILE ${f} ${DST}/${name} ONLY_IF_DIFFERENT)
+endforeach()
+if(NOT EXISTS ${DST}/Tarvoni.ini)
+  file(COPY_FILE ${SRC}/Tarvoni.ini ${DST}/Tarvoni.ini)
+endif()
+if(NOT EXISTS ${DST}/Tarvoni.mdb)
+  execute_process(COMMAND ${MAKEDB} ${SRC}/Tarvoni.sql ${SRC}/sezioni.csv ${DST}/Tarvoni.mdb
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "Tarvoni.mdb could not be made from ${SRC}")
+  endif()
+endif()

@@ -1,0 +1,9 @@
+#include "startup/programma.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return programma::esegui(app);
+}
