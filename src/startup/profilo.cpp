@@ -125,7 +125,8 @@ bool scrivi(const QString &file, const QString &sezione, const QString &chiave, 
     QString acapo = QStringLiteral("\r\n");
     QFileInfo info(file);
     if (info.exists()) {
-        if (!info.isWritable())
+        // A read-only file stays untouched, even for a user whom the system would let write.
+        if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
             return false;
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
