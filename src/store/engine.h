@@ -38,6 +38,8 @@ enum ErrorNumber : int {
     errDestinationExists = 3204,  // compaction into a file that already exists
     errBadQuery = 3131,           // a query text that is not "select <cols> from <table> ..."
     errBadValue = 3421,           // a value that the field cannot hold
+    errInvalidArgument = 3001,    // an argument out of range (recordset type, row number)
+    errBadBookmark = 3159,        // a bookmark that this recordset did not give
 };
 
 class EngineError : public std::runtime_error

@@ -1,0 +1,67 @@
+#pragma once
+// Internals shared by the engine's source files: prepared statements over the raw
+// SQLite handle of a connection, and the private state of a database.
+
+#include "store/criterion.h"
+#include "store/engine.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace detail {
+
+// SQLite's failures carry 1000 + the primary result code.
+[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context);
+
+QString quoteIdentifier(const QString &name);
+int fieldTypeOf(const QString &declaredType);
+// The case-insensitive comparison and the LIKE of criteria, as SQL functions
+// tarvoni_fold(x) and tarvoni_like(x, pattern).
+void registerFunctions(sqlite3 *db);
+
+// One prepared statement, finalized when it goes out of scope, so that no statement
+// stays open between calls (VACUUM and closing both need that).
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QVariant &value);  // index from 1
+    bool step();                                  // true while there is a row
+    QVariant column(int index) const;             // by storage class; null for Null
+    qint64 int64(int index) const { return sqlite3_column_int64(m_stmt, index); }
+    int columnCount() const { return sqlite3_column_count(m_stmt); }
+    bool readOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+    bool hasTail() const { return m_hasTail; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_hasTail = false;
+};
+
+}  // namespace detail
+
+struct Database::Private
+{
+    QString connectionName;
+    QString path;
+    bool open = false;
+    sqlite3 *handle = nullptr;
+    quint64 generation = 0;  // bumped by every write through a recordset
+    std::vector<Recordset *> recordsets;
+    QHash<QString, QList<ColumnInfo>> columnCache;  // by lower-case table name
+
+    void ensureOpen() const;
+    // The table's name as the database spells it; empty when there is no such table.
+    QString canonicalTable(const QString &table) const;
+    const QList<ColumnInfo> &columnInfo(const QString &canonical);
+};
+
+}  // namespace store
