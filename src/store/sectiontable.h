@@ -25,10 +25,7 @@ inline const QString CONFERMATE_PER_CALL = QStringLiteral(" WHERE sestatus = 'C'
 QString suffissoSituazione(const QString &chiave);
 
 // The whole query text for a suffix: "select * from Tarvoni" + suffix.
-inline QString query(const QString &suffisso)
-{
-    return SELECT_DA + TABELLA + suffisso;
-}
+inline QString query(const QString &suffisso) { return SELECT_DA + TABELLA + suffisso; }
 
 // The 21 fields of the table, in table order.
 QStringList campiTarvoni();
