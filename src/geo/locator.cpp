@@ -2,13 +2,13 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
-#include <tuple>
+#include <string>
 
 namespace geo {
 
@@ -106,19 +106,17 @@ Decimale decimale15(double v)
     if (v == 0)
         return {};
     std::array<char, 64> testo;
-    auto [fine, errore] = std::to_chars(testo.data(), testo.data() + testo.size(), v,
-                                        std::chars_format::scientific, 14);
-    Q_ASSERT(errore == std::errc());
+    const auto scrivi = [&](std::chars_format formato, int cifre) {
+        const auto scritto = std::to_chars(testo.data(), testo.data() + testo.size(), v, formato, cifre);
+        Q_ASSERT(scritto.ec == std::errc());
+        return scritto.ptr;
+    };
     int esponente = 0;
-    Decimale d = leggiCifre(testo.data(), fine, &esponente);
+    Decimale d = leggiCifre(testo.data(), scrivi(std::chars_format::scientific, 14), &esponente);
     d.scala -= esponente;
-    if (d.scala > kScalaMassima) {
-        // Below 1e-14 the limit on the scale, not the significant digits, decides.
-        std::tie(fine, errore) = std::to_chars(testo.data(), testo.data() + testo.size(), v,
-                                               std::chars_format::fixed, kScalaMassima);
-        Q_ASSERT(errore == std::errc());
-        d = leggiCifre(testo.data(), fine, &esponente);
-    }
+    // Below 1e-14 the limit on the scale, not the significant digits, decides.
+    if (d.scala > kScalaMassima)
+        d = leggiCifre(testo.data(), scrivi(std::chars_format::fixed, kScalaMassima), &esponente);
     return d;
 }
 
@@ -148,22 +146,12 @@ double sommaDecimale(std::initializer_list<Decimale> termini)
         alto += 1;
         basso -= kMezzo;
     }
-    const bool negativo = alto < 0 || basso < 0;
-    std::array<char, 64> testo;
-    char *p = testo.data();
-    if (negativo)
-        *p++ = '-';
-    p = std::to_chars(p, testo.data() + testo.size(), alto < 0 ? -alto : alto).ptr;
-    std::array<char, 16> cifreBasse;
-    const char *fineBasse = std::to_chars(cifreBasse.data(), cifreBasse.data() + cifreBasse.size(),
-                                          basso < 0 ? -basso : basso)
-                                .ptr;
-    const int quante = int(fineBasse - cifreBasse.data());
-    p = std::fill_n(p, 14 - quante, '0');
-    p = std::copy(cifreBasse.data(), fineBasse, p);
-    p = std::copy_n("e-28", 4, p);
+    std::string testo = (alto < 0 || basso < 0) ? "-" : "";
+    testo += std::to_string(std::abs(alto));
+    const std::string basse = std::to_string(std::abs(basso));
+    testo += std::string(14 - basse.size(), '0') + basse + "e-28";
     double x = 0;
-    std::from_chars(testo.data(), p, x);
+    std::from_chars(testo.data(), testo.data() + testo.size(), x);
     return x;
 }
 
@@ -233,10 +221,19 @@ Qrb calcolaqrb(double latstazione, double longstazione, const Componenti &altro)
         return q;
     }
 
-    // The products are summed as 15-digit decimals, as the program always did, so that a
-    // distance near a half kilometre keeps rounding the way the logged ones did.
+    // The products are summed as 15-digit decimals, not as doubles: a distance close to a half
+    // kilometre then rounds the same way as in earlier versions.
     q.x = sommaDecimale({decimale15(q.t1), decimale15(q.t2), decimale15(q.t3)});
-    q.x = std::clamp(q.x, -1.0, 1.0);
+
+    // Coinciding or antipodal centres leave the sum up to about 1.2e-15 off 1 or -1, while two
+    // distinct locator centres never come closer to either end than 1.4e-13 (neighbouring
+    // sub-squares by a pole): within 1e-14 the sum is taken as the end itself. This also keeps
+    // the square root below away from negative numbers.
+    constexpr double kMargine = 1e-14;
+    if (q.x >= 1.0 - kMargine)
+        q.x = 1.0;
+    else if (q.x <= -1.0 + kMargine)
+        q.x = -1.0;
 
     // The arctangent form of the arccosine divides by zero at both ends: the same point is
     // 0 km away, the antipode half of the circumference, 20004.5 km, which rounds up.

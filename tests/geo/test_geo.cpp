@@ -1,0 +1,362 @@
+#include "geo/locator.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <hamlib/rig.h>
+#include <hamlib/rotator.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+using geo::Componenti;
+using geo::Qrb;
+
+namespace {
+
+// The distance as the record form computes it: own coordinates from the own locator, then
+// the other locator converted and measured.
+std::optional<Qrb> distanza(const QString &propria, const QString &altra)
+{
+    const auto mia = geo::locatorgradi(propria);
+    const auto sua = geo::locatorgradi(altra);
+    if (!mia || !sua)
+        return std::nullopt;
+    return geo::calcolaqrb(mia->latitudine() * geo::kGradiRadianti, mia->longitudine() * geo::kGradiRadianti,
+                           *sua);
+}
+
+// The locator of a sub-square given by its column (0-4319 from the date line eastward) and its
+// row (0-4319 from the south pole northward).
+QString daIndici(int colonna, int riga)
+{
+    QString s;
+    s += QChar(u'A' + colonna / 240);
+    s += QChar(u'A' + riga / 240);
+    s += QChar(u'0' + colonna / 24 % 10);
+    s += QChar(u'0' + riga / 24 % 10);
+    s += QChar(u'A' + colonna % 24);
+    s += QChar(u'A' + riga % 24);
+    return s;
+}
+
+QString casuale(QRandomGenerator &rng)
+{
+    QString s;
+    s += QChar(u'A' + rng.bounded(18));
+    s += QChar(u'A' + rng.bounded(18));
+    s += QChar(u'0' + rng.bounded(10));
+    s += QChar(u'0' + rng.bounded(10));
+    s += QChar(u'A' + rng.bounded(24));
+    s += QChar(u'A' + rng.bounded(24));
+    return rng.bounded(2) ? s.toLower() : s;
+}
+
+// A locator in the same square as the given one, with a random sub-square.
+QString vicino(const QString &locator, QRandomGenerator &rng)
+{
+    return locator.left(4) + QChar(u'A' + rng.bounded(24)) + QChar(u'a' + rng.bounded(24));
+}
+
+// The distance in km as Hamlib measures it, put on the 40009 km circumference.
+int kmHamlib(const QString &propria, const QString &altra)
+{
+    double lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0, km = 0, azimut = 0;
+    locator2longlat(&lon1, &lat1, propria.toLatin1().constData());
+    locator2longlat(&lon2, &lat2, altra.toLatin1().constData());
+    qrb(lon1, lat1, lon2, lat2, &km, &azimut);
+    const double angolo = km / (111.2 * 180.0 / std::numbers::pi);  // Hamlib's own km per degree
+    return int(std::floor(angolo * 40009.0 / (2 * std::numbers::pi) + 0.5));
+}
+
+}  // namespace
+
+class TestGeo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void componenti_data();
+    void componenti();
+    void codicePagina();
+    void troppoCorto_data();
+    void troppoCorto();
+
+    void esempio();
+    void distanze_data();
+    void distanze();
+    void estremiCasuali();
+    void stessoPunto_data();
+    void stessoPunto();
+    void coordinateNonFinite();
+
+    void centriComeHamlib();
+    void distanzeComeHamlib();
+};
+
+void TestGeo::initTestCase()
+{
+    rig_set_debug(RIG_DEBUG_NONE);  // Hamlib traces every call otherwise
+}
+
+// Expected field edges and squares in degrees; sub-squares as the code of their letter.
+void TestGeo::componenti_data()
+{
+    QTest::addColumn<QString>("locator");
+    QTest::addColumn<int>("longcampo");
+    QTest::addColumn<int>("latcampo");
+    QTest::addColumn<int>("longquadrato");
+    QTest::addColumn<int>("latquadrato");
+    QTest::addColumn<int>("codice5");
+    QTest::addColumn<int>("codice6");
+
+    constexpr int A = 'A', B = 'B', X = 'X', Y = 'Y', Z = 'Z', blank = ' ', ignoto = '?';
+    // clang-format off
+    QTest::newRow("JN45AA") << "JN45AA" << 0 << 40 << 8 << 5 << A << A;
+    QTest::newRow("JN61AA") << "JN61AA" << 0 << 40 << 12 << 1 << A << A;
+    QTest::newRow("lower case") << "jn45ab" << 0 << 40 << 8 << 5 << A << B;
+    QTest::newRow("mixed case") << "Jn45aB" << 0 << 40 << 8 << 5 << A << B;
+    QTest::newRow("south-west corner") << "AA00AA" << -180 << -90 << 0 << 0 << A << A;
+    QTest::newRow("north-east corner") << "RR99XX" << 160 << 80 << 18 << 9 << X << X;
+    QTest::newRow("seven characters") << "JN45ABC" << 0 << 40 << 8 << 5 << A << B;
+    QTest::newRow("many characters") << "JN45AB JN61AA" << 0 << 40 << 8 << 5 << A << B;
+    QTest::newRow("letters after R") << "SZ00AA" << 180 << 160 << 0 << 0 << A << A;
+    QTest::newRow("letters after X") << "JN45YZ" << 0 << 40 << 8 << 5 << Y << Z;
+    QTest::newRow("letter in 3rd") << "JNX5AA" << 0 << 40 << 0 << 5 << A << A;
+    QTest::newRow("letter in 4th") << "JN4kAA" << 0 << 40 << 8 << 0 << A << A;
+    QTest::newRow("blank in 3rd and 4th") << "JN  AA" << 0 << 40 << 0 << 0 << A << A;
+    QTest::newRow("wide digits") << QStringLiteral("JN\uFF14\uFF15AA") << 0 << 40 << 0 << 0 << A << A;
+    QTest::newRow("digits in letter places") << "5545AA" << -420 << -210 << 8 << 5 << A << A;
+    QTest::newRow("six blanks") << "      " << -840 << -420 << 0 << 0 << blank << blank;
+    QTest::newRow("NUL characters") << QString(6, QChar(0)) << -1480 << -740 << 0 << 0 << 0 << 0;
+    QTest::newRow("accents") << QStringLiteral("jn45\u00e0\u00e8") << 0 << 40 << 8 << 5 << 0xC0 << 0xC8;
+    QTest::newRow("euro sign") << QStringLiteral("JN45\u20ACA") << 0 << 40 << 8 << 5 << 0x80 << A;
+    QTest::newRow("y diaeresis") << QStringLiteral("JN45\u00FFA") << 0 << 40 << 8 << 5 << 0x9F << A;
+    QTest::newRow("micro sign") << QStringLiteral("JN45\u00B5A") << 0 << 40 << 8 << 5 << 0xB5 << A;
+    QTest::newRow("not in cp1252") << QStringLiteral("JN45A\u0416") << 0 << 40 << 8 << 5 << A << ignoto;
+    QTest::newRow("surrogates") << QStringLiteral("JN45A\U0001F600") << 0 << 40 << 8 << 5 << A << ignoto;
+    // clang-format on
+}
+
+void TestGeo::componenti()
+{
+    QFETCH(QString, locator);
+    QFETCH(int, longcampo);
+    QFETCH(int, latcampo);
+    QFETCH(int, longquadrato);
+    QFETCH(int, latquadrato);
+    QFETCH(int, codice5);
+    QFETCH(int, codice6);
+
+    const auto g = geo::locatorgradi(locator);
+    QVERIFY(g);
+    QCOMPARE(g->longcampo, double(longcampo));
+    QCOMPARE(g->latcampo, double(latcampo));
+    QCOMPARE(g->longquadrato, double(longquadrato));
+    QCOMPARE(g->latquadrato, double(latquadrato));
+    // The sub-square centre: an offset of 1/12 degree per letter plus half of it; exact.
+    QVERIFY(g->longsottoquadrato == (codice5 - 65) / 12.0 + 1 / 24.0);
+    QVERIFY(g->latsottoquadrato == (codice6 - 65) / 24.0 + 1 / 48.0);
+}
+
+// Every byte of Windows-1252 counts by its own code once upper-cased, checked against
+// Qt's own codec.
+void TestGeo::codicePagina()
+{
+    QVERIFY(QStringDecoder("windows-1252").isValid());
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        QStringDecoder decoder("windows-1252");
+        const QString c = decoder.decode(QByteArrayView(&byte, 1));
+        QCOMPARE(c.size(), 1);
+        QStringEncoder encoder("windows-1252");
+        const QByteArray maiuscolo = encoder.encode(c.toUpper());
+        const int atteso = (!encoder.hasError() && maiuscolo.size() == 1) ? uchar(maiuscolo[0]) : b;
+
+        const auto g = geo::locatorgradi(c + c + "00" + c + c);
+        QVERIFY2(g, qPrintable(QString::number(b)));
+        QVERIFY2(g->longcampo == (atteso - 65) * 20 - 180, qPrintable(QString::number(b)));
+        QVERIFY2(g->latcampo == (atteso - 65) * 10 - 90, qPrintable(QString::number(b)));
+        QVERIFY2(g->longsottoquadrato == (atteso - 65) / 12.0 + 1 / 24.0, qPrintable(QString::number(b)));
+        QVERIFY2(g->latsottoquadrato == (atteso - 65) / 24.0 + 1 / 48.0, qPrintable(QString::number(b)));
+    }
+}
+
+void TestGeo::troppoCorto_data()
+{
+    QTest::addColumn<QString>("locator");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("empty, not null") << QString("");
+    QTest::newRow("1") << "J";
+    QTest::newRow("2") << "JN";
+    QTest::newRow("3") << "JN4";
+    QTest::newRow("field and square") << "JN45";
+    QTest::newRow("field and square, lower case") << "jn45";
+    QTest::newRow("5") << "JN45A";
+    QTest::newRow("5 blanks") << "     ";
+    QTest::newRow("surrogate pair") << QStringLiteral("JN4\U0001F600");
+    // A view on the first five characters of a longer text: the sixth must not be read.
+    static const QChar lungo[] = {u'J', u'N', u'4', u'5', u'A', u'A'};
+    QTest::newRow("5 of 6 in memory") << QString::fromRawData(lungo, 5);
+}
+
+void TestGeo::troppoCorto()
+{
+    QFETCH(QString, locator);
+    QVERIFY(!geo::locatorgradi(locator));
+}
+
+void TestGeo::esempio()
+{
+    const auto q = distanza("JN45AA", "JN61AA");
+    QVERIFY(q);
+    // The products and the angle to 15 significant digits, the sum exactly.
+    QCOMPARE(QString::number(q->t1, 'g', 15), "0.516434188254009");
+    QCOMPARE(QString::number(q->t2, 'g', 15), "0.0155642540572863");
+    QCOMPARE(QString::number(q->t3, 'g', 15), "0.464266521973062");
+    QVERIFY2(q->x == 0.9962649642843573, qPrintable(QString::number(q->x, 'g', 17)));
+    QCOMPARE(QString::number(q->a, 'g', 15), "0.0864564990755077");
+    QCOMPARE(q->km, 551);
+}
+
+void TestGeo::distanze_data()
+{
+    QTest::addColumn<QString>("propria");
+    QTest::addColumn<QString>("altra");
+    QTest::addColumn<int>("km");
+
+    // clang-format off
+    QTest::newRow("JN45AA-JN61AA") << "JN45AA" << "JN61AA" << 551;
+    QTest::newRow("JN61AA-JN45AA") << "JN61AA" << "JN45AA" << 551;
+    QTest::newRow("lower case") << "jn45aa" << "jn61aa" << 551;
+    QTest::newRow("seven and more characters") << "JN45AAZ" << "JN61AA JN45AB" << 551;
+    QTest::newRow("next sub-square north") << "JN45AA" << "JN45AB" << 5;
+    QTest::newRow("next sub-square south") << "jn45ab" << "JN45AA" << 5;
+    QTest::newRow("same locator") << "JN45AA" << "JN45AA" << 0;
+    QTest::newRow("same point, other case") << "JN45AA" << "jn45aa" << 0;
+    QTest::newRow("same point, extra characters") << "RR99XX" << "RR99XXAA" << 0;
+    QTest::newRow("same point at the pole") << "AA00AA" << "AA00AA" << 0;
+    QTest::newRow("antipode of JN45AA") << "JN45AA" << "AE44AX" << 20005;
+    QTest::newRow("antipode, other order") << "AE44AX" << "JN45AA" << 20005;
+    QTest::newRow("antipodes near the poles") << "AA00AA" << "JR09AX" << 20005;
+    QTest::newRow("antipodes on the equator") << "JJ00AA" << "AI09AX" << 20005;
+    QTest::newRow("next to the antipode, by a pole") << "AA00AA" << "JR09BX" << 20004;
+    QTest::newRow("next to the same point, by a pole") << "AA00AA" << "AA00BA" << 0;
+    // clang-format on
+}
+
+void TestGeo::distanze()
+{
+    QFETCH(QString, propria);
+    QFETCH(QString, altra);
+    QFETCH(int, km);
+
+    const auto q = distanza(propria, altra);
+    QVERIFY(q);
+    QCOMPARE(q->km, km);
+    QVERIFY(q->x >= -1 && q->x <= 1);
+    QVERIFY(q->a >= 0 && q->a <= geo::kPigreco);
+}
+
+// Rounding must not cost an antipodal pair its half kilometre, nor give it to the pair next to
+// it; the same point is always 0 km away.
+void TestGeo::estremiCasuali()
+{
+    QRandomGenerator rng(2718);
+    for (int i = 0; i < 2000; ++i) {
+        const int colonna = rng.bounded(4320);
+        const int riga = rng.bounded(4320);
+        const QString punto = daIndici(colonna, riga);
+        const QString antipodo = daIndici((colonna + 2160) % 4320, 4319 - riga);
+        const QString accanto = daIndici((colonna + 2160) % 4320 ^ 1, 4319 - riga);
+        QCOMPARE(distanza(punto, antipodo)->km, 20005);
+        QVERIFY2(distanza(punto, accanto)->km <= 20004, qPrintable(punto + " " + accanto));
+        QCOMPARE(distanza(punto, punto.toLower())->km, 0);
+    }
+}
+
+// A letter beyond the grid gives a point past the pole or the date line: the same point on
+// the sphere as an ordinary locator, hence the same distance from anywhere.
+void TestGeo::stessoPunto_data()
+{
+    QTest::addColumn<QString>("propria");
+    QTest::addColumn<QString>("oltre");
+    QTest::addColumn<QString>("ordinario");
+
+    // clang-format off
+    for (const char *propria : {"JN45AA", "FN31PR", "QF56OD", "AA00AA"}) {
+        QTest::addRow("%s, past the north pole", propria) << propria << "SZ00AA" << "JK09AX";
+        QTest::addRow("%s, past the date line", propria) << propria << "SN45AA" << "AN45AA";
+    }
+    // clang-format on
+}
+
+void TestGeo::stessoPunto()
+{
+    QFETCH(QString, propria);
+    QFETCH(QString, oltre);
+    QFETCH(QString, ordinario);
+
+    const auto lontano = distanza(propria, oltre);
+    const auto vicino = distanza(propria, ordinario);
+    QVERIFY(lontano && vicino);
+    QCOMPARE(lontano->km, vicino->km);
+    QCOMPARE(distanza(oltre, ordinario)->km, 0);
+}
+
+void TestGeo::coordinateNonFinite()
+{
+    const auto g = geo::locatorgradi("JN45AA");
+    QVERIFY(g);
+    for (double v : {qQNaN(), qInf(), -qInf()}) {
+        const Qrb q = geo::calcolaqrb(v, 0.1, *g);
+        QCOMPARE(q.km, 0);
+        QVERIFY(std::isnan(q.a));
+    }
+}
+
+// Hamlib is an independent implementation of the grid: the centres must agree.
+void TestGeo::centriComeHamlib()
+{
+    QRandomGenerator rng(3101);
+    constexpr int kQuanti = 5000;
+    for (int i = 0; i < kQuanti; ++i) {
+        const QString locator = casuale(rng);
+        double lon = 0, lat = 0;
+        QCOMPARE(locator2longlat(&lon, &lat, locator.toLatin1().constData()), int(RIG_OK));
+        const auto g = geo::locatorgradi(locator);
+        QVERIFY(g);
+        QVERIFY2(std::abs(g->longitudine() - lon) <= 1e-9, qPrintable(locator));
+        QVERIFY2(std::abs(g->latitudine() - lat) <= 1e-9, qPrintable(locator));
+    }
+    qInfo("%d random locators agree with Hamlib's centres", kQuanti);
+}
+
+// Hamlib's central angle on the same circumference: the kilometres agree to one, whatever
+// the distance (pairs across the world and pairs inside one square).
+void TestGeo::distanzeComeHamlib()
+{
+    QRandomGenerator rng(1947);
+    constexpr int kQuante = 5000;
+    int uguali = 0;
+    for (int i = 0; i < kQuante; ++i) {
+        const QString propria = casuale(rng);
+        const QString altra = i % 2 ? casuale(rng) : vicino(propria, rng);
+        const auto q = distanza(propria, altra);
+        QVERIFY(q);
+        const int atteso = kmHamlib(propria, altra);
+        QVERIFY2(std::abs(q->km - atteso) <= 1,
+                 qPrintable(QString("%1-%2: %3 km, Hamlib %4").arg(propria, altra).arg(q->km).arg(atteso)));
+        uguali += q->km == atteso;
+    }
+    qInfo("%d random pairs within 1 km of Hamlib, %d to the km", kQuante, uguali);
+}
+
+QTEST_GUILESS_MAIN(TestGeo)
+#include "test_geo.moc"
