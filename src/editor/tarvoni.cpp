@@ -1,0 +1,760 @@
+#include "editor/tarvoni.h"
+
+#include "editor/ricerca.h"
+#include "startup/avvio.h"
+#include "startup/menu.h"
+#include "store/criterion.h"
+#include "store/engine.h"
+#include "store/localeformat.h"
+#include "store/recordsetmodel.h"
+#include "store/sectiontable.h"
+#include "ui_tarvoni.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace {
+
+const QString TITOLO_DATA = QStringLiteral("Gestione Diploma delle Tarvoni");
+const QString TITOLO_TARVONI = QStringLiteral("Gestione Tarvoni");
+const QString FINE_LISTA = QStringLiteral("Fine lista");
+const QString LISTA = QStringLiteral("&Lista");
+
+// What a box shows for a field value: Null as empty text, dates in the user's short
+// format, numbers with the user's decimal separator, anything else as its text.
+QString testoValore(const QVariant &valore)
+{
+    if (valore.isNull())
+        return QString();
+    switch (valore.typeId()) {
+    case QMetaType::QDate:
+        return store::formatUserDate(valore.toDate());
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return store::formatUserNumber(valore.toDouble());
+    default:
+        return valore.toString();
+    }
+}
+
+// The engine keeps empty text as empty text only when it is not a null string.
+QString testoNonNullo(const QString &testo)
+{
+    return testo.isNull() ? QStringLiteral("") : testo;
+}
+
+}  // namespace
+
+Tarvoni::Tarvoni(Avvio &avvio, QWidget *parent)
+    : QWidget(parent)
+    , m_avvio(avvio)
+    , ui(new Ui::Tarvoni)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+
+    // The hidden grid keeps its place, so the fields and the buttons do not move when it
+    // comes and goes.
+    QSizePolicy politica = ui->frlista->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    ui->frlista->setSizePolicy(politica);
+
+    dtctarvoni = new store::RecordsetModel(nullptr,
+                                           {{QStringLiteral("secall"), QStringLiteral("Call")},
+                                            {QStringLiteral("secodice"), QStringLiteral("Cod. Tarv.")},
+                                            {QStringLiteral("senome"), QStringLiteral("Nome")},
+                                            {QStringLiteral("seindirizzo"), QStringLiteral("Indirizzo")},
+                                            {QStringLiteral("secap"), QStringLiteral("CAP")},
+                                            {QStringLiteral("secittà"), QStringLiteral("Città")},
+                                            {QStringLiteral("seprovincia"), QStringLiteral("Prov.")},
+                                            {QStringLiteral("seflaghf"), QStringLiteral("HF")},
+                                            {QStringLiteral("seflagvhf"), QStringLiteral("VHF")}},
+                                           true, this);
+    dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
+    // A cell the engine refuses is reported once the edit is over, not from inside it.
+    connect(
+        dtctarvoni, &store::RecordsetModel::engineError, this,
+        [this](int, const QString &motivo) {
+            if (!m_inChiusura)
+                mostraErrore(QStringLiteral("Il valore non è stato scritto."), motivo);
+        },
+        Qt::QueuedConnection);
+    ui->dblista->setModel(dtctarvoni);
+    ui->dblista->verticalHeader()->setDefaultSectionSize(ui->dblista->fontMetrics().height() + 6);
+    connect(ui->dblista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &attuale) {
+                if (!m_allineamento && attuale.isValid())
+                    dtctarvoni->setCurrentRow(attuale.row());
+            });
+
+    for (QWidget *campo :
+         {static_cast<QWidget *>(ui->txtsecall), static_cast<QWidget *>(ui->txtsedata),
+          static_cast<QWidget *>(ui->txtseora), static_cast<QWidget *>(ui->txtsemodo),
+          static_cast<QWidget *>(ui->txtsefrequenza), static_cast<QWidget *>(ui->txtsewwlocator)})
+        campo->installEventFilter(this);
+
+    collega(ui->cmdinsert, &Tarvoni::cmdinsert_Click);
+    collega(ui->cmdmodify, &Tarvoni::cmdmodify_Click);
+    collega(ui->cmddelete, &Tarvoni::cmddelete_Click);
+    collega(ui->cmdpreced, &Tarvoni::cmdpreced_Click);
+    collega(ui->cmdnext, &Tarvoni::cmdnext_Click);
+    collega(ui->cmdlista, &Tarvoni::cmdlista_Click);
+    collega(ui->cmdcerca, &Tarvoni::cmdcerca_Click);
+    collega(ui->cmdannulla, &Tarvoni::cmdannulla_Click);
+    collega(ui->cmdconferma, &Tarvoni::cmdconferma_Click);
+    collega(ui->cmdfine, &Tarvoni::cmdfine_Click);
+    // A click or Enter on an entry chooses it.
+    connect(ui->lstmodo, &QListWidget::itemClicked, this, &Tarvoni::lstModo_Click);
+    connect(ui->lstmodo, &QListWidget::itemActivated, this, &Tarvoni::lstModo_Click);
+    connect(ui->lstfreq, &QListWidget::itemClicked, this, &Tarvoni::lstfreq_Click);
+    connect(ui->lstfreq, &QListWidget::itemActivated, this, &Tarvoni::lstfreq_Click);
+
+    // The search dialog lives as long as the program: a form opened again takes over the
+    // one the previous form left with the main window, with the user's choices.
+    if (m_avvio.menu)
+        m_ricerca = m_avvio.menu->findChild<Ricerca *>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_ricerca)
+        m_ricerca->setParent(this, m_ricerca->windowFlags());
+    else
+        m_ricerca = new Ricerca(this);
+
+    Form_Load();
+}
+
+Tarvoni::~Tarvoni()
+{
+    // Destroying the window moves the focus out of its boxes: no handler may run now.
+    m_inChiusura = true;
+    for (QObject *campo :
+         {static_cast<QObject *>(ui->txtsecall), static_cast<QObject *>(ui->txtsedata),
+          static_cast<QObject *>(ui->txtseora), static_cast<QObject *>(ui->txtsemodo),
+          static_cast<QObject *>(ui->txtsefrequenza), static_cast<QObject *>(ui->txtsewwlocator)})
+        campo->removeEventFilter(this);
+    if (m_ricerca && m_avvio.menu) {
+        m_ricerca->hide();
+        m_ricerca->setParent(m_avvio.menu, m_ricerca->windowFlags());
+    }
+    delete ui;
+}
+
+void Tarvoni::collega(QAbstractButton *pulsante, void (Tarvoni::*gestore)())
+{
+    connect(pulsante, &QAbstractButton::clicked, this, [this, gestore] {
+        if (!m_inChiusura)
+            (this->*gestore)();
+    });
+}
+
+// ---------------------------------------------------------------- load and display
+
+void Tarvoni::Form_Load()
+{
+    ui->cmdconferma->setEnabled(false);
+    try {
+        m_rs = m_avvio.apriCursore(store::query(store::ORDINE_CODICE));
+    } catch (const store::EngineError &e) {
+        m_rs.reset();
+        mostraErrore(QStringLiteral("Impossibile leggere l'archivio delle sezioni."), e.message());
+    }
+    dtctarvoni->setRecordset(m_rs);
+    ui->frlista->hide();
+    m_ricerca->azzeraricerca();
+    rivedi();
+    flaginsert = false;
+    flagmodify = false;
+
+    ui->lstmodo->clear();
+    ui->lstmodo->addItems({QStringLiteral("AM"), QStringLiteral("CW"), QStringLiteral("FM"),
+                           QStringLiteral("SSB"), QStringLiteral("PACKET"), QStringLiteral("PSK31"),
+                           QStringLiteral("RTTY"), QStringLiteral("SAT")});
+    ui->lstfreq->clear();
+    ui->lstfreq->addItems({store::formatUserNumber(1.8), store::formatUserNumber(3.5), QStringLiteral("7"),
+                           QStringLiteral("10"), QStringLiteral("14"), QStringLiteral("18"),
+                           QStringLiteral("21"), QStringLiteral("24"), QStringLiteral("28"),
+                           QStringLiteral("50"), QStringLiteral("144"), QStringLiteral("430"),
+                           QStringLiteral("1200")});
+    ui->lstmodo->hide();
+    ui->lstfreq->hide();
+}
+
+Ricerca *Tarvoni::ricerca() const
+{
+    return m_ricerca.data();
+}
+
+int Tarvoni::conteggio() const
+{
+    if (!m_rs)
+        return 0;
+    try {
+        return m_rs->RecordCount();
+    } catch (const store::EngineError &) {
+        return 0;  // the cursor was closed (compaction): nothing left to show
+    }
+}
+
+void Tarvoni::rivedi()
+{
+    QLineEdit *const bloccati[] = {
+        ui->txtsedata,       ui->txtseora,       ui->txtsemodo,
+        ui->txtsefrequenza,  ui->txtserst_dato,  ui->txtserst_ricevuto,
+        ui->txtsecodice,     ui->txtsenome,      ui->txtseindirizzo,
+        ui->txtsecap,        ui->txtsecittà,     ui->txtseprovincia,
+        ui->txtseqslmanager, ui->txtserecapito,  ui->txtsenomededica,
+        ui->txtsespecial,    ui->txtsewwlocator, ui->txtqrb,
+    };
+    if (conteggio() < 1) {
+        ui->txtsecall->clear();
+        for (QLineEdit *campo : bloccati)
+            campo->clear();
+        return;
+    }
+    try {
+        const std::pair<QLineEdit *, const char16_t *> campi[] = {
+            {ui->txtsecall, u"secall"},
+            {ui->txtsedata, u"sedata"},
+            {ui->txtseora, u"seora"},
+            {ui->txtsemodo, u"semodo"},
+            {ui->txtsefrequenza, u"sefrequenza"},
+            {ui->txtserst_dato, u"serst_dato"},
+            {ui->txtserst_ricevuto, u"serst_ricevuto"},
+            {ui->txtsecodice, u"secodice"},
+            {ui->txtsenome, u"senome"},
+            {ui->txtseindirizzo, u"seindirizzo"},
+            {ui->txtsecap, u"secap"},
+            {ui->txtsecittà, u"secittà"},
+            {ui->txtseprovincia, u"seprovincia"},
+            {ui->txtseqslmanager, u"seqslmanager"},
+            {ui->txtserecapito, u"serecapito"},
+            {ui->txtsenomededica, u"senomededica"},
+            {ui->txtsespecial, u"sespecial"},
+            {ui->txtsewwlocator, u"sewwlocator"},
+        };
+        for (const auto &[campo, nome] : campi)
+            campo->setText(testoValore(m_rs->Fields(QString::fromUtf16(nome)).Value));
+        ui->txtsewwlocator->setText(ui->txtsewwlocator->text().toUpper());
+        // A locator that cannot be converted leaves the distance empty.
+        ui->txtqrb->setText(m_avvio.testoQrb(ui->txtsewwlocator->text()));
+
+        const QVariant stato = m_rs->Fields(QStringLiteral("sestatus")).Value;
+        const QString lettera = stato.isNull() ? QString() : stato.toString();
+        if (lettera == store::STATO_LAVORATO)
+            ui->optlavorato->setChecked(true);
+        else if (lettera == store::STATO_CONFERMATO)
+            ui->optconfermato->setChecked(true);
+        else if (lettera == store::STATO_ACCREDITATO)
+            ui->optaccreditato->setChecked(true);
+        else
+            ui->optnonlavorato->setChecked(true);
+    } catch (const store::EngineError &e) {
+        mostraErrore(QStringLiteral("Impossibile leggere il record."), e.message());
+    }
+    for (QLineEdit *campo : bloccati)
+        campo->setReadOnly(true);
+    allineaGriglia();
+}
+
+void Tarvoni::sblocca()
+{
+    for (QLineEdit *campo : {ui->txtsedata, ui->txtseora, ui->txtsemodo, ui->txtsefrequenza,
+                             ui->txtserst_dato, ui->txtserst_ricevuto, ui->txtsenome, ui->txtseindirizzo,
+                             ui->txtsecap, ui->txtsecittà, ui->txtseprovincia, ui->txtserecapito,
+                             ui->txtsenomededica, ui->txtseqslmanager, ui->txtsespecial, ui->txtsewwlocator})
+        campo->setReadOnly(false);
+}
+
+// The grid follows the form's current record while it is shown.
+void Tarvoni::allineaGriglia()
+{
+    if (!m_rs || !ui->frlista->isVisibleTo(this))
+        return;
+    int riga = -1;
+    try {
+        riga = m_rs->AbsolutePosition();
+    } catch (const store::EngineError &) {
+        return;
+    }
+    m_allineamento = true;
+    if (riga >= 0)
+        ui->dblista->setCurrentIndex(dtctarvoni->index(riga, qMax(0, ui->dblista->currentIndex().column())));
+    else
+        ui->dblista->clearSelection();
+    m_allineamento = false;
+}
+
+void Tarvoni::mostraErrore(const QString &testo, const QString &motivo)
+{
+    m_avvio.messages.mostra(testo + QStringLiteral("\r\n") + motivo, msg::EsclamativoOk, TITOLO_TARVONI,
+                            this);
+}
+
+// ---------------------------------------------------------------- focus and keys
+
+void Tarvoni::prendiFuoco(QAbstractButton *pulsante)
+{
+    QWidget *prima = focusWidget();
+    if (prima == pulsante)
+        return;
+    m_ultimoLasciato = nullptr;
+    pulsante->setFocus(Qt::OtherFocusReason);
+    // In a window that is not active Qt moves the focus without telling the box that
+    // lost it: its leave handler runs from here then.
+    if (prima && m_ultimoLasciato != prima && focusWidget() != prima)
+        esciDa(prima);
+}
+
+bool Tarvoni::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_inChiusura)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusOut:
+    case QEvent::FocusIn: {
+        // Switching to another window, or a context menu, is no move between controls.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
+        if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason)
+            break;
+        if (event->type() == QEvent::FocusOut) {
+            m_ultimoLasciato = watched;
+            esciDa(watched);
+        } else if (!m_senzaGotFocus) {
+            if (watched == ui->txtsemodo)
+                txtsemodo_GotFocus();
+            else if (watched == ui->txtsefrequenza)
+                txtsefrequenza_GotFocus();
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+        if (watched == ui->txtseora) {
+            const auto *tasto = static_cast<QKeyEvent *>(event);
+            // Enter and Space confirm the time; they do not reach the box.
+            if (tasto->key() == Qt::Key_Return || tasto->key() == Qt::Key_Enter) {
+                txtseora_KeyPress(13);
+                return true;
+            }
+            if (tasto->text() == QLatin1String(" ")) {
+                txtseora_KeyPress(32);
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tarvoni::esciDa(QObject *campo)
+{
+    if (m_inChiusura)
+        return;
+    if (campo == ui->txtsecall)
+        txtsecall_LostFocus();
+    else if (campo == ui->txtsedata)
+        txtsedata_LostFocus();
+    else if (campo == ui->txtsewwlocator)
+        txtsewwlocator_LostFocus();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Tarvoni::cmdnext_Click()
+{
+    prendiFuoco(ui->cmdnext);
+    if (conteggio() <= 0)
+        return;
+    try {
+        m_rs->MoveNext();
+        if (m_rs->eof())
+            m_rs->MoveLast();
+    } catch (const store::EngineError &e) {
+        mostraErrore(QStringLiteral("Impossibile passare al record successivo."), e.message());
+    }
+    rivedi();
+}
+
+void Tarvoni::cmdpreced_Click()
+{
+    prendiFuoco(ui->cmdpreced);
+    if (conteggio() <= 0)
+        return;
+    try {
+        m_rs->MovePrevious();
+        if (m_rs->bof())
+            m_rs->MoveFirst();
+    } catch (const store::EngineError &e) {
+        mostraErrore(QStringLiteral("Impossibile passare al record precedente."), e.message());
+    }
+    rivedi();
+}
+
+void Tarvoni::cmdlista_Click()
+{
+    prendiFuoco(ui->cmdlista);
+    if (ui->cmdlista->text() != FINE_LISTA) {
+        ui->cmdlista->setText(FINE_LISTA);
+        dtctarvoni->refresh();
+        ui->frlista->show();
+        allineaGriglia();
+        ui->cmdlista->setFocus(Qt::OtherFocusReason);
+    } else {
+        ui->cmdlista->setText(LISTA);
+        ui->frlista->hide();
+        rivedi();
+    }
+}
+
+void Tarvoni::cmdannulla_Click()
+{
+    prendiFuoco(ui->cmdannulla);
+    flaginsert = false;
+    flagmodify = false;
+    ui->cmdconferma->setEnabled(false);
+    rivedi();
+}
+
+void Tarvoni::cmdfine_Click()
+{
+    prendiFuoco(ui->cmdfine);
+    close();
+    m_avvio.mostraMenu();
+}
+
+// ---------------------------------------------------------------- contact fields
+
+void Tarvoni::mostraLista(QWidget *lista, QLineEdit *campo)
+{
+    // Dropped under its box, over the fields below it.
+    const QPoint angolo = campo->mapTo(this, QPoint(0, campo->height()));
+    lista->setGeometry(angolo.x(), angolo.y(), qMax(campo->width(), 80), 121);
+    lista->raise();
+    lista->show();
+}
+
+void Tarvoni::nascondiLista(QWidget *lista, QLineEdit *campo)
+{
+    // The focus goes back to the box whose value was chosen (not offering the list again)
+    // rather than wandering to the first control of the tab order.
+    if (lista->hasFocus()) {
+        m_senzaGotFocus = true;
+        campo->setFocus(Qt::OtherFocusReason);
+        m_senzaGotFocus = false;
+    }
+    lista->hide();
+}
+
+void Tarvoni::txtsemodo_GotFocus()
+{
+    if (flaginsert || flagmodify)
+        mostraLista(ui->lstmodo, ui->txtsemodo);
+}
+
+void Tarvoni::txtsefrequenza_GotFocus()
+{
+    if (flaginsert || flagmodify)
+        mostraLista(ui->lstfreq, ui->txtsefrequenza);
+}
+
+void Tarvoni::lstModo_Click()
+{
+    const QListWidgetItem *voce = ui->lstmodo->currentItem();
+    if (!voce || !ui->lstmodo->isVisible())
+        return;
+    ui->txtsemodo->setText(voce->text());
+    const QString modo = ui->txtsemodo->text();
+    const QString rapporto =
+        (modo == QLatin1String("SSB") || modo == QLatin1String("AM") || modo == QLatin1String("FM"))
+            ? QStringLiteral("59")
+            : QStringLiteral("599");
+    ui->txtserst_dato->setText(rapporto);
+    ui->txtserst_ricevuto->setText(rapporto);
+    nascondiLista(ui->lstmodo, ui->txtsemodo);
+}
+
+void Tarvoni::lstfreq_Click()
+{
+    const QListWidgetItem *voce = ui->lstfreq->currentItem();
+    if (!voce || !ui->lstfreq->isVisible())
+        return;
+    ui->txtsefrequenza->setText(voce->text());
+    nascondiLista(ui->lstfreq, ui->txtsefrequenza);
+}
+
+void Tarvoni::txtsedata_LostFocus()
+{
+    if (const auto data = store::parseUserDate(ui->txtsedata->text())) {
+        ui->txtsedata->setText(store::formatUserDate(*data));
+        return;
+    }
+    m_avvio.stilemessaggio = QStringLiteral("48");
+    m_avvio.titolomessaggio = TITOLO_DATA;
+    m_avvio.testomessaggio = QStringLiteral("Data non corretta");
+    m_avvio.messaggio(this);
+}
+
+void Tarvoni::txtseora_KeyPress(int keyAscii)
+{
+    if (keyAscii != 13 && keyAscii != 32)
+        return;
+    ui->txtseora->setText(modifica_ora(ui->txtseora->text()));
+    if (ui->optnonlavorato->isChecked())
+        ui->optlavorato->setChecked(true);
+}
+
+QString Tarvoni::modifica_ora(const QString &ora)
+{
+    // Digits only: blanks, points, colons and letters all fall away, so 9:30, 9.30 and
+    // 930 give the same time.
+    QString cifre;
+    for (const QChar c : ora) {
+        if (c >= u'0' && c <= u'9')
+            cifre.append(c);
+    }
+    const QString t = (QStringLiteral("0000") + cifre).right(4);
+    const int minuti = t.right(2).toInt();
+    const int ore = t.left(2).toInt();
+    if (minuti > 59 || ore > 24) {
+        m_avvio.testomessaggio = QStringLiteral("Orario errato");
+        m_avvio.stilemessaggio = QStringLiteral("48");
+        m_avvio.titolomessaggio = TITOLO_TARVONI;
+        m_avvio.messaggio(this);
+        return QString();
+    }
+    return t.left(2) + u'.' + t.right(2);
+}
+
+void Tarvoni::txtsecall_LostFocus()
+{
+    if (conteggio() <= 0 || flaginsert || flagmodify)
+        return;
+    try {
+        const QByteArray posizione = m_rs->Bookmark();
+        // The typed text is a literal prefix: its quotes, '*' and '?' belong to the call.
+        QString prefisso = store::likeLiteral(ui->txtsecall->text());
+        prefisso.replace(u'\'', QStringLiteral("''"));
+        m_rs->FindFirst(QStringLiteral("secall LIKE '") + prefisso + QStringLiteral("*'"));
+        if (m_rs->NoMatch()) {
+            m_avvio.messages.mostra(QStringLiteral("Call non trovato"), msg::OkSolo, QString(), this);
+            m_rs->setBookmark(posizione);
+        }
+    } catch (const store::EngineError &e) {
+        mostraErrore(QStringLiteral("Ricerca del call non riuscita."), e.message());
+    }
+    rivedi();
+}
+
+void Tarvoni::txtsewwlocator_LostFocus()
+{
+    ui->txtqrb->setText(m_avvio.testoQrb(ui->txtsewwlocator->text().toUpper()));
+}
+
+// ---------------------------------------------------------------- save, insert, delete
+
+void Tarvoni::cmdmodify_Click()
+{
+    prendiFuoco(ui->cmdmodify);
+    ui->cmdconferma->setEnabled(true);
+    flagmodify = true;
+    sblocca();
+}
+
+void Tarvoni::cmdinsert_Click()
+{
+    prendiFuoco(ui->cmdinsert);
+    ui->cmdconferma->setEnabled(true);
+    flaginsert = true;
+    m_avvio.rispostamessaggio = static_cast<qint16>(m_avvio.messages.mostra(
+        QStringLiteral("Duplico le informazioni"), msg::SiNo, QStringLiteral("Inserimento"), this));
+    if (m_avvio.rispostamessaggio == msg::Si)
+        return;
+    for (QLineEdit *campo : {ui->txtsecodice, ui->txtsenome, ui->txtseindirizzo, ui->txtsecap, ui->txtsecittà,
+                             ui->txtseprovincia, ui->txtserecapito, ui->txtsenomededica, ui->txtseqslmanager,
+                             ui->txtsecall, ui->txtsespecial, ui->txtsewwlocator, ui->txtqrb})
+        campo->clear();
+}
+
+void Tarvoni::cmdconferma_Click()
+{
+    prendiFuoco(ui->cmdconferma);
+    if (!m_rs || (!flaginsert && conteggio() < 1))
+        return;  // nothing to modify in an empty table
+    ui->cmdconferma->setEnabled(false);
+    try {
+        if (flaginsert)
+            m_rs->AddNew();
+        else
+            m_rs->Edit();
+        auto testo = [](const QLineEdit *campo) { return QVariant(testoNonNullo(campo->text())); };
+        auto maiuscolo = [](const QLineEdit *campo) {
+            return QVariant(testoNonNullo(campo->text().toUpper()));
+        };
+        auto numero = [](const QLineEdit *campo) { return QVariant(store::leadingNumber(campo->text())); };
+        m_rs->Collect(QStringLiteral("secall"), maiuscolo(ui->txtsecall));
+        m_rs->Collect(QStringLiteral("sedata"), testo(ui->txtsedata));
+        m_rs->Collect(QStringLiteral("seora"), testo(ui->txtseora));
+        m_rs->Collect(QStringLiteral("sefrequenza"), numero(ui->txtsefrequenza));
+        m_rs->Collect(QStringLiteral("semodo"), maiuscolo(ui->txtsemodo));
+        m_rs->Collect(QStringLiteral("serst_dato"), numero(ui->txtserst_dato));
+        m_rs->Collect(QStringLiteral("serst_ricevuto"), numero(ui->txtserst_ricevuto));
+        m_rs->Collect(QStringLiteral("secodice"), testo(ui->txtsecodice));
+        m_rs->Collect(QStringLiteral("senome"), testo(ui->txtsenome));
+        m_rs->Collect(QStringLiteral("seindirizzo"), testo(ui->txtseindirizzo));
+        m_rs->Collect(QStringLiteral("sewwlocator"), maiuscolo(ui->txtsewwlocator));
+        m_rs->Collect(QStringLiteral("secap"), testo(ui->txtsecap));
+        m_rs->Collect(QStringLiteral("secittà"), testo(ui->txtsecittà));
+        m_rs->Collect(QStringLiteral("seprovincia"), maiuscolo(ui->txtseprovincia));
+        m_rs->Collect(QStringLiteral("seqslmanager"), maiuscolo(ui->txtseqslmanager));
+        m_rs->Collect(QStringLiteral("serecapito"), testo(ui->txtserecapito));
+        m_rs->Collect(QStringLiteral("senomededica"), testo(ui->txtsenomededica));
+        m_rs->Collect(QStringLiteral("sespecial"), maiuscolo(ui->txtsespecial));
+
+        if (ui->optlavorato->isChecked())
+            m_rs->Collect(QStringLiteral("sestatus"), store::STATO_LAVORATO);
+        else if (ui->optconfermato->isChecked())
+            m_rs->Collect(QStringLiteral("sestatus"), store::STATO_CONFERMATO);
+        else if (ui->optaccreditato->isChecked())
+            m_rs->Collect(QStringLiteral("sestatus"), store::STATO_ACCREDITATO);
+        if (ui->optnonlavorato->isChecked()) {
+            // A contact with its date and time is worked, whatever the option says.
+            auto pieno = [this](const QString &nome) {
+                const QVariant v = m_rs->Fields(nome).Value;
+                return !v.isNull() && !testoValore(v).isEmpty();
+            };
+            if (pieno(QStringLiteral("sedata")) && pieno(QStringLiteral("seora")))
+                m_rs->Collect(QStringLiteral("sestatus"), store::STATO_LAVORATO);
+        }
+        m_rs->Update();
+    } catch (const store::EngineError &e) {
+        // Nothing is written and nothing typed is lost: the mode stays, ready to try again.
+        try {
+            if (m_rs->editing())
+                m_rs->CancelUpdate();
+        } catch (const store::EngineError &) {
+        }
+        ui->cmdconferma->setEnabled(true);
+        mostraErrore(QStringLiteral("Il record non è stato salvato."), e.message());
+        return;
+    }
+
+    if (!flaginsert) {
+        dtctarvoni->refresh();
+        rivedi();
+    } else {
+        try {
+            m_rs = m_avvio.apriCursore(store::query(store::ORDINE_CODICE));
+        } catch (const store::EngineError &e) {
+            mostraErrore(QStringLiteral("Impossibile rileggere l'archivio delle sezioni."), e.message());
+        }
+        dtctarvoni->setRecordset(m_rs);
+        rivedi();
+    }
+    flaginsert = false;
+    flagmodify = false;
+    ui->txtsecall->setFocus(Qt::OtherFocusReason);
+}
+
+void Tarvoni::cmddelete_Click()
+{
+    prendiFuoco(ui->cmddelete);
+    m_avvio.stilemessaggio = QStringLiteral("36");
+    m_avvio.titolomessaggio = QStringLiteral("Cancellazione");
+    m_avvio.testomessaggio = QStringLiteral("Confermi cancellazione");
+    m_avvio.rispostamessaggio = static_cast<qint16>(m_avvio.messages.mostra(
+        m_avvio.testomessaggio, m_avvio.stilemessaggio.toInt(), m_avvio.titolomessaggio, this));
+    if (conteggio() < 1 || m_avvio.rispostamessaggio != msg::Si)
+        return;
+    try {
+        m_rs->Delete();
+        m_rs->MoveNext();
+        if (m_rs->eof() && m_rs->RecordCount() > 0)
+            m_rs->MovePrevious();
+    } catch (const store::EngineError &e) {
+        mostraErrore(QStringLiteral("Il record non è stato cancellato."), e.message());
+    }
+    dtctarvoni->refresh();
+    rivedi();
+}
+
+// ---------------------------------------------------------------- search
+
+void Tarvoni::cmdcerca_Click()
+{
+    prendiFuoco(ui->cmdcerca);
+    if (conteggio() < 1 || !m_ricerca)
+        return;  // no record, no position to come back to
+    Ricerca &r = *m_ricerca;
+    QByteArray posizione;
+    try {
+        posizione = m_rs->Bookmark();
+    } catch (const store::EngineError &) {
+    }
+    auto ritorna = [&] {
+        try {
+            if (!posizione.isEmpty())
+                m_rs->setBookmark(posizione);
+        } catch (const store::EngineError &) {
+        }
+    };
+    for (;;) {
+        r.ricercaannullata = false;
+        r.nontrovato = true;
+        if (r.campiricerca == 0) {
+            QStringList nomi;
+            try {
+                for (int i = 0; i < m_rs->fieldCount(); ++i)
+                    nomi.append(m_rs->Fields(i).Name);
+            } catch (const store::EngineError &) {
+            }
+            r.caricaCampi(nomi);
+        }
+        r.mostra();
+        if (m_inChiusura || !m_rs)
+            return;
+        if (!r.ricercaannullata) {
+            try {
+                const store::Field campo = m_rs->Fields(r.campoScelto());
+                posizione = m_rs->Bookmark();
+                QString valore = r.valorericerca;
+                if (campo.Type == store::dbText || campo.Type == store::dbMemo)
+                    valore = u'\'' + valore.replace(u'\'', QStringLiteral("''")) + u'\'';
+                r.criterioricerca = campoquadre(campo.Name) + u' ' + r.operatorericerca + u' ' + valore;
+                switch (r.tiporicerca) {
+                case 0:
+                    m_rs->FindFirst(r.criterioricerca);
+                    break;
+                case 1:
+                    m_rs->FindNext(r.criterioricerca);
+                    break;
+                case 2:
+                    m_rs->FindPrevious(r.criterioricerca);
+                    break;
+                default:
+                    m_rs->FindLast(r.criterioricerca);
+                    break;
+                }
+                r.nontrovato = m_rs->NoMatch();
+            } catch (const store::EngineError &) {
+                // A criterion the engine refuses (text for a number) finds nothing.
+                r.nontrovato = true;
+            }
+        }
+        if (r.ricercaannullata) {
+            ritorna();
+            rivedi();
+            return;
+        }
+        if (!r.nontrovato) {
+            rivedi();
+            return;
+        }
+        m_avvio.messages.beep();
+        m_avvio.messages.mostra(QStringLiteral("Codice non trovato"), msg::EsclamativoOk, QString(), this);
+        ritorna();
+    }
+}

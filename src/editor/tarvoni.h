@@ -1,0 +1,94 @@
+#pragma once
+// The record form: one section record at a time, in section-code order. Browsing shows
+// the record locked (but the call box, which serves as the call look-up); "&Modifica"
+// and "&Inserimento" open a writing mode that "&Conferma" or "&Annulla " ends. The form
+// keeps its own handle on the cursor it opens, so a window that later replaces the
+// shared cursor changes nothing here.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class Avvio;
+class QAbstractButton;
+class QLineEdit;
+class Ricerca;
+namespace store {
+class Recordset;
+class RecordsetModel;
+}  // namespace store
+namespace Ui {
+class Tarvoni;
+}
+
+class Tarvoni : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Tarvoni(Avvio &avvio, QWidget *parent = nullptr);
+    ~Tarvoni() override;
+
+    // --- edit state ---
+    bool flaginsert = false;  // the next save adds a new record
+    bool flagmodify = false;  // the editable boxes have been opened by "&Modifica"
+
+    // Shows the current record of the form's cursor in the controls and locks them.
+    void rivedi();
+    // Opens the sixteen editable boxes.
+    void sblocca();
+    // The time as hh.mm, or empty text (after a message) when it is no time of day.
+    QString modifica_ora(const QString &ora);
+
+    std::shared_ptr<store::Recordset> cursore() const { return m_rs; }
+    Ricerca *ricerca() const;
+
+public slots:
+    void cmdnext_Click();
+    void cmdpreced_Click();
+    void cmdlista_Click();
+    void cmdannulla_Click();
+    void cmdfine_Click();
+    void cmdmodify_Click();
+    void cmdinsert_Click();
+    void cmdconferma_Click();
+    void cmddelete_Click();
+    void cmdcerca_Click();
+
+    void txtsemodo_GotFocus();
+    void txtsefrequenza_GotFocus();
+    void lstModo_Click();
+    void lstfreq_Click();
+    void txtsedata_LostFocus();
+    void txtseora_KeyPress(int keyAscii);
+    void txtsecall_LostFocus();
+    void txtsewwlocator_LostFocus();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    // Every button takes the focus before it acts, however it was pressed, so that the
+    // leave handler of the field the user was in has run first.
+    void prendiFuoco(QAbstractButton *pulsante);
+    void collega(QAbstractButton *pulsante, void (Tarvoni::*gestore)());
+    void esciDa(QObject *campo);
+    void mostraLista(QWidget *lista, QLineEdit *campo);
+    void nascondiLista(QWidget *lista, QLineEdit *campo);
+    int conteggio() const;
+    void mostraErrore(const QString &testo, const QString &motivo);
+    void allineaGriglia();
+
+    Avvio &m_avvio;
+    Ui::Tarvoni *ui;
+    std::shared_ptr<store::Recordset> m_rs;  // the form's own cursor
+    store::RecordsetModel *dtctarvoni = nullptr;
+    QPointer<Ricerca> m_ricerca;
+    QObject *m_ultimoLasciato = nullptr;
+    bool m_inChiusura = false;
+    bool m_senzaGotFocus = false;
+    bool m_allineamento = false;  // the form moves the grid: no echo back to the cursor
+};
