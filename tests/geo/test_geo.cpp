@@ -1,6 +1,9 @@
 #include "geo/locator.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -72,6 +75,60 @@ int kmHamlib(const QString &propria, const QString &altra)
     return int(std::floor(angolo * 40009.0 / (2 * std::numbers::pi) + 0.5));
 }
 
+// The records of an RFC 4180 text: fields in quotes may hold commas, line breaks and
+// doubled quotes.
+QList<QStringList> leggiCsv(const QString &testo)
+{
+    QList<QStringList> record;
+    QStringList campi;
+    QString campo;
+    bool virgolette = false;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo[i];
+        if (virgolette) {
+            if (c != u'"')
+                campo += c;
+            else if (i + 1 < testo.size() && testo[i + 1] == u'"')
+                campo += testo[++i];
+            else
+                virgolette = false;
+        } else if (c == u'"') {
+            virgolette = true;
+        } else if (c == u',') {
+            campi << campo;
+            campo.clear();
+        } else if (c == u'\n') {
+            campi << campo;
+            record << campi;
+            campi.clear();
+            campo.clear();
+        } else if (c != u'\r') {
+            campo += c;
+        }
+    }
+    if (!campo.isEmpty() || !campi.isEmpty())
+        record << (campi << campo);
+    return record;
+}
+
+// The demonstration section list from which the build makes the shipped database.
+QList<QStringList> elencoSezioni(bool *utf8Valido = nullptr)
+{
+    QFile file(QStringLiteral(TARVONI_SOURCE_DIR "/data/sezioni.csv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString testo = utf8.decode(file.readAll());
+    if (utf8Valido)
+        *utf8Valido = !utf8.hasError();
+    return leggiCsv(testo);
+}
+
+const QStringList kColonne = {
+    "secodice",     "senome",     "seindirizzo",  "secap",  QStringLiteral("secitt\u00e0"),
+    "seprovincia",  "serecapito", "senomededica", "secall", "sespecial",
+    "seqslmanager", "sewwlocator"};
+
 }  // namespace
 
 class TestGeo : public QObject
@@ -97,6 +154,10 @@ private slots:
 
     void centriComeHamlib();
     void distanzeComeHamlib();
+
+    void elencoSezioni();
+    void sezione_data();
+    void sezione();
 };
 
 void TestGeo::initTestCase()
@@ -356,6 +417,54 @@ void TestGeo::distanzeComeHamlib()
         uguali += q->km == atteso;
     }
     qInfo("%d random pairs within 1 km of Hamlib, %d to the km", kQuante, uguali);
+}
+
+void TestGeo::elencoSezioni()
+{
+    bool utf8Valido = false;
+    const QList<QStringList> elenco = ::elencoSezioni(&utf8Valido);
+    QVERIFY2(!elenco.isEmpty(), "data/sezioni.csv cannot be read");
+    QVERIFY(utf8Valido);
+    QCOMPARE(elenco.first(), kColonne);
+    QSet<QString> codici, call;
+    for (const QStringList &record : elenco.mid(1)) {
+        QVERIFY2(!codici.contains(record.value(0)), qPrintable("secodice " + record.value(0)));
+        QVERIFY2(!call.contains(record.value(8)), qPrintable("secall " + record.value(8)));
+        codici << record.value(0);
+        call << record.value(8);
+    }
+}
+
+// Each section of the list, a row of its own.
+void TestGeo::sezione_data()
+{
+    QTest::addColumn<QStringList>("record");
+    const QList<QStringList> elenco = ::elencoSezioni();
+    for (const QStringList &record : elenco.mid(1))
+        QTest::newRow(qPrintable(record.value(0) + " " + record.value(4))) << record;
+}
+
+void TestGeo::sezione()
+{
+    QFETCH(QStringList, record);
+    QCOMPARE(record.size(), kColonne.size());
+    const auto campo = [&](QStringView nome) { return record.at(kColonne.indexOf(nome.toString())); };
+
+    QVERIFY(!campo(u"secodice").isEmpty() && campo(u"secodice").size() <= 15);
+    QCOMPARE(campo(u"senome"), "Sezione di " + campo(u"secittà"));
+    QVERIFY(QRegularExpression("^[0-9]{5}$").match(campo(u"secap")).hasMatch());
+    QVERIFY(QRegularExpression("^[A-Z]{2}$").match(campo(u"seprovincia")).hasMatch());
+    QVERIFY(campo(u"serecapito").isEmpty() ||
+            campo(u"serecapito").endsWith(", " + campo(u"secap") + " " + campo(u"secittà")));
+    QVERIFY(QRegularExpression("^IQ[0-9][A-Z]{2,3}$").match(campo(u"secall")).hasMatch());
+
+    // The station's locator puts it in Italy.
+    const QString locator = campo(u"sewwlocator");
+    QVERIFY(QRegularExpression("^[A-R]{2}[0-9]{2}[A-X]{2}$").match(locator).hasMatch());
+    const auto g = geo::locatorgradi(locator);
+    QVERIFY(g);
+    QVERIFY2(g->latitudine() >= 35.5 && g->latitudine() <= 47.2, qPrintable(locator));
+    QVERIFY2(g->longitudine() >= 6.5 && g->longitudine() <= 18.6, qPrintable(locator));
 }
 
 QTEST_GUILESS_MAIN(TestGeo)
