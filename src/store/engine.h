@@ -131,6 +131,8 @@ public:
     bool bof() const;  // before the first row
 
     int fieldCount() const;
+    // The type of a field, with or without a current row.
+    int fieldType(const QString &name) const;
     Field Fields(int index) const;
     Field Fields(const QString &name) const;
     QVariant value(const QString &name) const { return Fields(name).Value; }

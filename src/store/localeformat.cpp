@@ -38,19 +38,28 @@ QString dateOrder(const QLocale &locale)
 std::optional<QDate> parseUserDate(const QString &text, const QLocale &locale)
 {
     const QStringView s = QStringView(text).trimmed();
+    // Three parts: runs of digits, or of letters for a month name (as the locale's own
+    // short format may write it, "1 Feb 2005" in the C locale).
     int values[3] = {0, 0, 0};
     int lengths[3] = {0, 0, 0};
+    QStringView names[3];
     QChar separator;
     int count = 0;
     qsizetype i = 0;
     for (;;) {
         const qsizetype start = i;
         int value = 0;
-        while (i < s.size() && isAsciiDigit(s[i])) {
-            if (i - start == 4)
-                return std::nullopt;
-            value = value * 10 + (s[i].unicode() - u'0');
-            ++i;
+        if (i < s.size() && s[i].isLetter()) {
+            while (i < s.size() && s[i].isLetter())
+                ++i;
+            names[count] = s.mid(start, i - start);
+        } else {
+            while (i < s.size() && isAsciiDigit(s[i])) {
+                if (i - start == 4)
+                    return std::nullopt;
+                value = value * 10 + (s[i].unicode() - u'0');
+                ++i;
+            }
         }
         if (i == start)
             return std::nullopt;
@@ -76,6 +85,27 @@ std::optional<QDate> parseUserDate(const QString &text, const QLocale &locale)
     const QString order = dateOrder(locale);
     int day = 0, month = 0, year = 0;
     for (int k = 0; k < 3; ++k) {
+        if (!names[k].isEmpty()) {
+            if (order[k] != u'M')
+                return std::nullopt;
+            for (int m = 1; m <= 12 && month == 0; ++m) {
+                for (const QString &name :
+                     {locale.monthName(m, QLocale::LongFormat), locale.monthName(m, QLocale::ShortFormat),
+                      locale.standaloneMonthName(m, QLocale::LongFormat),
+                      locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+                    QStringView plain(name);
+                    if (plain.endsWith(u'.'))
+                        plain.chop(1);
+                    if (!plain.isEmpty() && plain.compare(names[k], Qt::CaseInsensitive) == 0) {
+                        month = m;
+                        break;
+                    }
+                }
+            }
+            if (month == 0)
+                return std::nullopt;
+            continue;
+        }
         switch (order[k].unicode()) {
         case u'd':
             if (lengths[k] > 2)

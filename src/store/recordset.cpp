@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace store {
@@ -324,8 +325,12 @@ struct Recordset::Private
         case dbInteger:
         case dbLong:
         case dbDouble:
-            if (t == QMetaType::QString)
-                return leadingNumber(value.toString());
+            if (t == QMetaType::QString) {
+                const double number = leadingNumber(value.toString());
+                if (c.type != dbDouble && number == std::trunc(number) && std::abs(number) < 9.0e15)
+                    return qlonglong(number);
+                return number;
+            }
             if (t == QMetaType::Bool)
                 return value.toBool() ? 1 : 0;
             if (isNumeric(value))
@@ -515,6 +520,12 @@ int Recordset::fieldCount() const
 {
     d->ensureOpen();
     return int(d->columns.size());
+}
+
+int Recordset::fieldType(const QString &name) const
+{
+    d->ensureOpen();
+    return d->columns[d->columnIndex(name)].type;
 }
 
 Field Recordset::Fields(int index) const
