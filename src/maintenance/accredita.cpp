@@ -1,0 +1,102 @@
+#include "maintenance/accredita.h"
+
+#include "startup/avvio.h"
+#include "store/sectiontable.h"
+#include "ui_accredita.h"
+
+namespace {
+const QString TITOLO = QStringLiteral("Accredito conferme");
+
+void dimensione(QWidget *w, double punti)
+{
+    QFont f = w->font();
+    f.setPointSizeF(punti);
+    w->setFont(f);
+}
+}  // namespace
+
+Accredita::Accredita(Avvio &avvio, QWidget *parent)
+    : QWidget(parent)
+    , m_avvio(avvio)
+    , ui(new Ui::Accredita)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    dimensione(ui->Text1, 18);
+    dimensione(ui->Text2, 13.5);
+    dimensione(ui->Text3, 13.5);
+    connect(ui->cmdaccredita, &QPushButton::clicked, this, &Accredita::cmdaccredita_Click);
+    connect(ui->cmdesci, &QPushButton::clicked, this, &Accredita::cmdesci_Click);
+    Form_Load();
+}
+
+Accredita::~Accredita()
+{
+    delete ui;
+}
+
+void Accredita::Form_Load()
+{
+    try {
+        m_confermate = m_avvio.apriCursore(store::query(store::CONFERMATE_PER_CALL));
+    } catch (const store::EngineError &e) {
+        m_avvio.messages.mostra(
+            QStringLiteral("Impossibile leggere i collegamenti confermati (errore %1: %2).\n\n"
+                           "Nessun collegamento sarà accreditato: chiudere la finestra e "
+                           "riaprirla.")
+                .arg(e.number())
+                .arg(e.message()),
+            msg::EsclamativoOk, TITOLO, this);
+    }
+}
+
+void Accredita::cmdaccredita_Click()
+{
+    if (!m_confermate) {
+        m_avvio.messages.mostra(QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
+                                               "finestra e riaprirla."),
+                                msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    // Each record is written on its own: a refusal leaves the earlier ones credited and
+    // this one and the later ones confirmed; a new press starts again from this one.
+    QString chi;
+    try {
+        while (!m_confermate->eof()) {
+            const QString call = m_confermate->value(QStringLiteral("secall")).toString().trimmed();
+            chi = call.isEmpty() ? QStringLiteral("la sezione %1")
+                                       .arg(m_confermate->value(QStringLiteral("secodice")).toString())
+                                 : call;
+            m_confermate->Edit();
+            m_confermate->Collect(QStringLiteral("sestatus"), store::STATO_ACCREDITATO);
+            m_confermate->Update();
+            m_confermate->MoveNext();
+        }
+    } catch (const store::EngineError &e) {
+        try {
+            if (m_confermate->editing())
+                m_confermate->CancelUpdate();
+        } catch (const store::EngineError &) {
+            // The cursor is already unusable; the message below says what to do.
+        }
+        m_avvio.messages.mostra(
+            QStringLiteral("Impossibile accreditare il collegamento con %1 (errore %2: %3).\n\n"
+                           "I collegamenti precedenti sono stati accreditati; questo e i "
+                           "successivi restano confermati.")
+                .arg(chi)
+                .arg(e.number())
+                .arg(e.message()),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    m_avvio.testomessaggio = QStringLiteral("Aggiornamento completato");
+    m_avvio.titolomessaggio = TITOLO;
+    m_avvio.stilemessaggio = QStringLiteral("48");
+    m_avvio.messaggio(this);
+}
+
+void Accredita::cmdesci_Click()
+{
+    close();
+    m_avvio.mostraMenu();
+}

@@ -1,0 +1,118 @@
+#include "maintenance/compatta.h"
+
+#include "startup/avvio.h"
+#include "startup/menu.h"
+#include "ui_compatta.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+const QString TITOLO = QStringLiteral("Compatta DB");
+const QString STILE_AVANZAMENTO = QStringLiteral("color: #008000; font-weight: bold;");
+const QString STILE_FALLITO = QStringLiteral("color: #c00000; font-weight: bold;");
+
+// Menu entries of the windows that keep a cursor open over the database.
+const char *const VOCI_CON_CURSORE[] = {"G_Tarvoni", "G_situazione", "U_accredita", "s_accrediti"};
+}  // namespace
+
+COMPATTA::COMPATTA(Avvio &avvio, QWidget *parent)
+    : QWidget(parent)
+    , m_avvio(avvio)
+    , ui(new Ui::COMPATTA)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setAutoFillBackground(true);
+    QPalette grigio = palette();
+    grigio.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    setPalette(grigio);
+    connect(ui->cmdconferma, &QPushButton::clicked, this, &COMPATTA::cmdconferma_Click);
+    connect(ui->cmdfine, &QPushButton::clicked, this, &COMPATTA::cmdfine_Click);
+    Form_Load();
+}
+
+COMPATTA::~COMPATTA()
+{
+    delete ui;
+}
+
+void COMPATTA::Form_Load()
+{
+    ui->txtbackup->hide();
+    ui->txtcompact->hide();
+    ui->txtfinelavoro->hide();
+}
+
+QStringList COMPATTA::finestreConCursori() const
+{
+    QStringList titoli;
+    if (!m_avvio.menu)
+        return titoli;
+    for (const char *voce : VOCI_CON_CURSORE)
+        if (const QWidget *w = m_avvio.menu->finestra(QString::fromLatin1(voce)))
+            titoli << u'"' + w->windowTitle() + u'"';
+    return titoli;
+}
+
+void COMPATTA::mostraStato(compattazione::Passo passo, compattazione::Stato stato)
+{
+    QLineEdit *box = passo == compattazione::Passo::Backup ? ui->txtbackup : ui->txtcompact;
+    switch (stato) {
+    case compattazione::Stato::InCorso:
+        box->setText(QStringLiteral("In corso"));
+        box->setStyleSheet(STILE_AVANZAMENTO);
+        break;
+    case compattazione::Stato::Eseguito:
+        box->setText(QStringLiteral("Eseguito"));
+        box->setStyleSheet(STILE_AVANZAMENTO);
+        break;
+    case compattazione::Stato::Fallito:
+        box->setText(QStringLiteral("Non riuscito"));
+        box->setStyleSheet(STILE_FALLITO);
+        break;
+    }
+    box->show();
+    // Let the progress show. User input waits: nothing may reach the closed database.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void COMPATTA::cmdconferma_Click()
+{
+    // Windows holding cursors would be left with closed ones: they must be closed first.
+    const QStringList aperte = finestreConCursori();
+    if (!aperte.isEmpty()) {
+        m_avvio.messages.mostra(
+            QStringLiteral("Prima del backup e della compattazione chiudere "
+                           "%1 %2.\n\nL'archivio non è stato modificato.")
+                .arg(aperte.size() == 1 ? QStringLiteral("la finestra") : QStringLiteral("le finestre"),
+                     aperte.join(QStringLiteral(", "))),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    if (!m_avvio.wsprincipale)
+        m_avvio.wsprincipale = std::make_unique<store::Workspace>();
+
+    // A new run starts clean: nothing of an earlier run may read "Eseguito" meanwhile.
+    ui->txtbackup->hide();
+    ui->txtcompact->hide();
+    ui->txtfinelavoro->hide();
+    ui->cmdconferma->setEnabled(false);
+    const compattazione::Esito esito = compattazione::esegui(
+        *m_avvio.wsprincipale, m_avvio.dbprincipale, m_avvio.filedb,
+        m_avvio.dirprogramma + QStringLiteral("Tarvoni.OLD"), operazioni,
+        [this](compattazione::Passo passo, compattazione::Stato stato) { mostraStato(passo, stato); });
+    ui->cmdconferma->setEnabled(true);
+
+    if (esito.riuscito)
+        ui->txtfinelavoro->show();
+    else
+        m_avvio.messages.mostra(esito.errore, msg::EsclamativoOk, TITOLO, this);
+    ui->cmdfine->setFocus();
+}
+
+void COMPATTA::cmdfine_Click()
+{
+    close();
+    m_avvio.mostraMenu();
+}

@@ -1,0 +1,94 @@
+#include "reports/situazione.h"
+
+#include "startup/avvio.h"
+#include "store/recordsetmodel.h"
+#include "store/sectiontable.h"
+#include "ui_situazione.h"
+
+#include <QHeaderView>
+
+situazione::situazione(Avvio &avvio, QWidget *parent)
+    : QWidget(parent)
+    , m_avvio(avvio)
+    , ui(new Ui::situazione)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    dtctarvoni = new store::RecordsetModel(nullptr,
+                                           {{QStringLiteral("secall"), QStringLiteral("Call")},
+                                            {QStringLiteral("senome"), QStringLiteral("Nome")},
+                                            {QStringLiteral("secodice"), QStringLiteral("Cod. tarv.")},
+                                            {QStringLiteral("sestatus"), QStringLiteral("Status")}},
+                                           false, this);
+    dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
+    ui->dbgtarvoni->setModel(dtctarvoni);
+    ui->dbgtarvoni->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ui->dbgtarvoni->verticalHeader()->setDefaultSectionSize(20);
+    connect(ui->cmdvedi, &QPushButton::clicked, this, &situazione::cmdvedi_Click);
+    connect(ui->cmdesci, &QPushButton::clicked, this, &situazione::cmdesci_Click);
+    Form_Load();
+}
+
+situazione::~situazione()
+{
+    delete ui;
+}
+
+void situazione::Form_Load()
+{
+    mostraGriglia(false);
+    ui->opttutto->setChecked(true);
+    ui->optcall->setChecked(true);
+}
+
+void situazione::mostraGriglia(bool griglia)
+{
+    ui->frvisualizza->setVisible(!griglia);
+    ui->frmordine->setVisible(!griglia);
+    ui->lbldbgtarvoni->setVisible(griglia);
+    ui->dbgtarvoni->setVisible(griglia);
+}
+
+QString situazione::chiave() const
+{
+    const QChar ordine = ui->optcall->isChecked() ? u'C' : u'S';
+    QChar vista = u'T';
+    if (ui->optlavorate->isChecked())
+        vista = u'L';
+    else if (ui->optconferme->isChecked())
+        vista = u'C';
+    else if (ui->optaccrediti->isChecked())
+        vista = u'A';
+    else if (ui->optmancanti->isChecked())
+        vista = u'M';
+    return QString(ordine) + vista;
+}
+
+void situazione::cmdvedi_Click()
+{
+    ui->frvisualizza->hide();
+    ui->frmordine->hide();
+    try {
+        m_rs = m_avvio.apriCursore(store::query(store::suffissoSituazione(chiave())));
+        dtctarvoni->setRecordset(m_rs);
+    } catch (const store::EngineError &e) {
+        // Back to the choice, so that the user can try again once the cause is gone.
+        m_rs.reset();
+        dtctarvoni->setRecordset(nullptr);
+        mostraGriglia(false);
+        m_avvio.messages.mostra(
+            QStringLiteral("Impossibile leggere l'elenco dei collegamenti (errore %1: %2).")
+                .arg(e.number())
+                .arg(e.message()),
+            msg::EsclamativoOk, windowTitle(), this);
+        return;
+    }
+    mostraGriglia(true);
+}
+
+void situazione::cmdesci_Click()
+{
+    mostraGriglia(false);
+    close();
+    m_avvio.mostraMenu();
+}

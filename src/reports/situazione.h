@@ -1,0 +1,43 @@
+#pragma once
+// The status browser: lists the section records, all of them or those of one status,
+// by call or by section code, in a read-only grid.
+
+#include <QWidget>
+
+#include <memory>
+
+class Avvio;
+namespace store {
+class Recordset;
+class RecordsetModel;
+}  // namespace store
+namespace Ui {
+class situazione;
+}
+
+class situazione : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit situazione(Avvio &avvio, QWidget *parent = nullptr);
+    ~situazione() override;
+
+    // The two-letter key of the chosen options: order letter (C, S) and view letter.
+    QString chiave() const;
+
+public slots:
+    void cmdvedi_Click();
+    void cmdesci_Click();
+
+private:
+    void Form_Load();
+    void mostraGriglia(bool griglia);
+
+    Avvio &m_avvio;
+    Ui::situazione *ui;
+    // The data control of the grid, holding the cursor that this window opened: the grid
+    // keeps showing it when another window replaces the shared cursor.
+    store::RecordsetModel *dtctarvoni = nullptr;
+    std::shared_ptr<store::Recordset> m_rs;
+};
