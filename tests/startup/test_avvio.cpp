@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
