@@ -221,9 +221,31 @@ std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnI
     return c;
 }
 
+char32_t foldChar(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    const char32_t folded = QChar::toCaseFolded(c);
+    return folded < 0x80 ? c : folded;
+}
+
 QString foldCase(QStringView text)
 {
-    return text.toString().toCaseFolded();
+    QList<uint> points = text.toUcs4();
+    for (uint &p : points)
+        p = foldChar(p);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+QString LikePattern::literalPrefix() const
+{
+    QList<uint> points;
+    for (const Token &t : m_tokens) {
+        if (t.kind != Token::Char)
+            break;
+        points.append(t.c);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
 bool LikePattern::Token::accepts(char32_t x) const
@@ -272,10 +294,10 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern)
             if (j >= points.size() || j == first)
                 return std::nullopt;  // unclosed or empty list
             for (qsizetype k = first; k < j; ++k) {
-                char32_t low = QChar::toCaseFolded(points[k]);
+                char32_t low = foldChar(points[k]);
                 char32_t high = low;
                 if (k + 2 < j && points[k + 1] == U'-') {
-                    high = QChar::toCaseFolded(points[k + 2]);
+                    high = foldChar(points[k + 2]);
                     k += 2;
                     if (high < low)
                         return std::nullopt;
@@ -285,9 +307,18 @@ std::optional<LikePattern> LikePattern::compile(QStringView pattern)
             i = j;
         } else {
             t.kind = Token::Char;
-            t.c = QChar::toCaseFolded(p);
+            t.c = foldChar(p);
         }
         result.m_tokens.push_back(std::move(t));
+    }
+    for (const Token &t : result.m_tokens) {
+        if (t.kind == Token::Any) {
+            result.m_hasAny = true;
+            result.m_tail = 0;
+        } else {
+            ++result.m_minLength;
+            ++result.m_tail;
+        }
     }
     return result;
 }
@@ -304,6 +335,14 @@ bool LikePattern::matchesFolded(const char32_t *text, std::size_t length) const
     // Every token but '*' takes exactly one character, so going back to the last star
     // is enough.
     const std::size_t m = m_tokens.size();
+    if (length < m_minLength || (!m_hasAny && length != m_minLength))
+        return false;
+    if (m_hasAny) {
+        for (std::size_t k = 1; k <= m_tail; ++k) {
+            if (!m_tokens[m - k].accepts(text[length - k]))
+                return false;
+        }
+    }
     std::size_t t = 0, p = 0;
     std::size_t starP = std::size_t(-1), starT = 0;
     while (t < length) {

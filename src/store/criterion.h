@@ -43,7 +43,10 @@ struct Criterion
 std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnInfo> &columns,
                                         QString *error = nullptr, const QLocale &locale = QLocale());
 
-// Text compared without regard to letter case: Unicode simple case folding.
+// Text compared without regard to letter case: Unicode simple case folding, except that
+// no other character folds into plain ASCII (the Kelvin sign stays itself, not "k"), so
+// that ASCII text folds exactly as SQLite's NOCASE sees it and its indexes can serve.
+char32_t foldChar(char32_t c);
 QString foldCase(QStringView text);
 
 // A LIKE pattern: '*' any run of characters, '?' one character, [list] one character
@@ -53,6 +56,8 @@ class LikePattern
 {
 public:
     static std::optional<LikePattern> compile(QStringView pattern);
+    // The folded text that every match begins with (the leading plain characters).
+    QString literalPrefix() const;
     bool matches(QStringView text) const;
     // For text already case-folded into code points.
     bool matchesFolded(const char32_t *text, std::size_t length) const;
@@ -67,6 +72,11 @@ private:
         bool accepts(char32_t x) const;
     };
     std::vector<Token> m_tokens;
+    // Quick refusals: the least length of a match, whether any '*' is there, and how
+    // many single-character tokens follow the last '*'.
+    std::size_t m_minLength = 0;
+    bool m_hasAny = false;
+    std::size_t m_tail = 0;
 };
 
 // The pattern that matches the text literally ('*', '?' and '[' put in brackets).

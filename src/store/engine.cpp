@@ -56,25 +56,18 @@ namespace {
 // Case folding of a UTF-8 value into code points; plain ASCII takes the short road.
 void foldUtf8(const unsigned char *text, int bytes, std::u32string &out)
 {
-    out.clear();
-    bool ascii = true;
+    out.resize(std::size_t(bytes));
     for (int i = 0; i < bytes; ++i) {
-        if (text[i] >= 0x80) {
-            ascii = false;
-            break;
+        const unsigned char c = text[i];
+        if (c >= 0x80) {
+            out.clear();
+            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(text), bytes);
+            for (const uint cp : s.toUcs4())
+                out.push_back(foldChar(char32_t(cp)));
+            return;
         }
+        out[std::size_t(i)] = (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
     }
-    if (ascii) {
-        out.resize(std::size_t(bytes));
-        for (int i = 0; i < bytes; ++i) {
-            const unsigned char c = text[i];
-            out[std::size_t(i)] = (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
-        }
-        return;
-    }
-    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(text), bytes);
-    for (const uint cp : s.toUcs4())
-        out.push_back(QChar::toCaseFolded(char32_t(cp)));
 }
 
 void sqlFold(sqlite3_context *context, int, sqlite3_value **argv)
@@ -173,6 +166,11 @@ Statement::~Statement()
 
 void Statement::bind(int index, const QVariant &value)
 {
+    bind(m_db, m_stmt, index, value);
+}
+
+void Statement::bind(sqlite3 *db, sqlite3_stmt *m_stmt, int index, const QVariant &value)
+{
     int rc = SQLITE_OK;
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr) {
         rc = sqlite3_bind_null(m_stmt, index);
@@ -211,7 +209,7 @@ void Statement::bind(int index, const QVariant &value)
         }
     }
     if (rc != SQLITE_OK)
-        throwSqlite(m_db, rc, {});
+        throwSqlite(db, rc, {});
 }
 
 bool Statement::step()
@@ -227,7 +225,7 @@ bool Statement::step()
     throwSqlite(m_db, rc, {});
 }
 
-QVariant Statement::column(int index) const
+QVariant columnValue(sqlite3_stmt *m_stmt, int index)
 {
     switch (sqlite3_column_type(m_stmt, index)) {
     case SQLITE_INTEGER:
@@ -317,6 +315,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString &path)
         if (ok) {
             try {
                 detail::registerFunctions(p->handle);
+                // A page cache that holds the table and its indexes of a few hundred
+                // thousand rows; a setting of this connection, nothing is written.
+                Statement(p->handle, QStringLiteral("PRAGMA cache_size = -32000")).step();
                 // Reading the schema is what tells a database from any other file.
                 if (p->canonicalTable(QStringLiteral("Tarvoni")).isEmpty()) {
                     ok = false;

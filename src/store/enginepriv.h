@@ -17,6 +17,8 @@ namespace detail {
 [[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context);
 
 QString quoteIdentifier(const QString &name);
+// A column of the current row of a statement, by its storage class; null for Null.
+QVariant columnValue(sqlite3_stmt *stmt, int index);
 int fieldTypeOf(const QString &declaredType);
 // The case-insensitive comparison and the LIKE of criteria, as SQL functions
 // tarvoni_fold(x) and tarvoni_like(x, pattern).
@@ -33,8 +35,9 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     void bind(int index, const QVariant &value);  // index from 1
-    bool step();                                  // true while there is a row
-    QVariant column(int index) const;             // by storage class; null for Null
+    static void bind(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value);
+    bool step();  // true while there is a row
+    QVariant column(int index) const { return columnValue(m_stmt, index); }
     qint64 int64(int index) const { return sqlite3_column_int64(m_stmt, index); }
     int columnCount() const { return sqlite3_column_count(m_stmt); }
     bool readOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }

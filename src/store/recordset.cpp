@@ -83,8 +83,12 @@ struct Recordset::Private
     std::vector<char> deleted;
     std::vector<int> deletedIndexes;  // sorted
     int live = 0;
-    QHash<qint64, int> positions;  // key -> index, built when first needed
+    // key -> index, built when first needed: a plain table while the keys are dense,
+    // as SQLite's row ids usually are, else a hash.
+    std::vector<int> directPositions;
+    QHash<qint64, int> hashedPositions;
     bool positionsBuilt = false;
+    bool positionsHashed = false;
 
     bool open = true;
     bool bof = true;
@@ -102,6 +106,7 @@ struct Recordset::Private
     mutable quint64 cacheGeneration = 0;
     mutable sqlite3_int64 cacheChanges = 0;
     mutable QList<QVariant> cacheRow;
+    mutable sqlite3_stmt *rowStatement = nullptr;
 
     sqlite3 *handle() const { return db->d->handle; }
     Database::Private &database() const { return *db->d; }
@@ -157,14 +162,32 @@ struct Recordset::Private
         return -1;
     }
 
+    static bool denseEnough(qint64 key, int count) { return key >= 0 && key <= 4 * qint64(count) + 4096; }
+
     void ensurePositions()
     {
         if (positionsBuilt)
             return;
-        positions.reserve(count());
-        for (int i = 0; i < count(); ++i)
-            positions.insert(keys[std::size_t(i)], i);  // a reused key: the later row wins
+        const qint64 maxKey = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+        const qint64 minKey = keys.empty() ? 0 : *std::min_element(keys.begin(), keys.end());
+        positionsHashed = minKey < 0 || !denseEnough(maxKey, count());
+        if (positionsHashed) {
+            hashedPositions.reserve(count());
+            for (int i = 0; i < count(); ++i)
+                hashedPositions.insert(keys[std::size_t(i)], i);  // a reused key: the later row wins
+        } else {
+            directPositions.assign(std::size_t(maxKey) + 1, -1);
+            for (int i = 0; i < count(); ++i)
+                directPositions[std::size_t(keys[std::size_t(i)])] = i;
+        }
         positionsBuilt = true;
+    }
+
+    int positionOf(qint64 key) const
+    {
+        if (positionsHashed)
+            return hashedPositions.value(key, -1);
+        return key >= 0 && key < qint64(directPositions.size()) ? directPositions[std::size_t(key)] : -1;
     }
 
     void append(qint64 key)
@@ -172,8 +195,18 @@ struct Recordset::Private
         keys.push_back(key);
         deleted.push_back(0);
         ++live;
-        if (positionsBuilt)
-            positions.insert(key, count() - 1);
+        if (!positionsBuilt)
+            return;
+        if (positionsHashed) {
+            hashedPositions.insert(key, count() - 1);
+        } else if (denseEnough(key, count())) {
+            if (key >= qint64(directPositions.size()))
+                directPositions.resize(std::size_t(key) + 1, -1);
+            directPositions[std::size_t(key)] = count() - 1;
+        } else {
+            positionsBuilt = false;  // rebuilt as a hash when next needed
+            directPositions.clear();
+        }
     }
 
     void markDeleted(int i)
@@ -190,9 +223,9 @@ struct Recordset::Private
     void markKeyDeleted(qint64 key)
     {
         ensurePositions();
-        const auto it = positions.constFind(key);
-        if (it != positions.constEnd())
-            markDeleted(it.value());
+        const int i = positionOf(key);
+        if (i >= 0)
+            markDeleted(i);
     }
 
     // Row numbers of the grid: the live rows counted from 0.
@@ -220,17 +253,36 @@ struct Recordset::Private
         if (cacheValid && cacheKey == key && cacheGeneration == database().generation &&
             cacheChanges == changes)
             return cacheRow;
-        Statement q(handle(),
-                    QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(detail::quoteIdentifier(table)));
-        q.bind(1, key);
-        if (!q.step()) {
-            cacheValid = false;
-            throw EngineError(errNoCurrentRecord, QStringLiteral("Il record è stato eliminato."));
+        cacheValid = false;
+        // One prepared statement serves every read; it is reset after each, so it never
+        // stays open, and finalized when the recordset closes.
+        if (!rowStatement) {
+            const QByteArray sql = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1")
+                                       .arg(detail::quoteIdentifier(table))
+                                       .toUtf8();
+            const int rc =
+                sqlite3_prepare_v2(handle(), sql.constData(), int(sql.size()), &rowStatement, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(rowStatement);
+                rowStatement = nullptr;
+                detail::throwSqlite(handle(), rc, {});
+            }
         }
+        struct Reset
+        {
+            sqlite3_stmt *stmt;
+            ~Reset() { sqlite3_reset(stmt); }
+        } reset{rowStatement};
+        sqlite3_bind_int64(rowStatement, 1, key);
+        const int rc = sqlite3_step(rowStatement);
+        if (rc == SQLITE_DONE)
+            throw EngineError(errNoCurrentRecord, QStringLiteral("Il record è stato eliminato."));
+        if (rc != SQLITE_ROW)
+            detail::throwSqlite(handle(), rc, {});
         cacheRow.clear();
-        const int n = std::min(q.columnCount(), int(columns.size()));
+        const int n = std::min(sqlite3_column_count(rowStatement), int(columns.size()));
         for (int i = 0; i < n; ++i)
-            cacheRow.append(q.column(i));
+            cacheRow.append(detail::columnValue(rowStatement, i));
         while (cacheRow.size() < columns.size())
             cacheRow.append(QVariant());
         cacheKey = key;
@@ -238,6 +290,12 @@ struct Recordset::Private
         cacheChanges = changes;
         cacheValid = true;
         return cacheRow;
+    }
+
+    void releaseStatements()
+    {
+        sqlite3_finalize(rowStatement);
+        rowStatement = nullptr;
     }
 
     // The value the caller sees for a stored value.
@@ -432,6 +490,7 @@ Recordset::Recordset(std::unique_ptr<Private> p)
 
 Recordset::~Recordset()
 {
+    d->releaseStatements();
     auto &list = d->db->d->recordsets;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -694,14 +753,33 @@ void Recordset::Private::find(const QString &criterion, FindKind kind)
     }
     QString condition;
     QVariant parameter;
+    QVariantList narrowing;  // ?2, ?3: bounds that let an index on the column serve
+    auto isAscii = [](const QString &s) {
+        return std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    };
     switch (c->kind) {
     case Criterion::Kind::Text:
+        // Folded ASCII text compares as NOCASE does (foldChar), so a NOCASE range or
+        // equality picks out a superset of the matches, found through the index.
         if (c->op == CriterionOp::Like) {
             condition = QStringLiteral("tarvoni_like(%1, ?1)").arg(col);
             parameter = c->text;
+            const QString prefix = LikePattern::compile(c->text)->literalPrefix();
+            if (!prefix.isEmpty() && isAscii(prefix)) {
+                QString upper = prefix;
+                upper.back() = QChar(upper.back().unicode() + 1);
+                condition =
+                    QStringLiteral("%1 >= ?2 COLLATE NOCASE AND %1 < ?3 COLLATE NOCASE AND ").arg(col) +
+                    condition;
+                narrowing = {prefix, upper};
+            }
         } else {
             condition = QStringLiteral("tarvoni_fold(%1) %2 ?1").arg(col, op);
             parameter = foldCase(c->text);
+            if (c->op == CriterionOp::Equal && isAscii(parameter.toString())) {
+                condition = QStringLiteral("%1 = ?2 COLLATE NOCASE AND ").arg(col) + condition;
+                narrowing = {parameter};
+            }
         }
         break;
     case Criterion::Kind::Number:
@@ -757,12 +835,11 @@ void Recordset::Private::find(const QString &criterion, FindKind kind)
             handle(),
             QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(detail::quoteIdentifier(table), condition));
         q.bind(1, parameter);
+        for (int i = 0; i < narrowing.size(); ++i)
+            q.bind(i + 2, narrowing[i]);
         while (q.step()) {
-            const auto it = positions.constFind(q.int64(0));
-            if (it == positions.constEnd())
-                continue;
-            const int pos = it.value();
-            if (pos < low || pos > high || deleted[std::size_t(pos)])
+            const int pos = positionOf(q.int64(0));
+            if (pos < 0 || pos < low || pos > high || deleted[std::size_t(pos)])
                 continue;
             if (best < 0 || (takeFirst ? pos < best : pos > best))
                 best = pos;
@@ -829,11 +906,13 @@ void Recordset::Close()
     if (!d->open)
         return;
     d->open = false;
+    d->releaseStatements();
     d->cancelEdit();
     d->keys.clear();
     d->deleted.clear();
     d->deletedIndexes.clear();
-    d->positions.clear();
+    d->directPositions = {};
+    d->hashedPositions.clear();
     d->positionsBuilt = false;
     d->live = 0;
     d->cacheValid = false;

@@ -452,6 +452,14 @@ void TestEngine::finds_data()
                                        << "Previous"
                                        << "secall LIKE 'IQ3*'"
                                        << "NOMATCH";
+    QTest::newRow("lower-case prefix") << "A08"
+                                       << "First"
+                                       << "secall LIKE 'iq1*'"
+                                       << "A04";
+    QTest::newRow("upper-case pattern, lower-case call") << "A08"
+                                                         << "First"
+                                                         << "secall LIKE 'IQ1DD'"
+                                                         << "A04";
     QTest::newRow("whole text only") << "A08"
                                      << "First"
                                      << "secall LIKE 'IQ3'"
