@@ -22,9 +22,10 @@ import -window root "$work/smoke.png"
 if ! not_blank "$work/smoke.png"; then echo "smoke: the screenshot is blank"; kill "$pid"; exit 1; fi
 mkdir -p "${SMOKE_SHOTS:-/tmp}" && cp "$work/smoke.png" "${SMOKE_SHOTS:-/tmp}/smoke-menu.png"
 
-wid=$(xdotool search --onlyvisible --name "Gestione Diploma delle Tarvoni" | head -1)
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-xdotool key --window "$wid" alt+e
+# No window manager under Xvfb: give the window the keyboard focus, then type.
+wid=$(xdotool search --onlyvisible --name "Gestione Diploma delle Tarvoni" | tail -1)
+xdotool windowfocus --sync "$wid"
+xdotool key alt+e
 for _ in $(seq 1 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.2
