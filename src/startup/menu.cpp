@@ -34,6 +34,14 @@
 #include "maintenance/accredita.h"
 #define HA_ACCREDITA 1
 #endif
+#if __has_include("adif/importaadif.h")
+#include "adif/importaadif.h"
+#define HA_IMPORTAADIF 1
+#endif
+#if __has_include("adif/esportaadif.h")
+#include "adif/esportaadif.h"
+#define HA_ESPORTAADIF 1
+#endif
 #if __has_include("startup/xsetup.h")
 #include "startup/xsetup.h"
 #define HA_XSETUP 1
@@ -64,6 +72,8 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     connect(ui->s_accrediti, &QAction::triggered, this, &Menu::s_accrediti_Click);
     connect(ui->U_compatta, &QAction::triggered, this, &Menu::U_compatta_Click);
     connect(ui->U_accredita, &QAction::triggered, this, &Menu::U_accredita_Click);
+    connect(ui->U_importaadif, &QAction::triggered, this, &Menu::U_importaadif_Click);
+    connect(ui->U_esportaadif, &QAction::triggered, this, &Menu::U_esportaadif_Click);
     connect(ui->I_stazione, &QAction::triggered, this, &Menu::I_stazione_Click);
     connect(ui->I_manuale, &QAction::triggered, this, &Menu::I_manuale_Click);
     connect(ui->I_autore, &QAction::triggered, this, &Menu::I_autore_Click);
@@ -89,6 +99,12 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
 #endif
 #ifndef HA_XSETUP
     ui->I_stazione->setEnabled(false);
+#endif
+#ifndef HA_IMPORTAADIF
+    ui->U_importaadif->setEnabled(false);
+#endif
+#ifndef HA_ESPORTAADIF
+    ui->U_esportaadif->setEnabled(false);
 #endif
 
     Form_Load();
@@ -176,6 +192,20 @@ void Menu::U_accredita_Click()
 {
 #ifdef HA_ACCREDITA
     apri(QStringLiteral("U_accredita"), crea<Accredita>(m_avvio, this));
+#endif
+}
+
+void Menu::U_importaadif_Click()
+{
+#ifdef HA_IMPORTAADIF
+    apri(QStringLiteral("U_importaadif"), crea<ImportaAdif>(m_avvio, this));
+#endif
+}
+
+void Menu::U_esportaadif_Click()
+{
+#ifdef HA_ESPORTAADIF
+    apri(QStringLiteral("U_esportaadif"), crea<EsportaAdif>(m_avvio, this));
 #endif
 }
 

@@ -33,6 +33,8 @@ public slots:
     void s_accrediti_Click();
     void U_compatta_Click();
     void U_accredita_Click();
+    void U_importaadif_Click();
+    void U_esportaadif_Click();
     void I_stazione_Click();
     void I_manuale_Click();
     void I_autore_Click();

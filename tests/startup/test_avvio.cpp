@@ -366,7 +366,8 @@ void TestAvvio::menuVociEOrdine()
                         "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti",
                         "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
                         QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
-                                          "U_accredita &Accredita conferme"),
+                                          "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
+                                          "U_esportaadif &Esporta ADIF..."),
                         "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
                         "Mnu_esci &Esci",
                     }));
