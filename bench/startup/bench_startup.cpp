@@ -113,5 +113,7 @@ int main(int argc, char **argv)
     std::printf("  %-28s median %8.1f ms\n", "bare Qt window", mb);
     std::printf("  %-28s median %8.1f ms\n", "Tarvoni main window", mt);
     std::printf("  ratio %.2fx   (goal: at most 1.30x)\n", mt / mb);
+    std::printf("BENCH\tstart-up to shown main window\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n", mt,
+                mb, mt / mb);
     return 0;
 }
