@@ -13,6 +13,8 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QScrollBar>
 
 namespace {
 
@@ -86,6 +88,16 @@ Tarvoni::Tarvoni(Avvio &avvio, QWidget *parent)
         Qt::QueuedConnection);
     ui->dblista->setModel(dtctarvoni);
     ui->dblista->verticalHeader()->setDefaultSectionSize(ui->dblista->fontMetrics().height() + 6);
+    // Name and address take what the short columns leave.
+    QHeaderView *colonne = ui->dblista->horizontalHeader();
+    const int carattere = ui->dblista->fontMetrics().averageCharWidth();
+    const int larghezze[] = {10, 7, 0, 0, 7, 14, 5, 5, 5};
+    for (int c = 0; c < dtctarvoni->columnCount(); ++c) {
+        if (larghezze[c] == 0)
+            colonne->setSectionResizeMode(c, QHeaderView::Stretch);
+        else
+            colonne->resizeSection(c, qMax(larghezze[c] * carattere + 12, colonne->sectionSizeHint(c)));
+    }
     connect(ui->dblista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &attuale) {
                 if (!m_allineamento && attuale.isValid())
@@ -428,16 +440,18 @@ void Tarvoni::cmdfine_Click()
 
 // ---------------------------------------------------------------- contact fields
 
-void Tarvoni::mostraLista(QWidget *lista, QLineEdit *campo)
+void Tarvoni::mostraLista(QListWidget *lista, QLineEdit *campo)
 {
     // Dropped under its box, over the fields below it.
     const QPoint angolo = campo->mapTo(this, QPoint(0, campo->height()));
-    lista->setGeometry(angolo.x(), angolo.y(), qMax(campo->width(), 80), 121);
+    const int larghezza = lista->sizeHintForColumn(0) + 2 * lista->frameWidth() +
+                          lista->verticalScrollBar()->sizeHint().width() + 6;
+    lista->setGeometry(angolo.x(), angolo.y(), qMax(campo->width(), larghezza), 121);
     lista->raise();
     lista->show();
 }
 
-void Tarvoni::nascondiLista(QWidget *lista, QLineEdit *campo)
+void Tarvoni::nascondiLista(QListWidget *lista, QLineEdit *campo)
 {
     // The focus goes back to the box whose value was chosen (not offering the list again)
     // rather than wandering to the first control of the tab order.

@@ -14,6 +14,7 @@
 class Avvio;
 class QAbstractButton;
 class QLineEdit;
+class QListWidget;
 class Ricerca;
 namespace store {
 class Recordset;
@@ -76,8 +77,8 @@ private:
     void prendiFuoco(QAbstractButton *pulsante);
     void collega(QAbstractButton *pulsante, void (Tarvoni::*gestore)());
     void esciDa(QObject *campo);
-    void mostraLista(QWidget *lista, QLineEdit *campo);
-    void nascondiLista(QWidget *lista, QLineEdit *campo);
+    void mostraLista(QListWidget *lista, QLineEdit *campo);
+    void nascondiLista(QListWidget *lista, QLineEdit *campo);
     int conteggio() const;
     void mostraErrore(const QString &testo, const QString &motivo);
     void allineaGriglia();
