@@ -95,27 +95,18 @@ void sqlLike(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_null(context);
         return;
     }
-    // The pattern is compiled once per statement.
+    // The pattern is compiled once per statement and kept with it.
     auto *pattern = static_cast<LikePattern *>(sqlite3_get_auxdata(context, 1));
+    std::optional<LikePattern> local;
     if (!pattern) {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
-                                               sqlite3_value_bytes(argv[1]));
-        auto compiled = LikePattern::compile(text);
-        if (!compiled) {
+        local = LikePattern::compile(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1])));
+        if (!local) {
             sqlite3_result_error(context, "invalid LIKE pattern", -1);
             return;
         }
-        pattern = new LikePattern(std::move(*compiled));
-        sqlite3_set_auxdata(context, 1, pattern, deletePattern);
-        // SQLite may have dropped it at once; read it back.
-        pattern = static_cast<LikePattern *>(sqlite3_get_auxdata(context, 1));
-        if (!pattern) {
-            auto again = LikePattern::compile(text);
-            thread_local std::u32string value;
-            foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), value);
-            sqlite3_result_int(context, again->matchesFolded(value.data(), value.size()) ? 1 : 0);
-            return;
-        }
+        sqlite3_set_auxdata(context, 1, new LikePattern(*local), deletePattern);
+        pattern = &*local;
     }
     thread_local std::u32string value;
     foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), value);
@@ -169,15 +160,15 @@ void Statement::bind(int index, const QVariant &value)
     bind(m_db, m_stmt, index, value);
 }
 
-void Statement::bind(sqlite3 *db, sqlite3_stmt *m_stmt, int index, const QVariant &value)
+void Statement::bind(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr) {
-        rc = sqlite3_bind_null(m_stmt, index);
+        rc = sqlite3_bind_null(stmt, index);
     } else {
         switch (value.typeId()) {
         case QMetaType::Bool:
-            rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0);
+            rc = sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -187,22 +178,22 @@ void Statement::bind(sqlite3 *db, sqlite3_stmt *m_stmt, int index, const QVarian
         case QMetaType::Char:
         case QMetaType::SChar:
         case QMetaType::UChar:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
         case QMetaType::ULongLong:
-            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
                                      SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+            rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
                                      SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
@@ -225,19 +216,19 @@ bool Statement::step()
     throwSqlite(m_db, rc, {});
 }
 
-QVariant columnValue(sqlite3_stmt *m_stmt, int index)
+QVariant columnValue(sqlite3_stmt *stmt, int index)
 {
-    switch (sqlite3_column_type(m_stmt, index)) {
+    switch (sqlite3_column_type(stmt, index)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, index)));
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, index)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, index));
+        return QVariant(sqlite3_column_double(stmt, index));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)),
-                                          sqlite3_column_bytes(m_stmt, index)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
+                                          sqlite3_column_bytes(stmt, index)));
     case SQLITE_BLOB: {
-        const void *data = sqlite3_column_blob(m_stmt, index);
-        return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(m_stmt, index)));
+        const void *data = sqlite3_column_blob(stmt, index);
+        return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(stmt, index)));
     }
     default:
         return QVariant();

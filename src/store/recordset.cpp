@@ -528,7 +528,8 @@ void Recordset::MoveNext()
         d->cancelEdit();
         return d->setEmpty();
     }
-    if (d->eof)
+    // Both ends at once: the set was empty when opened and rows have joined it since.
+    if (d->eof && !d->bof)
         throw noCurrentRecord();
     d->cancelEdit();
     const int next = d->nextLive(d->bof ? -1 : d->index);
@@ -549,7 +550,7 @@ void Recordset::MovePrevious()
         d->cancelEdit();
         return d->setEmpty();
     }
-    if (d->bof)
+    if (d->bof && !d->eof)
         throw noCurrentRecord();
     d->cancelEdit();
     const int previous = d->previousLive(d->eof ? d->count() : d->index);

@@ -403,6 +403,18 @@ void TestEngine::movesOnEmptySet()
     rs->FindFirst(QStringLiteral("secall LIKE '*'"));
     QVERIFY(rs->NoMatch());
     QCOMPARE(rs->rowCount(), 0);
+    // a row added to the empty set: it stays at both ends until a move reaches the row
+    rs->AddNew();
+    rs->Collect(QStringLiteral("secodice"), QStringLiteral("X01"));
+    rs->Collect(QStringLiteral("senome"), QStringLiteral("Nuova"));
+    rs->Collect(QStringLiteral("sestatus"), QStringLiteral("X"));
+    rs->Update();
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(where(*rs), QStringLiteral("EMPTY"));
+    rs->MoveNext();
+    QCOMPARE(where(*rs), QStringLiteral("X01"));
+    rs->MoveNext();
+    QCOMPARE(where(*rs), QStringLiteral("EOF"));
 }
 
 void TestEngine::finds_data()
