@@ -1,0 +1,343 @@
+#include "adif/contatti.h"
+
+#include "store/localeformat.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <cmath>
+
+namespace adif {
+
+namespace {
+
+struct Banda
+{
+    const char *nome;
+    double da, a;
+    double lista;  // the record form's list value for the band, 0 when it has none
+};
+
+// ADIF's band table; the list values are those of the record form's frequency list.
+constexpr Banda BANDE[] = {
+    {"2190m", 0.1357, 0.1378, 0}, {"630m", 0.472, 0.479, 0},  {"560m", 0.501, 0.504, 0},
+    {"160m", 1.8, 2.0, 1.8},      {"80m", 3.5, 4.0, 3.5},     {"60m", 5.06, 5.45, 0},
+    {"40m", 7.0, 7.3, 7},         {"30m", 10.1, 10.15, 10},   {"20m", 14.0, 14.35, 14},
+    {"17m", 18.068, 18.168, 18},  {"15m", 21.0, 21.45, 21},   {"12m", 24.89, 24.99, 24},
+    {"10m", 28.0, 29.7, 28},      {"8m", 40, 45, 0},          {"6m", 50, 54, 50},
+    {"5m", 54.000001, 69.9, 0},   {"4m", 70, 71, 0},          {"2m", 144, 148, 144},
+    {"1.25m", 222, 225, 0},       {"70cm", 420, 450, 430},    {"33cm", 902, 928, 0},
+    {"23cm", 1240, 1300, 1200},   {"13cm", 2300, 2450, 0},    {"9cm", 3300, 3500, 0},
+    {"6cm", 5650, 5925, 0},       {"3cm", 10000, 10500, 0},   {"1.25cm", 24000, 24250, 0},
+    {"6mm", 47000, 47200, 0},     {"4mm", 75500, 81000, 0},   {"2.5mm", 119980, 123000, 0},
+    {"2mm", 134000, 149000, 0},   {"1mm", 241000, 250000, 0}, {"submm", 300000, 7500000, 0},
+};
+
+// ADIF's modes.
+const QStringList &modiAdif()
+{
+    static const QStringList m = {
+        QStringLiteral("AM"),      QStringLiteral("ARDOP"),        QStringLiteral("ATV"),
+        QStringLiteral("CHIP"),    QStringLiteral("CLO"),          QStringLiteral("CONTESTI"),
+        QStringLiteral("CW"),      QStringLiteral("DIGITALVOICE"), QStringLiteral("DOMINO"),
+        QStringLiteral("DYNAMIC"), QStringLiteral("FAX"),          QStringLiteral("FM"),
+        QStringLiteral("FSK441"),  QStringLiteral("FT8"),          QStringLiteral("HELL"),
+        QStringLiteral("ISCAT"),   QStringLiteral("JT4"),          QStringLiteral("JT9"),
+        QStringLiteral("JT44"),    QStringLiteral("JT65"),         QStringLiteral("MFSK"),
+        QStringLiteral("MSK144"),  QStringLiteral("MT63"),         QStringLiteral("OLIVIA"),
+        QStringLiteral("OPERA"),   QStringLiteral("PAC"),          QStringLiteral("PAX"),
+        QStringLiteral("PKT"),     QStringLiteral("PSK"),          QStringLiteral("PSK2K"),
+        QStringLiteral("Q15"),     QStringLiteral("QRA64"),        QStringLiteral("ROS"),
+        QStringLiteral("RTTY"),    QStringLiteral("RTTYM"),        QStringLiteral("SSB"),
+        QStringLiteral("SSTV"),    QStringLiteral("T10"),          QStringLiteral("THOR"),
+        QStringLiteral("THRB"),    QStringLiteral("TOR"),          QStringLiteral("V4"),
+        QStringLiteral("VOI"),     QStringLiteral("WINMOR"),       QStringLiteral("WSPR"),
+    };
+    return m;
+}
+
+// Submodes that name the mode the user knows (and shows in the record form), with the
+// ADIF mode they belong to. FT8 is a mode of its own, but some loggers write it under MFSK.
+const QHash<QString, QString> &sottomodiNoti()
+{
+    static const QHash<QString, QString> m = {
+        {QStringLiteral("FT4"), QStringLiteral("MFSK")},
+        {QStringLiteral("FT8"), QStringLiteral("FT8")},
+        {QStringLiteral("FST4"), QStringLiteral("MFSK")},
+        {QStringLiteral("FST4W"), QStringLiteral("MFSK")},
+        {QStringLiteral("JS8"), QStringLiteral("MFSK")},
+        {QStringLiteral("Q65"), QStringLiteral("MFSK")},
+        {QStringLiteral("MFSK16"), QStringLiteral("MFSK")},
+        {QStringLiteral("PSK31"), QStringLiteral("PSK")},
+        {QStringLiteral("PSK63"), QStringLiteral("PSK")},
+        {QStringLiteral("PSK125"), QStringLiteral("PSK")},
+        {QStringLiteral("C4FM"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("DMR"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("DSTAR"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("FREEDV"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("M17"), QStringLiteral("DIGITALVOICE")},
+    };
+    return m;
+}
+
+// Submodes that a file may carry but that the user calls by their mode (USB and LSB are SSB).
+const QHash<QString, QString> &altriSottomodi()
+{
+    static const QHash<QString, QString> m = {
+        {QStringLiteral("USB"), QStringLiteral("SSB")},
+        {QStringLiteral("LSB"), QStringLiteral("SSB")},
+    };
+    return m;
+}
+
+bool si(const QString &v)
+{
+    return v.compare(u"Y", Qt::CaseInsensitive) == 0 || v.compare(u"V", Qt::CaseInsensitive) == 0;
+}
+
+bool cifre(QStringView v)
+{
+    for (QChar c : v)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+int rapporto(const QString &v)
+{
+    const double n = store::leadingNumber(v, QLocale::c());
+    return std::abs(n) < 1e9 ? int(n) : 0;
+}
+
+QString numero(double v)
+{
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
+}
+
+// "hh.mm" (also "hh:mm" or "hhmm") to "hhmm"; empty when it is no time.
+QString oraAdif(const QString &ora)
+{
+    QString s = ora.trimmed();
+    s.remove(u'.').remove(u':');
+    if (s.size() != 4 || !cifre(s) || s.left(2).toInt() > 23 || s.mid(2).toInt() > 59)
+        return QString();
+    return s;
+}
+
+}  // namespace
+
+std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
+{
+    const auto rifiuta = [errore](const QString &perche) {
+        if (errore)
+            *errore = perche;
+        return std::nullopt;
+    };
+    Contatto c;
+    c.call = r.valore(u"CALL").toUpper();
+    if (c.call.isEmpty())
+        return rifiuta(QStringLiteral("manca il nominativo (CALL)"));
+    c.chiave = chiaveCall(c.call);
+
+    const QString data = r.valore(u"QSO_DATE");
+    if (!data.isEmpty()) {
+        c.data =
+            data.size() == 8 && cifre(data) ? QDate::fromString(data, QStringLiteral("yyyyMMdd")) : QDate();
+        if (!c.data.isValid())
+            return rifiuta(QStringLiteral("data non valida (QSO_DATE %1)").arg(data));
+    }
+    QString ora = r.valore(u"TIME_ON");
+    if (!ora.isEmpty()) {
+        ora.remove(u':');
+        const bool valida = (ora.size() == 4 || ora.size() == 6) && cifre(ora) && ora.left(2).toInt() < 24 &&
+                            ora.mid(2, 2).toInt() < 60 && (ora.size() == 4 || ora.mid(4, 2).toInt() < 60);
+        if (!valida)
+            return rifiuta(QStringLiteral("ora non valida (TIME_ON %1)").arg(r.valore(u"TIME_ON")));
+        c.ora = ora.left(2) + u'.' + ora.mid(2, 2);
+    }
+
+    c.modo = r.contiene(CAMPO_MODO)
+                 ? r.valore(CAMPO_MODO).toUpper()
+                 : modoDaAdif(r.valore(u"MODE"), r.valore(u"SUBMODE"), r.valore(u"PROP_MODE"));
+
+    const double f = store::leadingNumber(r.valore(u"FREQ"), QLocale::c());
+    c.frequenza = f > 0 && std::isfinite(f) ? f : frequenzaDaBanda(r.valore(u"BAND"));
+    c.rstDato = rapporto(r.valore(u"RST_SENT"));
+    c.rstRicevuto = rapporto(r.valore(u"RST_RCVD"));
+    c.locatore = r.valore(u"GRIDSQUARE").left(6).toUpper();
+
+    if (si(r.valore(u"QSL_RCVD")))
+        c.conferme |= lotw ? ConfermaLotw : ConfermaCartacea;
+    if (si(r.valore(u"LOTW_QSL_RCVD")))
+        c.conferme |= ConfermaLotw;
+    if (si(r.valore(u"EQSL_QSL_RCVD")))
+        c.conferme |= ConfermaEqsl;
+    const QString proprio = r.valore(CAMPO_STATO).toUpper();
+    if (proprio == u"L" || proprio == u"C" || proprio == u"A")
+        c.statoProprio = proprio;
+    return c;
+}
+
+bool rapportoLotw(const Record &intestazione)
+{
+    return intestazione.valore(u"PROGRAMID").compare(u"LoTW", Qt::CaseInsensitive) == 0;
+}
+
+QString chiaveCall(QStringView call)
+{
+    const QString s = call.trimmed().toString().toUpper();
+    QStringView migliore;
+    const auto pezzi = QStringView(s).split(u'/', Qt::SkipEmptyParts);
+    for (QStringView p : pezzi) {
+        bool lettera = false, cifra = false, altro = false;
+        for (QChar ch : p) {
+            if (ch >= u'A' && ch <= u'Z')
+                lettera = true;
+            else if (ch >= u'0' && ch <= u'9')
+                cifra = true;
+            else
+                altro = true;
+        }
+        if (altro || !lettera || !cifra)
+            continue;
+        const auto finisceInLettera = [](QStringView v) { return v.back() >= u'A' && v.back() <= u'Z'; };
+        if (migliore.isEmpty() || p.size() > migliore.size() ||
+            (p.size() == migliore.size() && finisceInLettera(p) && !finisceInLettera(migliore)))
+            migliore = p;
+    }
+    return migliore.isEmpty() ? s : migliore.toString();
+}
+
+int rango(const QString &stato)
+{
+    const QString s = stato.trimmed().toUpper();
+    return s == u"L" ? 1 : s == u"C" ? 2 : s == u"A" ? 3 : 0;
+}
+
+QString statoContatto(const Contatto &c, unsigned conferme)
+{
+    if (!c.statoProprio.isEmpty())
+        return c.statoProprio;
+    return (c.conferme & conferme) ? QStringLiteral("C") : QStringLiteral("L");
+}
+
+double frequenzaDaBanda(QStringView banda)
+{
+    const QStringView b = banda.trimmed();
+    for (const Banda &x : BANDE)
+        if (b.compare(QLatin1StringView(x.nome), Qt::CaseInsensitive) == 0)
+            return x.lista != 0 ? x.lista : x.da;
+    return 0;
+}
+
+QString bandaDaFrequenza(double mhz)
+{
+    for (const Banda &x : BANDE)
+        if (x.lista != 0 && mhz == x.lista)
+            return QString::fromLatin1(x.nome);
+    for (const Banda &x : BANDE)
+        if (mhz >= x.da && mhz <= x.a)
+            return QString::fromLatin1(x.nome);
+    return QString();
+}
+
+bool frequenzaInBanda(double mhz)
+{
+    for (const Banda &x : BANDE)
+        if (mhz >= x.da && mhz <= x.a)
+            return true;
+    return false;
+}
+
+QString modoDaAdif(QStringView mode, QStringView submode, QStringView propMode)
+{
+    const QString m = mode.trimmed().toString().toUpper();
+    const QString s = submode.trimmed().toString().toUpper();
+    if (!s.isEmpty() && sottomodiNoti().contains(s))
+        return s;
+    if (m == u"PKT")
+        return QStringLiteral("PACKET");
+    if (m.isEmpty() && propMode.trimmed().compare(u"SAT", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SAT");
+    return m;
+}
+
+std::optional<ModoAdif> modoPerAdif(const QString &modo)
+{
+    const QString m = modo.trimmed().toUpper();
+    if (m == u"PACKET")
+        return ModoAdif{QStringLiteral("PKT"), {}, {}};
+    if (m == u"SAT")
+        return ModoAdif{{}, {}, QStringLiteral("SAT")};
+    if (modiAdif().contains(m))
+        return ModoAdif{m, {}, {}};
+    if (const auto it = sottomodiNoti().constFind(m); it != sottomodiNoti().constEnd())
+        return ModoAdif{it.value(), m, {}};
+    if (const auto it = altriSottomodi().constFind(m); it != altriSottomodi().constEnd())
+        return ModoAdif{it.value(), m, {}};
+    return std::nullopt;
+}
+
+Record recordEsportato(const Esportato &e)
+{
+    Record r;
+    const auto metti = [&r](const QString &nome, const QString &valore) {
+        if (!valore.isEmpty())
+            r.campi.append({nome, valore});
+    };
+    metti(QStringLiteral("CALL"), e.call.trimmed().toUpper());
+    const QDate data = QDate::fromString(e.data.trimmed(), Qt::ISODate);
+    if (data.isValid())
+        metti(QStringLiteral("QSO_DATE"), data.toString(QStringLiteral("yyyyMMdd")));
+    metti(QStringLiteral("TIME_ON"), oraAdif(e.ora));
+
+    const QString modo = e.modo.trimmed().toUpper();
+    const auto m = modoPerAdif(modo);
+    if (m) {
+        metti(QStringLiteral("MODE"), m->mode);
+        metti(QStringLiteral("SUBMODE"), m->submode);
+        metti(QStringLiteral("PROP_MODE"), m->propMode);
+    }
+    // Where ADIF's own fields would read back as another mode, our field keeps the text.
+    const bool modoProprio = !modo.isEmpty() && (!m || modoDaAdif(m->mode, m->submode, m->propMode) != modo);
+
+    // A list value outside its band (10 for 30 m) says the band, not a frequency.
+    if (e.frequenza > 0 && std::isfinite(e.frequenza) &&
+        (frequenzaInBanda(e.frequenza) || bandaDaFrequenza(e.frequenza).isEmpty()))
+        metti(QStringLiteral("FREQ"), numero(e.frequenza));
+    if (e.frequenza > 0)
+        metti(QStringLiteral("BAND"), bandaDaFrequenza(e.frequenza));
+    if (e.rstDato != 0)
+        metti(QStringLiteral("RST_SENT"), QString::number(e.rstDato));
+    if (e.rstRicevuto != 0)
+        metti(QStringLiteral("RST_RCVD"), QString::number(e.rstRicevuto));
+    metti(QStringLiteral("GRIDSQUARE"), e.locatore.trimmed().toUpper());
+    const QString stato = e.stato.trimmed().toUpper();
+    if (rango(stato) >= 2)
+        metti(QStringLiteral("QSL_RCVD"), QStringLiteral("Y"));
+    if (modoProprio)
+        metti(CAMPO_MODO, modo);
+    metti(CAMPO_STATO, stato);
+    return r;
+}
+
+QByteArray fileEsportato(const QList<Esportato> &contatti, const QDateTime &quando)
+{
+    const QDateTime utc = quando.toUTC();
+    Record intestazione;
+    intestazione.campi = {
+        {QStringLiteral("ADIF_VER"), QStringLiteral("3.1.8")},
+        {QStringLiteral("PROGRAMID"), QStringLiteral("Tarvoni")},
+        {QStringLiteral("CREATED_TIMESTAMP"), utc.toString(QStringLiteral("yyyyMMdd HHmmss"))},
+    };
+    QList<Record> record;
+    record.reserve(contatti.size());
+    for (const Esportato &e : contatti)
+        record.append(recordEsportato(e));
+    return scriviAdi(QStringLiteral("Tarvoni: collegamenti con le sezioni, esportati il %1 UTC.\n"
+                                    "Lo stato di ogni sezione (L, C, A) è nel campo %2.")
+                         .arg(utc.toString(QStringLiteral("dd/MM/yyyy HH:mm")), CAMPO_STATO),
+                     intestazione, record);
+}
+
+}  // namespace adif

@@ -1,0 +1,388 @@
+#include "adif/importaadif.h"
+
+#include "adif/archivio.h"
+#include "startup/avvio.h"
+#include "store/localeformat.h"
+#include "ui_importaadif.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString TITOLO = QStringLiteral("Importa ADIF");
+
+// The columns of the proposal grid.
+enum Colonna {
+    Codice,
+    Nome,
+    Call,
+    Data,
+    Ora,
+    Modo,
+    Banda,
+    RstDato,
+    RstRicevuto,
+    Locatore,
+    Stato,
+    Esito,
+    Colonne
+};
+
+QString rapporto(int n)
+{
+    return n == 0 ? QString() : QString::number(n);
+}
+
+QString banda(double mhz)
+{
+    if (mhz <= 0)
+        return QString();
+    const QString b = adif::bandaDaFrequenza(mhz);
+    return b.isEmpty() ? store::formatUserNumber(mhz) + QStringLiteral(" MHz") : b;
+}
+
+// A wait cursor for as long as the object lives.
+struct Attesa
+{
+    Attesa() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Attesa() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+ImportaAdif::ImportaAdif(Avvio &avvio, QWidget *parent)
+    : QWidget(parent)
+    , m_avvio(avvio)
+    , ui(new Ui::ImportaAdif)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    sceglifile = [](QWidget *w) {
+        return QFileDialog::getOpenFileName(
+            w, QStringLiteral("Scegli il file ADIF"), QDir::homePath(),
+            QStringLiteral("File ADIF (*.adi *.adif *.adx);;Tutti i file (*)"));
+    };
+    salvafile = [](QWidget *w, const QString &proposto) {
+        return QFileDialog::getSaveFileName(w, QStringLiteral("Salva i nominativi senza sezione"), proposto,
+                                            QStringLiteral("File di testo (*.txt);;Tutti i file (*)"));
+    };
+    adesso = [] { return QDateTime::currentDateTime(); };
+
+    ui->dbgproposta->setColumnCount(Colonne);
+    ui->dbgproposta->setHorizontalHeaderLabels(
+        {QStringLiteral("Codice"), QStringLiteral("Sezione"), QStringLiteral("Call"), QStringLiteral("Data"),
+         QStringLiteral("Ora"), QStringLiteral("Modo"), QStringLiteral("Banda"), QStringLiteral("RST dato"),
+         QStringLiteral("RST ricev."), QStringLiteral("Locatore"), QStringLiteral("Stato"),
+         QStringLiteral("Esito")});
+    ui->dbgproposta->verticalHeader()->setVisible(false);
+    ui->dbgproposta->horizontalHeader()->setStretchLastSection(true);
+
+    connect(ui->cmdscegli, &QPushButton::clicked, this, &ImportaAdif::cmdscegli_Click);
+    connect(ui->cmdimporta, &QPushButton::clicked, this, &ImportaAdif::cmdimporta_Click);
+    connect(ui->cmdsalvanonabbinati, &QPushButton::clicked, this, &ImportaAdif::cmdsalvanonabbinati_Click);
+    connect(ui->cmdesci, &QPushButton::clicked, this, &ImportaAdif::cmdesci_Click);
+    for (QCheckBox *c : {ui->chkcartacea, ui->chklotw, ui->chkeqsl, ui->chksostituisci})
+        connect(c, &QCheckBox::toggled, this, &ImportaAdif::opzioni_Click);
+}
+
+ImportaAdif::~ImportaAdif()
+{
+    delete ui;
+}
+
+adif::Opzioni ImportaAdif::opzioni() const
+{
+    adif::Opzioni o;
+    o.conferme = (ui->chkcartacea->isChecked() ? adif::ConfermaCartacea : 0u) |
+                 (ui->chklotw->isChecked() ? adif::ConfermaLotw : 0u) |
+                 (ui->chkeqsl->isChecked() ? adif::ConfermaEqsl : 0u);
+    o.sostituisci = ui->chksostituisci->isChecked();
+    return o;
+}
+
+void ImportaAdif::azzera()
+{
+    m_file.clear();
+    m_contatti.clear();
+    m_nonValidi = 0;
+    m_primoErrore.clear();
+    m_abbinamento = {};
+    ui->lblfile->setText(QStringLiteral("Nessun file letto."));
+    mostraProposta();
+}
+
+void ImportaAdif::cmdscegli_Click()
+{
+    const QString file = sceglifile(this);
+    if (file.isEmpty())
+        return;
+    if (!leggiFile(file)) {
+        azzera();
+        return;
+    }
+    if (!caricaSezioni())
+        return;
+    m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
+    mostraProposta();
+}
+
+bool ImportaAdif::leggiFile(const QString &file)
+{
+    const QString nome = QFileInfo(file).fileName();
+    QFile f(file);
+    if (f.size() > adif::DIMENSIONE_MASSIMA) {
+        m_avvio.messages.mostra(
+            QStringLiteral("Il file %1 è troppo grande (%2 MB): un file ADIF di collegamenti "
+                           "non supera i %3 MB.")
+                .arg(nome)
+                .arg(f.size() / (1024 * 1024))
+                .arg(adif::DIMENSIONE_MASSIMA / (1024 * 1024)),
+            msg::EsclamativoOk, TITOLO, this);
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_avvio.messages.mostra(QStringLiteral("Impossibile leggere il file %1: %2")
+                                    .arg(QDir::toNativeSeparators(file), f.errorString()),
+                                msg::EsclamativoOk, TITOLO, this);
+        return false;
+    }
+    adif::Lettura lettura;
+    {
+        Attesa attesa;
+        lettura = adif::leggi(f.readAll());
+    }
+    if (!lettura.adif) {
+        m_avvio.messages.mostra(
+            QStringLiteral("Il file %1 non è un file ADIF.\n\n%2").arg(nome, lettura.errore),
+            msg::EsclamativoOk, TITOLO, this);
+        return false;
+    }
+    const bool lotw = adif::rapportoLotw(lettura.intestazione);
+    m_contatti.clear();
+    m_contatti.reserve(lettura.record.size());
+    m_nonValidi = lettura.malformati;
+    m_primoErrore = lettura.malformati > 0 ? QStringLiteral("record ADIF danneggiato") : QString();
+    for (int i = 0; i < lettura.record.size(); ++i) {
+        QString errore;
+        if (auto c = adif::contatto(lettura.record[i], lotw, &errore)) {
+            c->indice = i;
+            m_contatti.append(std::move(*c));
+        } else {
+            ++m_nonValidi;
+            if (m_primoErrore.isEmpty())
+                m_primoErrore = errore;
+        }
+    }
+    m_file = file;
+    ui->lblfile->setText(QStringLiteral("%1%2").arg(QDir::toNativeSeparators(file),
+                                                    lotw ? QStringLiteral(" (rapporto LoTW)") : QString()));
+    if (m_contatti.isEmpty()) {
+        m_avvio.messages.mostra(
+            QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
+            msg::EsclamativoOk, TITOLO, this);
+    }
+    return true;
+}
+
+bool ImportaAdif::caricaSezioni()
+{
+    QString errore;
+    const QSqlDatabase db = m_avvio.dbprincipale ? m_avvio.dbprincipale->connection() : QSqlDatabase();
+    if (!db.isValid() || !db.isOpen())
+        errore = QStringLiteral("l'archivio non è aperto");
+    else
+        m_sezioni = adif::leggiSezioni(db, &errore);
+    if (errore.isEmpty())
+        return true;
+    m_sezioni.clear();
+    m_abbinamento = {};
+    mostraProposta();
+    m_avvio.messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
+                            msg::EsclamativoOk, TITOLO, this);
+    return false;
+}
+
+void ImportaAdif::opzioni_Click()
+{
+    if (m_file.isEmpty())
+        return;
+    m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
+    mostraProposta();
+}
+
+void ImportaAdif::mostraProposta()
+{
+    QTableWidget *g = ui->dbgproposta;
+    g->setRowCount(0);
+    g->setRowCount(int(m_abbinamento.proposte.size()));
+    const QColor lasciata = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int r = 0; r < m_abbinamento.proposte.size(); ++r) {
+        const adif::Proposta &p = m_abbinamento.proposte[r];
+        const adif::Sezione &s = m_sezioni.at(p.sezione);
+        const adif::Contatto &c = p.contatto;
+        const QStringList celle = {
+            s.codice,
+            s.nome,
+            c.call,
+            c.data.isValid() ? store::formatUserDate(c.data) : QString(),
+            c.ora,
+            c.modo,
+            banda(c.frequenza),
+            rapporto(c.rstDato),
+            rapporto(c.rstRicevuto),
+            c.locatore,
+            adif::nomeStato(p.stato),
+            adif::descrizione(p, s),
+        };
+        for (int k = 0; k < Colonne; ++k) {
+            auto *item = new QTableWidgetItem(celle[k]);
+            if (!p.scrive())
+                item->setForeground(lasciata);
+            g->setItem(r, k, item);
+        }
+    }
+    g->resizeColumnsToContents();
+
+    const adif::Abbinamento &a = m_abbinamento;
+    QString riepilogo;
+    if (!m_file.isEmpty()) {
+        riepilogo =
+            QStringLiteral("%1 contatti letti, %2 abbinati a %3 sezioni; %4 nominativi senza sezione.")
+                .arg(m_contatti.size())
+                .arg(a.abbinati)
+                .arg(a.proposte.size())
+                .arg(a.nonAbbinati.size());
+        if (m_nonValidi > 0)
+            riepilogo += QStringLiteral(" %1 record non validi saltati (per esempio: %2).")
+                             .arg(m_nonValidi)
+                             .arg(m_primoErrore);
+        riepilogo += a.daScrivere() > 0
+                         ? QStringLiteral(" Con «Importa» saranno aggiornate %1 sezioni.").arg(a.daScrivere())
+                         : QStringLiteral(" Nessuna sezione da aggiornare.");
+    }
+    ui->lblriepilogo->setText(riepilogo);
+    ui->cmdimporta->setEnabled(a.daScrivere() > 0);
+    ui->cmdsalvanonabbinati->setEnabled(!a.nonAbbinati.isEmpty());
+}
+
+void ImportaAdif::cmdimporta_Click()
+{
+    if (m_abbinamento.daScrivere() == 0) {
+        m_avvio.messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO,
+                                this);
+        return;
+    }
+    // The records may have changed in another window since the file was read: what is
+    // written must be what the grid shows.
+    const QList<adif::Proposta> mostrate = m_abbinamento.proposte;
+    if (!caricaSezioni())
+        return;
+    m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
+    if (m_abbinamento.proposte != mostrate) {
+        mostraProposta();
+        m_avvio.messages.mostra(
+            QStringLiteral("Le sezioni sono cambiate dopo la lettura del file: la proposta è "
+                           "stata aggiornata. Controllarla e confermare di nuovo con «Importa»."),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+
+    const QSqlDatabase db = m_avvio.dbprincipale->connection();
+    adif::Copia copia;
+    QString errore;
+    {
+        Attesa attesa;
+        copia = adif::copiaDiSicurezza(db, m_avvio.dirprogramma, adesso());
+        if (copia.errore.isEmpty())
+            errore = adif::scrivi(db, m_sezioni, m_abbinamento);
+    }
+    if (!copia.errore.isEmpty()) {
+        m_avvio.messages.mostra(
+            QStringLiteral("Impossibile fare la copia di sicurezza dell'archivio in %1 (%2).\n\n"
+                           "Nessun collegamento è stato importato.")
+                .arg(QDir::toNativeSeparators(copia.file), copia.errore),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    if (!errore.isEmpty()) {
+        m_avvio.messages.mostra(QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato "
+                                               "modificato: nessun collegamento è stato importato.")
+                                    .arg(errore),
+                                msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+
+    const adif::Abbinamento fatto = m_abbinamento;
+    const auto quante = [&fatto](adif::Azione azione) {
+        return std::count_if(fatto.proposte.begin(), fatto.proposte.end(),
+                             [azione](const adif::Proposta &p) { return p.azione == azione; });
+    };
+    QString testo = QStringLiteral("Importazione completata.\n\n"
+                                   "Contatti letti: %1\n"
+                                   "Abbinati a una sezione: %2\n"
+                                   "Sezioni aggiornate: %3\n"
+                                   "    nuovi collegamenti: %4\n"
+                                   "    collegamenti sostituiti: %5\n"
+                                   "    conferme: %6\n"
+                                   "Nominativi senza sezione: %7\n")
+                        .arg(m_contatti.size())
+                        .arg(fatto.abbinati)
+                        .arg(fatto.daScrivere())
+                        .arg(quante(adif::Azione::Nuovo))
+                        .arg(quante(adif::Azione::Sostituzione))
+                        .arg(fatto.conferme())
+                        .arg(fatto.nonAbbinati.size());
+    if (m_nonValidi > 0)
+        testo += QStringLiteral("Record non validi saltati: %1\n").arg(m_nonValidi);
+    if (!fatto.nonAbbinati.isEmpty())
+        testo += QStringLiteral(
+            "\nL'elenco dei nominativi senza sezione si può salvare con «Salva non abbinati».\n");
+    testo += QStringLiteral("\nCopia di sicurezza dell'archivio com'era prima: %1")
+                 .arg(QDir::toNativeSeparators(copia.file));
+
+    // What the grid shows now: the records as written.
+    if (caricaSezioni()) {
+        m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
+        mostraProposta();
+    }
+    m_avvio.messages.mostra(testo, msg::EsclamativoOk, TITOLO, this);
+}
+
+void ImportaAdif::cmdsalvanonabbinati_Click()
+{
+    if (m_abbinamento.nonAbbinati.isEmpty())
+        return;
+    const QFileInfo letto(m_file);
+    const QString proposto =
+        letto.absoluteDir().filePath(letto.completeBaseName() + QStringLiteral("-senza-sezione.txt"));
+    const QString file = salvafile(this, proposto);
+    if (file.isEmpty())
+        return;
+    QSaveFile f(file);
+    QByteArray testo = m_abbinamento.nonAbbinati.join(u'\n').toUtf8();
+    testo += '\n';
+    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
+        m_avvio.messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
+                                    .arg(QDir::toNativeSeparators(file), f.errorString()),
+                                msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    m_avvio.messages.mostra(QStringLiteral("%1 nominativi senza sezione salvati in %2.")
+                                .arg(m_abbinamento.nonAbbinati.size())
+                                .arg(QDir::toNativeSeparators(file)),
+                            msg::EsclamativoOk, TITOLO, this);
+}
+
+void ImportaAdif::cmdesci_Click()
+{
+    close();
+    m_avvio.mostraMenu();
+}
