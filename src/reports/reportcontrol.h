@@ -1,0 +1,89 @@
+#pragma once
+// The report control of the printing windows (their crprint). A window gives it the
+// settings — report file, formula entries, sort entries, selection formula,
+// destination — and setting the action to 1 produces the report at once: the template
+// file is read, the records it asks for are read from the open database, and the
+// result goes to a preview window (destination 0, modal until closed), to the default
+// printer (1) or to a PDF file (2, with the file name given by setPrintFileName).
+// Every failure is told to the user in a message box; nothing is thrown.
+
+#include "reports/composition.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Avvio;
+class QWidget;
+
+class ReportControl
+{
+public:
+    // The settings, by the numbers by which the windows address them.
+    enum Impostazione : int {
+        ReportFileName = 3,
+        SelectionFormula = 13,
+        Action = 17,
+        Destination = 24,
+        Formulas = 29,         // indexed from 0
+        SortFields = 30,       // indexed from 0
+        PrintFileName = 1001,  // the PDF of destination 2 (no window uses it)
+    };
+    enum Destinazione : int { Anteprima = 0, Stampante = 1, FilePdf = 2 };
+
+    // window: the parent of the preview and of the message boxes.
+    ReportControl(Avvio &avvio, QWidget *window);
+    virtual ~ReportControl();
+    ReportControl(const ReportControl &) = delete;
+    ReportControl &operator=(const ReportControl &) = delete;
+
+    void setReportFileName(const QString &path) { imposta(ReportFileName, 0, path); }
+    void setFormulas(int index, const QString &text) { imposta(Formulas, index, text); }
+    void setSortFields(int index, const QString &text) { imposta(SortFields, index, text); }
+    void setSelectionFormula(const QString &text) { imposta(SelectionFormula, 0, text); }
+    void setDestination(int destination) { imposta(Destination, 0, destination); }
+    void setPrintFileName(const QString &path) { imposta(PrintFileName, 0, path); }
+    // 1 produces the report; other values do nothing.
+    void setAction(int action) { imposta(Action, 0, action); }
+
+    QString reportFileName() const { return m_fileModello; }
+    QString formulas(int index) const { return m_formule.value(index); }
+    QString sortFields(int index) const { return m_ordinamenti.value(index); }
+    QString selectionFormula() const { return m_selezione; }
+    int destination() const { return m_destinazione; }
+    QString printFileName() const { return m_fileStampa; }
+
+    // The report that the current settings give, or nothing with the reason (a sentence
+    // for the user) in *error.
+    std::optional<reports::Composition> componi(QString *error = nullptr) const;
+
+    // The last run: the message shown (empty when it went well) and the pages produced.
+    QString ultimoErrore() const { return m_ultimoErrore; }
+    int ultimePagine() const { return m_ultimePagine; }
+
+protected:
+    // Every setting passes through here, in the order given; Action 1 calls esegui().
+    virtual void imposta(int impostazione, int indice, const QVariant &valore);
+    // Produces the report to the destination.
+    virtual void esegui();
+    void avvisa(const QString &testo);
+
+    Avvio &m_avvio;
+    QWidget *m_window;
+
+private:
+    void anteprima(const reports::Composition &c);
+    void stampante(const reports::Composition &c);
+    void filePdf(const reports::Composition &c);
+
+    QString m_fileModello;
+    QMap<int, QString> m_formule;
+    QMap<int, QString> m_ordinamenti;
+    QString m_selezione;
+    int m_destinazione = Anteprima;
+    QString m_fileStampa;
+    QString m_ultimoErrore;
+    int m_ultimePagine = 0;
+};

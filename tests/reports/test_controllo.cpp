@@ -1,0 +1,452 @@
+// The report control: what it prints (PDF through the file destination, the preview),
+// how it chooses and orders the records, and how it tells its failures.
+
+#include "banco.h"
+#include "reports/composition.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// Gives a control the settings the log window gives, to a PDF file.
+void impostaLog(ReportControl &c, Avvio &a, const QString &pdf, const QString &selezione = QString(),
+                const QString &ordine = QStringLiteral("+{tarvoni.secall}"))
+{
+    c.setReportFileName(a.dirprogramma + QStringLiteral("log.rpt"));
+    c.setFormulas(0, QStringLiteral("logcall = '") + a.stazcall + u'\'');
+    c.setSortFields(0, ordine);
+    c.setDestination(ReportControl::FilePdf);
+    c.setPrintFileName(pdf);
+    c.setSelectionFormula(selezione);
+}
+
+QString scriviModello(const ProgramDir &pd, const QString &nome, const QByteArray &testo)
+{
+    QFile f(pd.file(nome));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(testo) != testo.size())
+        return {};
+    return pd.file(nome);
+}
+
+QString infoPdf(const QString &pdf)
+{
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (exe.isEmpty())
+        return {};
+    QProcess p;
+    p.start(exe, {pdf});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TestControllo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // A log of several pages: every page carries the column header and its number, every
+    // record is printed once, the total closes it.
+    void logSuPiuPagine()
+    {
+        if (!haPdftotext())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        Programma p(molte(120, "L", 1));
+        QVERIFY(p.avviato);
+        ReportControl c(p.a, nullptr);
+        const QString pdf = p.pd.file("log.pdf");
+        impostaLog(c, p.a, pdf);
+        c.setAction(1);
+        QCOMPARE(c.ultimoErrore(), QString());
+        QCOMPARE(p.m.mostrati.size(), 0);
+
+        conserva(pdf, "log-120.pdf");
+        const QStringList pagine = paginePdf(pdf);
+        QVERIFY(pagine.size() > 1);
+        QCOMPARE(pagine.size(), c.ultimePagine());
+        const QString tutto = pagine.join(u'\n');
+        for (int k = 0; k < pagine.size(); ++k) {
+            const QString &t = pagine[k];
+            QVERIFY2(t.contains(QStringLiteral("Pagina %1 di %2").arg(k + 1).arg(pagine.size())),
+                     qPrintable(t));
+            QVERIFY2(t.contains(QRegularExpression("N\\.\\s+Call\\s+Cod\\.\\s+Sezione\\s+Data")),
+                     qPrintable(t));
+            QVERIFY(t.contains("LOG di IZ0XYZ"));
+        }
+        QVERIFY(pagine.first().contains("LOG dei collegamenti"));
+        QVERIFY(pagine.last().contains("Totale record stampati: 120"));
+        for (const Riga &r : molte(120, "L", 1)) {
+            const QString call = r.value("secall").toString();
+            QCOMPARE(tutto.count(call), 1);
+        }
+        // Dates in the user's short format, four-digit year; frequencies with a comma.
+        QVERIFY(tutto.contains(QLocale().toString(QDate(2004, 1, 4), "dd/MM/yyyy")));
+        const QString info = infoPdf(pdf);
+        if (!info.isEmpty()) {
+            const QRegularExpressionMatch m =
+                QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)").match(info);
+            QVERIFY2(m.hasMatch(), qPrintable(info));
+            QVERIFY2(m.captured(1).toDouble() > m.captured(2).toDouble(), "the log is printed landscape");
+        }
+    }
+
+    // Laying out a long log a few pages at a time gives the very pages of one document.
+    void paginazioneASegmenti()
+    {
+        if (!haPdftotext())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        // Rows of one, two and three lines, so that page breaks fall inside records too.
+        QList<Riga> righe = molte(150, "C", 1);
+        for (int k = 0; k < righe.size(); ++k)
+            if (k % 3 == 0 || k % 7 == 0)
+                righe[k]["senome"] =
+                    QStringLiteral("Sezione dal nome lungo, che occupa più righe della sua colonna")
+                        .repeated(k % 7 == 0 ? 2 : 1);
+        Programma p(righe);
+        QVERIFY(p.avviato);
+        ReportControl c(p.a, nullptr);
+        impostaLog(c, p.a, QString());
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        QStringList testi[2];
+        const int righePerVolta[2] = {0, 8};
+        int documenti[2] = {0, 0};
+        int pagine[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(p.pd.file(QStringLiteral("seg%1.pdf").arg(k)));
+            reports::applyPageSetup(*comp, &printer);
+            QVERIFY(reports::paintComposition(*comp, &printer, &errore, &pagine[k], righePerVolta[k],
+                                              &documenti[k]));
+            testi[k] = paginePdf(printer.outputFileName());
+            conserva(printer.outputFileName(), QStringLiteral("segmenti-%1.pdf").arg(righePerVolta[k]));
+        }
+        QCOMPARE(documenti[0], 1);
+        QVERIFY2(documenti[1] > 3, "the long log was laid out in runs");
+        QCOMPARE(pagine[1], pagine[0]);
+        QCOMPARE(testi[1], testi[0]);
+    }
+
+    void domandaDiploma_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("intestazione");
+        QTest::newRow("award") << "Diploma"
+                               << "Richiesta del Diploma";
+        QTest::newRow("advancement") << "Avanzamento"
+                                     << "Richiesta di avanzamento";
+    }
+    void domandaDiploma()
+    {
+        if (!haPdftotext())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QFETCH(QString, tipo);
+        QFETCH(QString, intestazione);
+        Programma p(molte(55, "C", 1) + molte(50, "A", 200) + molte(3, "L", 400));
+        QVERIFY(p.avviato);
+        ReportControl c(p.a, nullptr);
+        const QString pdf = p.pd.file("domanda.pdf");
+        c.setReportFileName(p.a.dirprogramma + "accredito.rpt");
+        c.setFormulas(0, "callrich = 'IZ0XYZ'");
+        c.setFormulas(1, "tipodiploma = '" + tipo + "'");
+        c.setDestination(ReportControl::FilePdf);
+        c.setPrintFileName(pdf);
+        c.setSelectionFormula(QString());
+        c.setAction(1);
+        QCOMPARE(c.ultimoErrore(), QString());
+        conserva(pdf, "domanda-" + tipo + ".pdf");
+        const QStringList pagine = paginePdf(pdf);
+        QVERIFY(!pagine.isEmpty());
+        const QString tutto = pagine.join(u'\n');
+        for (const char *atteso : {"Mario Prova", "Via Roma 1", "20100 Milano (MI)", "iz0xyz@esempio.invalid",
+                                   "JN45AA", "Sezioni confermate elencate: 55", "Luogo", "Data", "Firma"})
+            QVERIFY2(tutto.contains(QString::fromUtf8(atteso)), atteso);
+        QVERIFY(pagine.first().contains(intestazione));
+        // The confirmed records only, each once.
+        for (const Riga &r : molte(55, "C", 1))
+            QCOMPARE(tutto.count(r.value("secall").toString()), 1);
+        for (const Riga &r : molte(50, "A", 200) + molte(3, "L", 400))
+            QCOMPARE(tutto.count(r.value("secall").toString()), 0);
+        QVERIFY(pagine.last().contains(QStringLiteral("Pagina %1 di %1").arg(pagine.size())));
+    }
+
+    // Window and template choose together; a window's sort entry takes the place of the
+    // template's first key, the template's other keys still break ties.
+    void selezioneEOrdine_data()
+    {
+        QTest::addColumn<QString>("direttive");
+        QTest::addColumn<QString>("selezione");
+        QTest::addColumn<QString>("ordine");
+        QTest::addColumn<QString>("attesi");
+        QTest::newRow("both selections hold") << "selezione {tarvoni.sedata} < #2005-03-01#\n"
+                                              << "{tarvoni.sestatus} = 'C'"
+                                              << ""
+                                              << "IQ1AB;";
+        QTest::newRow("template selection and sort alone")
+            << "selezione {tarvoni.sestatus} = 'A'\nordinamento -{tarvoni.secodice}\n"
+            << ""
+            << ""
+            << "IQ6AQ;IQ2CO;";
+        QTest::newRow("window sort replaces the first key") << "ordinamento -{tarvoni.secodice}\n"
+                                                            << "{tarvoni.sestatus}= 'L'"
+                                                            << "+{tarvoni.secall}"
+                                                            << "IQ1IV;IQ7BA;";
+        QTest::newRow("second key breaks ties")
+            << "ordinamento +{tarvoni.secall}\nordinamento -{tarvoni.secodice}\n"
+            << "{tarvoni.sedata} = #2005-02-01#"
+            << "+{tarvoni.sedata}"
+            << "IQ2CO;IQ1AB;";
+        QTest::newRow("dates in calendar order across years")
+            << "ordinamento -{tarvoni.sedata}\n"
+            << "{tarvoni.sestatus} = 'C' or {tarvoni.sestatus} = 'L'"
+            << ""
+            << "IQ5EM;IQ1IV;IQ1AB;IQ7BA;";
+        QTest::newRow("window sort by date, nulls first")
+            << ""
+            << "{tarvoni.secodice} >= '0400' and {tarvoni.secodice} < '0600'"
+            << "+{tarvoni.sedata}"
+            << "IQ2DE;IQ5EM;";
+    }
+    void selezioneEOrdine()
+    {
+        QFETCH(QString, direttive);
+        QFETCH(QString, selezione);
+        QFETCH(QString, ordine);
+        QFETCH(QString, attesi);
+        Programma p(registroPiccolo());
+        QVERIFY(p.avviato);
+        const QString file =
+            scriviModello(p.pd, "prova.rpt", direttive.toUtf8() + "corpo\n{{#record}}{{secall}};{{/record}}");
+        ReportControl c(p.a, nullptr);
+        c.setReportFileName(file);
+        c.setSortFields(0, ordine);
+        c.setSelectionFormula(selezione);
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        QCOMPARE(comp->html(), attesi);
+    }
+
+    void formule_data()
+    {
+        QTest::addColumn<QString>("voce");
+        QTest::addColumn<QString>("atteso");
+        QTest::newRow("the template's default") << ""
+                                                << "[NESSUNO]";
+        QTest::newRow("the window's value") << "logcall = 'IZ0XYZ'"
+                                            << "[IZ0XYZ]";
+        QTest::newRow("name in another case") << "LogCall = 'IQ1AA'"
+                                              << "[IQ1AA]";
+        QTest::newRow("value escaped for HTML") << "logcall = '<I&Q>'"
+                                                << "[&lt;I&amp;Q&gt;]";
+    }
+    void formule()
+    {
+        QFETCH(QString, voce);
+        QFETCH(QString, atteso);
+        Programma p({});
+        QVERIFY(p.avviato);
+        const QString file =
+            scriviModello(p.pd, "prova.rpt", "formula logcall = 'NESSUNO'\ncorpo\n[{{logcall}}]");
+        ReportControl c(p.a, nullptr);
+        c.setReportFileName(file);
+        c.setFormulas(0, voce);
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        QCOMPARE(comp->html(), atteso);
+    }
+
+    // Every failure is one message (style 48, title "Stampa") naming what is wrong;
+    // nothing is written, and the next good run works.
+    void fallimenti_data()
+    {
+        QTest::addColumn<QByteArray>("modello");  // empty: no template file at all
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("selezione");
+        QTest::addColumn<QString>("ordine");
+        QTest::addColumn<int>("destinazione");
+        QTest::addColumn<QStringList>("frammenti");
+        const QByteArray buono = "formula logcall = ''\ncorpo\n{{#record}}{{secall}}{{/record}}\n";
+        const QString f = QStringLiteral("logcall = 'IZ0XYZ'");
+        QTest::newRow("missing template") << QByteArray() << f << ""
+                                          << "" << 2 << QStringList{"prova.rpt", "non esiste"};
+        QTest::newRow("unknown directive")
+            << QByteArray("# x\nformula logcall = ''\nstampante HP\ncorpo\n") << f << ""
+            << "" << 2 << QStringList{"prova.rpt", "riga 3", "direttiva sconosciuta"};
+        QTest::newRow("section never closed")
+            << QByteArray("formula logcall = ''\ncorpo\n<p>\n{{#record}}\n") << f << ""
+            << "" << 2 << QStringList{"prova.rpt", "riga 4", "record"};
+        QTest::newRow("misspelt field in the body")
+            << QByteArray("formula logcall = ''\ncorpo\n\n{{#record}}{{secal}}{{/record}}\n") << f << ""
+            << "" << 2 << QStringList{"prova.rpt", "riga 4", "«secal»"};
+        QTest::newRow("page number in the body")
+            << QByteArray("formula logcall = ''\ncorpo\n{{pagina}}\n") << f << ""
+            << "" << 2 << QStringList{"riga 3", "«pagina»"};
+        QTest::newRow("unknown field in the template's selection")
+            << QByteArray("formula logcall = ''\nselezione {tarvoni.stato} = 'C'\ncorpo\n") << f << ""
+            << "" << 2 << QStringList{"riga 2", "campo sconosciuto {tarvoni.stato}"};
+        QTest::newRow("bad sort in the template")
+            << QByteArray("formula logcall = ''\n\nordinamento {tarvoni.secall}\ncorpo\n") << f << ""
+            << "" << 2 << QStringList{"riga 3", "ordinamento"};
+        QTest::newRow("injection through the selection")
+            << buono << f << "{tarvoni.secall} = 'x' or 1=1 --"
+            << "" << 2 << QStringList{"{tarvoni.secall} = 'x' or 1=1 --", "non è valida"};
+        QTest::newRow("bad sort entry")
+            << buono << f << ""
+            << "+{tarvoni.secall}; DROP TABLE Tarvoni" << 2 << QStringList{"L'ordinamento", "non è valido"};
+        QTest::newRow("formula the template lacks")
+            << buono << "pippo = 'x'"
+            << ""
+            << "" << 2 << QStringList{"non definisce la formula «pippo»"};
+        QTest::newRow("malformed formula") << buono << "logcall IZ0XYZ"
+                                           << ""
+                                           << "" << 2 << QStringList{"logcall IZ0XYZ", "nome = 'valore'"};
+        QTest::newRow("unknown destination") << buono << f << ""
+                                             << "" << 7 << QStringList{"Destinazione", "7"};
+        QTest::newRow("file that cannot be written")
+            << buono << f << ""
+            << "" << -2 << QStringList{"impossibile scrivere", "manca"};
+    }
+    void fallimenti()
+    {
+        QFETCH(QByteArray, modello);
+        QFETCH(QString, formula);
+        QFETCH(QString, selezione);
+        QFETCH(QString, ordine);
+        QFETCH(int, destinazione);
+        QFETCH(QStringList, frammenti);
+        Programma p(registroPiccolo());
+        QVERIFY(p.avviato);
+        const QString file =
+            modello.isEmpty() ? p.pd.file("prova.rpt") : scriviModello(p.pd, "prova.rpt", modello);
+        QString pdf = p.pd.file("uscita.pdf");
+        if (destinazione == -2) {
+            pdf = p.pd.file("manca/uscita.pdf");
+            destinazione = ReportControl::FilePdf;
+        }
+        ReportControl c(p.a, nullptr);
+        c.setReportFileName(file);
+        c.setFormulas(0, formula);
+        c.setSortFields(0, ordine);
+        c.setDestination(destinazione);
+        c.setPrintFileName(pdf);
+        c.setSelectionFormula(selezione);
+        c.setAction(1);
+
+        QCOMPARE(p.m.mostrati.size(), 1);
+        const MessaggioMostrato &m = p.m.mostrati.first();
+        QCOMPARE(m.stile, 48);
+        QCOMPARE(m.titolo, QStringLiteral("Stampa"));
+        for (const QString &f : frammenti)
+            QVERIFY2(m.testo.contains(f), qPrintable(m.testo));
+        QCOMPARE(c.ultimoErrore(), m.testo);
+        QVERIFY(!QFile::exists(pdf));
+
+        // The control stays usable: a good run after the failure.
+        p.m.pulisci();
+        impostaLog(c, p.a, p.pd.file("buono.pdf"));
+        c.setFormulas(0, "logcall = 'IZ0XYZ'");
+        c.setAction(1);
+        QCOMPARE(p.m.mostrati.size(), 0);
+        QCOMPARE(c.ultimoErrore(), QString());
+        QVERIFY(QFile::exists(p.pd.file("buono.pdf")));
+    }
+
+    void archivioChiuso()
+    {
+        Programma p(registroPiccolo());
+        QVERIFY(p.avviato);
+        p.a.rscorrente.reset();
+        p.a.dbprincipale->Close();
+        ReportControl c(p.a, nullptr);
+        impostaLog(c, p.a, p.pd.file("log.pdf"));
+        c.setAction(1);
+        QCOMPARE(p.m.mostrati.size(), 1);
+        QVERIFY2(p.m.mostrati.first().testo.contains("non è aperto"), qPrintable(p.m.mostrati.first().testo));
+        QVERIFY(!QFile::exists(p.pd.file("log.pdf")));
+    }
+
+    // Destination 0: a modal preview of every page, until the user closes it.
+    void anteprima()
+    {
+        Programma p(molte(60, "L", 1));
+        QVERIFY(p.avviato);
+        QWidget finestra;
+        finestra.show();
+        ReportControl c(p.a, &finestra);
+        impostaLog(c, p.a, QString());
+        c.setDestination(ReportControl::Anteprima);
+
+        bool vista = false, modale = false;
+        int pagineViste = 0;
+        QString titolo;
+        QTimer sonda;
+        sonda.setInterval(50);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            auto *w = d->findChild<QPrintPreviewWidget *>();
+            if (!w || w->pageCount() == 0)
+                return;
+            vista = true;
+            modale = d->isModal() && d->parentWidget() == &finestra;
+            pagineViste = w->pageCount();
+            titolo = d->windowTitle();
+            d->reject();
+        });
+        sonda.start();
+        QTimer guardia;  // never hang the test
+        guardia.setSingleShot(true);
+        QObject::connect(&guardia, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        guardia.start(20000);
+        c.setAction(1);  // returns when the preview closes
+        sonda.stop();
+        QVERIFY(vista);
+        QVERIFY(modale);
+        QVERIFY(pagineViste > 1);
+        QCOMPARE(pagineViste, c.ultimePagine());
+        QVERIFY2(titolo.contains("LOG Diploma delle Tarvoni A.R.I. - IZ0XYZ"), qPrintable(titolo));
+        QCOMPARE(p.m.mostrati.size(), 0);
+    }
+
+    // Destination 1 without a default printer: told, not silent.
+    void stampanteAssente()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer; nothing is sent to it from a test");
+        Programma p(registroPiccolo());
+        QVERIFY(p.avviato);
+        ReportControl c(p.a, nullptr);
+        impostaLog(c, p.a, QString());
+        c.setDestination(ReportControl::Stampante);
+        c.setAction(1);
+        QCOMPARE(p.m.mostrati.size(), 1);
+        QVERIFY(p.m.mostrati.first().testo.startsWith("Nessuna stampante predefinita"));
+        QCOMPARE(p.m.mostrati.first().stile, 48);
+    }
+};
+
+int runControlloTests(int argc, char **argv)
+{
+    TestControllo t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_controllo.moc"
