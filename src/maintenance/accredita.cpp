@@ -63,10 +63,11 @@ void Accredita::cmdaccredita_Click()
     QString chi;
     try {
         while (!m_confermate->eof()) {
+            chi = QStringLiteral("un collegamento");  // until the record can be read
             const QString call = m_confermate->value(QStringLiteral("secall")).toString().trimmed();
-            chi = call.isEmpty() ? QStringLiteral("la sezione %1")
+            chi = call.isEmpty() ? QStringLiteral("il collegamento della sezione %1")
                                        .arg(m_confermate->value(QStringLiteral("secodice")).toString())
-                                 : call;
+                                 : QStringLiteral("il collegamento con ") + call;
             m_confermate->Edit();
             m_confermate->Collect(QStringLiteral("sestatus"), store::STATO_ACCREDITATO);
             m_confermate->Update();
@@ -79,14 +80,13 @@ void Accredita::cmdaccredita_Click()
         } catch (const store::EngineError &) {
             // The cursor is already unusable; the message below says what to do.
         }
-        m_avvio.messages.mostra(
-            QStringLiteral("Impossibile accreditare il collegamento con %1 (errore %2: %3).\n\n"
-                           "I collegamenti precedenti sono stati accreditati; questo e i "
-                           "successivi restano confermati.")
-                .arg(chi)
-                .arg(e.number())
-                .arg(e.message()),
-            msg::EsclamativoOk, TITOLO, this);
+        m_avvio.messages.mostra(QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
+                                               "I collegamenti precedenti sono stati accreditati; questo e i "
+                                               "successivi restano confermati.")
+                                    .arg(chi)
+                                    .arg(e.number())
+                                    .arg(e.message()),
+                                msg::EsclamativoOk, TITOLO, this);
         return;
     }
     m_avvio.testomessaggio = QStringLiteral("Aggiornamento completato");

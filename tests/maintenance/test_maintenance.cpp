@@ -379,19 +379,28 @@ void TestMaintenance::esciNonCambiaNulla()
 void TestMaintenance::scritturaRifiutata_data()
 {
     QTest::addColumn<QString>("rifiutato");  // the call whose update the database refuses
+    QTest::addColumn<QString>("nome");       // how the message names it
     QTest::addColumn<QStringList>("dopo");   // statuses after the first press
 
-    QTest::newRow("il primo") << "IK1AAA" << QStringList{"01=C", "02=C", "03=C", "04=L"};
-    QTest::newRow("uno in mezzo") << "IK1BBB" << QStringList{"01=A", "02=C", "03=C", "04=L"};
-    QTest::newRow("l'ultimo") << "IK1CCC" << QStringList{"01=A", "02=A", "03=C", "04=L"};
+    // In call order the record without a call comes first.
+    QTest::newRow("il primo, senza call")
+        << ""
+        << "il collegamento della sezione 05" << QStringList{"01=C", "02=C", "03=C", "04=L", "05=C"};
+    QTest::newRow("uno in mezzo") << "IK1BBB"
+                                  << "il collegamento con IK1BBB"
+                                  << QStringList{"01=A", "02=C", "03=C", "04=L", "05=A"};
+    QTest::newRow("l'ultimo") << "IK1CCC"
+                              << "il collegamento con IK1CCC"
+                              << QStringList{"01=A", "02=A", "03=C", "04=L", "05=A"};
 }
 
 void TestMaintenance::scritturaRifiutata()
 {
     QFETCH(QString, rifiutato);
+    QFETCH(QString, nome);
     QFETCH(QStringList, dopo);
     Ambiente amb({riga("01", "IK1AAA", "C"), riga("02", "IK1BBB", "C"), riga("03", "IK1CCC", "C"),
-                  riga("04", "IK1DDD", "L")});
+                  riga("04", "IK1DDD", "L"), riga("05", "", "C")});
     eseguiSql(amb.filedb(),
               {QStringLiteral("CREATE TRIGGER rifiuta BEFORE UPDATE ON Tarvoni WHEN OLD.secall = '%1' "
                               "BEGIN SELECT RAISE(ABORT, 'aggiornamento rifiutato'); END")
@@ -403,8 +412,7 @@ void TestMaintenance::scritturaRifiutata()
     QCOMPARE(amb.stati(), dopo);
     QCOMPARE(amb.m.mostrati.size(), 1);
     const MessaggioMostrato &avviso = amb.m.mostrati[0];
-    QVERIFY2(avviso.testo.startsWith(
-                 QStringLiteral("Impossibile accreditare il collegamento con %1 (errore ").arg(rifiutato)),
+    QVERIFY2(avviso.testo.startsWith(QStringLiteral("Impossibile accreditare %1 (errore ").arg(nome)),
              qPrintable(avviso.testo));
     QVERIFY2(avviso.testo.contains(QStringLiteral("aggiornamento rifiutato")), qPrintable(avviso.testo));
     QVERIFY(
@@ -417,7 +425,7 @@ void TestMaintenance::scritturaRifiutata()
     // Once the cause is gone, a new press goes on from the refused record.
     eseguiSql(amb.filedb(), {QStringLiteral("DROP TRIGGER rifiuta")});
     QTest::mouseClick(bottone(w, "cmdaccredita"), Qt::LeftButton);
-    QCOMPARE(amb.stati(), (QStringList{"01=A", "02=A", "03=A", "04=L"}));
+    QCOMPARE(amb.stati(), (QStringList{"01=A", "02=A", "03=A", "04=L", "05=A"}));
     QCOMPARE(amb.m.mostrati.size(), 2);
     QCOMPARE(amb.m.mostrati[1].testo, QStringLiteral("Aggiornamento completato"));
 }
