@@ -312,7 +312,7 @@ void TestTarvoni::tabellaVuota()
         QVERIFY2(b.testo(n).isEmpty(), n);
     QVERIFY(b.testo("txtsecall").isEmpty());
     QCOMPARE(b.sceltaStato(), QString());
-    // Nothing locked them: the boxes are as the design left them.
+    // Nothing locked them: the boxes are as the form opened them.
     QVERIFY(!b.campo("txtsenome")->isReadOnly());
     b.clic("cmdnext");
     b.clic("cmdpreced");
