@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace adif {
 
 namespace {
@@ -161,11 +163,13 @@ private:
         Record r;
         bool rotto = false;
         const auto chiudi = [&](bool fineFile) {
-            if (rotto || (fineFile && !r.campi.isEmpty()))
+            const qsizetype campi = r.campi.size();
+            if (rotto || (fineFile && campi > 0))
                 ++e.malformati;
-            else if (!r.campi.isEmpty())
+            else if (campi > 0)
                 e.record.append(std::move(r));
             r = Record();
+            r.campi.reserve(std::max<qsizetype>(campi, 8));  // records of a file look alike
             rotto = false;
         };
         for (;;) {

@@ -1,10 +1,9 @@
 #include "adif/contatti.h"
 
-#include "store/localeformat.h"
-
 #include <QHash>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace adif {
@@ -90,9 +89,9 @@ const QHash<QString, QString> &altriSottomodi()
     return m;
 }
 
-bool si(const QString &v)
+bool si(QStringView v)
 {
-    return v.compare(u"Y", Qt::CaseInsensitive) == 0 || v.compare(u"V", Qt::CaseInsensitive) == 0;
+    return v.size() == 1 && (v[0] == u'Y' || v[0] == u'y' || v[0] == u'V' || v[0] == u'v');
 }
 
 bool cifre(QStringView v)
@@ -103,9 +102,53 @@ bool cifre(QStringView v)
     return true;
 }
 
-int rapporto(const QString &v)
+// The leading number of a text with a decimal point, as store::leadingNumber reads it
+// under C settings ("59+" is 59, "-10" is -10, "x" is 0), without its allocations.
+double numeroIniziale(QStringView t)
 {
-    const double n = store::leadingNumber(v, QLocale::c());
+    qsizetype i = 0;
+    while (i < t.size() && t[i].isSpace())
+        ++i;
+    char buffer[64];
+    int n = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        if (t[i] == u'-')
+            buffer[n++] = '-';
+        ++i;
+    }
+    bool cifra = false;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+        if (n == 40)
+            return 0;  // far too long to be a frequency or a report
+        buffer[n++] = char(t[i].unicode());
+        ++i;
+        cifra = true;
+    }
+    if (i < t.size() && t[i] == u'.') {
+        const int punto = n;
+        buffer[n++] = '.';
+        ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            if (n < 60)
+                buffer[n++] = char(t[i].unicode());
+            ++i;
+        }
+        if (n == punto + 1)
+            --n;
+        else
+            cifra = true;
+    }
+    if (!cifra)
+        return 0;
+    double d = 0;
+    // from_chars, unlike strtod, ignores the process locale (Qt sets the user's).
+    const auto esito = std::from_chars(buffer, buffer + n, d);
+    return esito.ec == std::errc() && std::isfinite(d) ? d : 0;
+}
+
+int rapporto(QStringView v)
+{
+    const double n = numeroIniziale(v);
     return std::abs(n) < 1e9 ? int(n) : 0;
 }
 
@@ -133,46 +176,93 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
             *errore = perche;
         return std::nullopt;
     };
+    // One pass over the fields: a large file has a hundred thousand records.
+    enum Nome {
+        Call,
+        Data,
+        Ora,
+        Modo,
+        Sottomodo,
+        Propagazione,
+        Freq,
+        Banda,
+        Dato,
+        Ricevuto,
+        Griglia,
+        Qsl,
+        Lotw,
+        Eqsl,
+        ModoProprio,
+        StatoProprio,
+        Nomi
+    };
+    static const QHash<QString, int> indici = {
+        {QStringLiteral("CALL"), Call},
+        {QStringLiteral("QSO_DATE"), Data},
+        {QStringLiteral("TIME_ON"), Ora},
+        {QStringLiteral("MODE"), Modo},
+        {QStringLiteral("SUBMODE"), Sottomodo},
+        {QStringLiteral("PROP_MODE"), Propagazione},
+        {QStringLiteral("FREQ"), Freq},
+        {QStringLiteral("BAND"), Banda},
+        {QStringLiteral("RST_SENT"), Dato},
+        {QStringLiteral("RST_RCVD"), Ricevuto},
+        {QStringLiteral("GRIDSQUARE"), Griglia},
+        {QStringLiteral("QSL_RCVD"), Qsl},
+        {QStringLiteral("LOTW_QSL_RCVD"), Lotw},
+        {QStringLiteral("EQSL_QSL_RCVD"), Eqsl},
+        {CAMPO_MODO, ModoProprio},
+        {CAMPO_STATO, StatoProprio},
+    };
+    const QString *v[Nomi] = {};
+    for (const Campo &f : r.campi) {
+        const auto it = indici.constFind(f.nome);
+        if (it != indici.constEnd() && !v[it.value()])
+            v[it.value()] = &f.valore;
+    }
+    const auto valore = [&v](int n) { return v[n] ? QStringView(*v[n]) : QStringView(); };
+
     Contatto c;
-    c.call = r.valore(u"CALL").toUpper();
+    c.call = valore(Call).toString().toUpper();
     if (c.call.isEmpty())
         return rifiuta(QStringLiteral("manca il nominativo (CALL)"));
     c.chiave = chiaveCall(c.call);
 
-    const QString data = r.valore(u"QSO_DATE");
+    const QStringView data = valore(Data);
     if (!data.isEmpty()) {
-        c.data =
-            data.size() == 8 && cifre(data) ? QDate::fromString(data, QStringLiteral("yyyyMMdd")) : QDate();
+        if (data.size() == 8 && cifre(data))
+            c.data =
+                QDate(int(data.left(4).toInt()), int(data.mid(4, 2).toInt()), int(data.mid(6, 2).toInt()));
         if (!c.data.isValid())
             return rifiuta(QStringLiteral("data non valida (QSO_DATE %1)").arg(data));
     }
-    QString ora = r.valore(u"TIME_ON");
+    const QStringView ora = valore(Ora);
     if (!ora.isEmpty()) {
-        ora.remove(u':');
-        const bool valida = (ora.size() == 4 || ora.size() == 6) && cifre(ora) && ora.left(2).toInt() < 24 &&
-                            ora.mid(2, 2).toInt() < 60 && (ora.size() == 4 || ora.mid(4, 2).toInt() < 60);
+        QString o = ora.toString();
+        o.remove(u':');
+        const bool valida = (o.size() == 4 || o.size() == 6) && cifre(o) && o.left(2).toInt() < 24 &&
+                            o.mid(2, 2).toInt() < 60 && (o.size() == 4 || o.mid(4, 2).toInt() < 60);
         if (!valida)
-            return rifiuta(QStringLiteral("ora non valida (TIME_ON %1)").arg(r.valore(u"TIME_ON")));
-        c.ora = ora.left(2) + u'.' + ora.mid(2, 2);
+            return rifiuta(QStringLiteral("ora non valida (TIME_ON %1)").arg(ora));
+        c.ora = o.left(2) + u'.' + o.mid(2, 2);
     }
 
-    c.modo = r.contiene(CAMPO_MODO)
-                 ? r.valore(CAMPO_MODO).toUpper()
-                 : modoDaAdif(r.valore(u"MODE"), r.valore(u"SUBMODE"), r.valore(u"PROP_MODE"));
+    c.modo = v[ModoProprio] ? v[ModoProprio]->toUpper()
+                            : modoDaAdif(valore(Modo), valore(Sottomodo), valore(Propagazione));
 
-    const double f = store::leadingNumber(r.valore(u"FREQ"), QLocale::c());
-    c.frequenza = f > 0 && std::isfinite(f) ? f : frequenzaDaBanda(r.valore(u"BAND"));
-    c.rstDato = rapporto(r.valore(u"RST_SENT"));
-    c.rstRicevuto = rapporto(r.valore(u"RST_RCVD"));
-    c.locatore = r.valore(u"GRIDSQUARE").left(6).toUpper();
+    const double f = numeroIniziale(valore(Freq));
+    c.frequenza = f > 0 && std::isfinite(f) ? f : frequenzaDaBanda(valore(Banda));
+    c.rstDato = rapporto(valore(Dato));
+    c.rstRicevuto = rapporto(valore(Ricevuto));
+    c.locatore = valore(Griglia).left(6).toString().toUpper();
 
-    if (si(r.valore(u"QSL_RCVD")))
+    if (si(valore(Qsl)))
         c.conferme |= lotw ? ConfermaLotw : ConfermaCartacea;
-    if (si(r.valore(u"LOTW_QSL_RCVD")))
+    if (si(valore(Lotw)))
         c.conferme |= ConfermaLotw;
-    if (si(r.valore(u"EQSL_QSL_RCVD")))
+    if (si(valore(Eqsl)))
         c.conferme |= ConfermaEqsl;
-    const QString proprio = r.valore(CAMPO_STATO).toUpper();
+    const QString proprio = valore(StatoProprio).toString().toUpper();
     if (proprio == u"L" || proprio == u"C" || proprio == u"A")
         c.statoProprio = proprio;
     return c;
@@ -186,6 +276,8 @@ bool rapportoLotw(const Record &intestazione)
 QString chiaveCall(QStringView call)
 {
     const QString s = call.trimmed().toString().toUpper();
+    if (!s.contains(u'/'))
+        return s;  // the common case: nothing to take away
     QStringView migliore;
     const auto pezzi = QStringView(s).split(u'/', Qt::SkipEmptyParts);
     for (QStringView p : pezzi) {
