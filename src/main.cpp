@@ -5,5 +5,5 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return programma::esegui(app);
+    return programma::esegui(app, QApplication::applicationDirPath());
 }

@@ -25,6 +25,7 @@ public:
     // The window opened by a menu entry (by the entry's objectName), if open.
     QWidget *finestra(const QString &voce) const;
     QString fileAiuto() const { return m_fileAiuto; }
+    Avvio &avvio() const { return m_avvio; }
 
 public slots:
     void G_Tarvoni_Click();

@@ -25,7 +25,7 @@ void impostaLocale()
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }
 
-int esegui(QApplication &app)
+int esegui(QApplication &app, const QString &dirprogramma)
 {
     caricaTraduzioni(app);
     impostaLocale();
@@ -33,7 +33,7 @@ int esegui(QApplication &app)
     QtMessageService messaggi;
     Avvio avvio(messaggi);
     int codice = 0;
-    if (avvio.avvia(QApplication::applicationDirPath()))
+    if (avvio.avvia(dirprogramma))
         codice = app.exec();
     delete avvio.menu.data();
     return codice;
