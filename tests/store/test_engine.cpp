@@ -1056,7 +1056,8 @@ void TestEngine::workspaceCloseReleasesFile()
     auto rs = m_db->OpenRecordset(byCode);
     auto other = m_db->OpenRecordset(query(CONFERMATE_PER_CALL));
     rs->MoveNext();
-    QVERIFY(fileHeldOpen(m_path));
+    if (QFileInfo::exists(QStringLiteral("/proc/self/fd")))  // where the open files can be seen
+        QVERIFY(fileHeldOpen(m_path));
     m_ws->Close();
     QVERIFY(!m_db->isOpen());
     QVERIFY(!rs->isOpen());
