@@ -276,5 +276,29 @@ int main(int argc, char **argv)
                 large.find.cpu, large.scanFind.cpu, worstFind < 20 ? "met" : "MISSED");
     std::printf("  open at 100,000 rows: %.1f ms (goal < 300 ms)  %s\n", large.open.cpu,
                 large.open.cpu < 300 ? "met" : "MISSED");
+
+    // One line per figure for bench/run's table.
+    auto ms = [](double v) { return QStringLiteral("%1 ms").arg(v, 0, 'f', 3); };
+    auto us = [](double v) { return QStringLiteral("%1 us").arg(v, 0, 'f', 4); };
+    auto row = [](const QString &figure, const QString &median, const QString &baseline,
+                  const QString &baseMedian, const QString &ratioText, const QString &goal) {
+        std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\t%s\n", qPrintable(figure), qPrintable(median),
+                    qPrintable(baseline), qPrintable(baseMedian), qPrintable(ratioText), qPrintable(goal));
+    };
+    row(QStringLiteral("store: open dynaset, 100k rows (cpu)"), ms(large.open.cpu),
+        QStringLiteral("sqlite3 SELECT rowid ORDER BY"), ms(large.baseline[0]),
+        ratio(large.open.cpu, large.baseline[0]), QStringLiteral("< 300 ms"));
+    row(QStringLiteral("store: MoveNext, 100k rows (cpu)"), us(large.move.cpu * 1e3),
+        QStringLiteral("MoveNext at 300 rows"), us(small.move.cpu * 1e3),
+        ratio(large.move.cpu, small.move.cpu), QStringLiteral("<= 1.5x"));
+    row(QStringLiteral("store: FindFirst LIKE 'IQ3*', 100k (cpu)"), ms(large.find.cpu),
+        QStringLiteral("sqlite3 LIKE 'IQ3%'"), ms(large.baseline[2]),
+        ratio(large.find.cpu, large.baseline[2]), QStringLiteral("< 20 ms"));
+    row(QStringLiteral("store: FindFirst LIKE '*Q3Z', 100k (cpu)"), ms(large.scanFind.cpu),
+        QStringLiteral("sqlite3 LIKE '%Q3Z'"), ms(large.baseline[3]),
+        ratio(large.scanFind.cpu, large.baseline[3]), QStringLiteral("< 20 ms"));
+    row(QStringLiteral("store: move + read a field, 100k (cpu/row)"), us(large.readRow.cpu * 1e3),
+        QStringLiteral("sqlite3 SELECT * per row"), us(large.baseline[1] * 1e3 / 100000),
+        ratio(large.readRow.cpu * 100000, large.baseline[1]), QStringLiteral("-"));
     return 0;
 }
