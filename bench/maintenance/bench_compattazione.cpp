@@ -50,13 +50,14 @@ bool creaDatabase(const QString &path, qint64 megabyte)
     bool ok = sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt *ins = nullptr;
-    ok = ok && sqlite3_prepare_v2(db,
-                                  "INSERT INTO Tarvoni (secodice, senome, seindirizzo, secap, \"secittà\", "
-                                  "seprovincia, serecapito, senomededica, secall, sewwlocator, sedata, seora, "
-                                  "semodo, sefrequenza, serst_dato, serst_ricevuto, sestatus) VALUES "
-                                  "(?1, ?2, ?3, '00100', 'Roma', 'RM', ?4, ?5, ?6, 'JN61FV', '2024-05-01', '12.30', "
-                                  "'SSB', 14.2, 59, 59, ?7)",
-                                  -1, &ins, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(
+                   db,
+                   "INSERT INTO Tarvoni (secodice, senome, seindirizzo, secap, \"secittà\", "
+                   "seprovincia, serecapito, senomededica, secall, sewwlocator, sedata, seora, "
+                   "semodo, sefrequenza, serst_dato, serst_ricevuto, sestatus) VALUES "
+                   "(?1, ?2, ?3, '00100', 'Roma', 'RM', ?4, ?5, ?6, 'JN61FV', '2024-05-01', '12.30', "
+                   "'SSB', 14.2, 59, 59, ?7)",
+                   -1, &ins, nullptr) == SQLITE_OK;
     const char *stati[] = {"N", "L", "C", "A"};
     const qint64 righe = megabyte * 1024 * 1024 / 260;  // about 260 bytes a row with its index entries
     for (qint64 i = 0; ok && i < righe; ++i) {
@@ -79,7 +80,8 @@ bool creaDatabase(const QString &path, qint64 megabyte)
     }
     sqlite3_finalize(ins);
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_exec(db, "DELETE FROM Tarvoni WHERE rowid % 10 = 0", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_exec(db, "DELETE FROM Tarvoni WHERE rowid % 10 = 0", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -208,6 +210,7 @@ int main(int argc, char **argv)
     std::printf("\ntempo medio per operazione della corsa COMPATTA:\n");
     for (auto it = tempi.cbegin(); it != tempi.cend(); ++it)
         std::printf("  %-28s %8.0f ms\n", qPrintable(it.key()), it.value() / corse);
-    std::printf("\nobiettivo: al massimo 1.30x -> %s\n", mNostro / mBase <= 1.3 ? "raggiunto" : "NON raggiunto");
+    std::printf("\nobiettivo: al massimo 1.30x -> %s\n",
+                mNostro / mBase <= 1.3 ? "raggiunto" : "NON raggiunto");
     return 0;
 }
