@@ -70,7 +70,8 @@ for t in "${targets[@]}"; do
     done
   fi
   if [ ${#regressions[@]} -gt 0 ] && ! "$exe" "${options[@]}" "${regressions[@]}" >"$work/regressions.log" 2>&1; then
-    echo "FAIL $t: un input di fuzz/$t/regressions non passa più (vedi $work/regressions.log)"
+    input=$(sed -n 's/^Running: //p' "$work/regressions.log" | tail -n1)
+    echo "FAIL $t: fallisce sull'input ${input:-di fuzz/$t/regressions} (vedi $work/regressions.log)"
     grep -m1 -E "property broken|ERROR: |runtime error" "$work/regressions.log" | sed 's/^/     /'
     failed=$((failed + 1))
     continue

@@ -1,8 +1,9 @@
 // Find criteria: the strict parser against the columns of the section table, and the
 // finds of a recordset over a small database made from the shipped schema. Any text is
 // either a criterion or refused with a reason (errBadCriterion from a find); a find never
-// throws anything else; a text criterion finds exactly the rows the pattern matcher and
-// the case folding pick out row by row; a quoted or LIKE-escaped text always reads back.
+// throws anything else; a find lands on the first (last, next, previous) of the rows that
+// answer the criterion when each row is judged on its own; a quoted or LIKE-escaped text
+// always reads back.
 
 #include "fuzzsupport.h"
 #include "store/criterion.h"
@@ -93,36 +94,92 @@ bool isTextType(int type)
     return type == store::dbText || type == store::dbMemo;
 }
 
-// The positions of the rows a text criterion must find, worked out row by row with the
-// matcher and the folding of criterion.h; nothing when a row holds something other than
-// text or the operator orders texts.
-std::optional<QList<int>> expectedRows(store::Recordset &rs, const store::Criterion &c)
+template <typename T> bool compare(const T &a, store::CriterionOp op, const T &b)
 {
-    if (c.op != store::CriterionOp::Equal && c.op != store::CriterionOp::NotEqual &&
-        c.op != store::CriterionOp::Like)
+    switch (op) {
+    case store::CriterionOp::Equal:
+        return a == b;
+    case store::CriterionOp::NotEqual:
+        return a != b;
+    case store::CriterionOp::Less:
+        return a < b;
+    case store::CriterionOp::Greater:
+        return b < a;
+    case store::CriterionOp::LessEqual:
+        return !(b < a);
+    case store::CriterionOp::GreaterEqual:
+        return !(a < b);
+    case store::CriterionOp::Like:
+        break;
+    }
+    return false;
+}
+
+// A stored date: ten characters yyyy-mm-dd of ASCII digits (a date that does not exist
+// included), compared as text.
+std::optional<QString> storedDate(const QVariant &v)
+{
+    QString s;
+    if (v.typeId() == QMetaType::QDate)
+        s = v.toDate().toString(Qt::ISODate);
+    else if (v.typeId() == QMetaType::QString)
+        s = v.toString();
+    else
         return std::nullopt;
-    const auto pattern = store::LikePattern::compile(c.text);
-    const QString folded = store::foldCase(c.text);
+    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return std::nullopt;
+    }
+    return s;
+}
+
+// Whether one row's value answers the criterion, worked out from the value the recordset
+// shows, independently of the SQL the find runs: texts by the folding and the matcher of
+// criterion.h (ordered by their UTF-8 bytes), numbers and yes/no values only when the row
+// holds a number, dates only when it holds one in the stored form. Null answers nothing.
+bool answers(const QVariant &v, const store::Criterion &c, const std::optional<store::LikePattern> &pattern)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (c.kind) {
+    case store::Criterion::Kind::Text:
+        if (v.typeId() != QMetaType::QString)
+            fuzz::fail("a text field shows something else than text", v.toString());
+        if (c.op == store::CriterionOp::Like)
+            return pattern && pattern->matches(v.toString());
+        return compare(store::foldCase(v.toString()).toUtf8(), c.op, store::foldCase(c.text).toUtf8());
+    case store::Criterion::Kind::Number:
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return compare(v.toBool() ? -1.0 : 0.0, c.op, c.number);
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            if (c.fieldType == store::dbBoolean)
+                return compare(v.toDouble() != 0 ? -1.0 : 0.0, c.op, c.number);
+            return compare(v.toDouble(), c.op, c.number);
+        default:
+            return false;
+        }
+    case store::Criterion::Kind::Date:
+        if (const auto s = storedDate(v))
+            return compare(*s, c.op, c.date.toString(Qt::ISODate));
+        return false;
+    }
+    return false;
+}
+
+// The positions of the rows the criterion must find, in set order.
+QList<int> expectedRows(store::Recordset &rs, const store::Criterion &c)
+{
+    std::optional<store::LikePattern> pattern;
+    if (c.op == store::CriterionOp::Like)
+        pattern = store::LikePattern::compile(c.text);
     QList<int> rows;
     for (int r = 0; r < rs.rowCount(); ++r) {
-        const QVariant v = rs.valueAt(r, c.field);
-        if (!v.isValid() || v.isNull())
-            continue;
-        if (v.typeId() != QMetaType::QString)
-            return std::nullopt;
-        bool match = false;
-        switch (c.op) {
-        case store::CriterionOp::Equal:
-            match = store::foldCase(v.toString()) == folded;
-            break;
-        case store::CriterionOp::NotEqual:
-            match = store::foldCase(v.toString()) != folded;
-            break;
-        default:
-            match = pattern && pattern->matches(v.toString());
-            break;
-        }
-        if (match)
+        if (answers(rs.valueAt(r, c.field), c, pattern))
             rows.append(r);
     }
     return rows;
@@ -176,19 +233,16 @@ void checkFinds(Fixture &f, const QString &text, const std::optional<store::Crit
             fuzz::fail("FindPrevious is not the previous match", what);
     }
 
-    if (c->kind != store::Criterion::Kind::Text)
-        return;
-    if (const auto expected = expectedRows(rs, *c)) {
-        const int wantFirst = expected->isEmpty() ? -1 : expected->first();
-        const int wantLast = expected->isEmpty() ? -1 : expected->last();
-        if (first != wantFirst || last != wantLast)
-            fuzz::fail("a text find does not match the rows the matcher picks",
-                       what + QStringLiteral(": found %1..%2, expected %3..%4")
-                                  .arg(first)
-                                  .arg(last)
-                                  .arg(wantFirst)
-                                  .arg(wantLast));
-    }
+    const QList<int> expected = expectedRows(rs, *c);
+    const int wantFirst = expected.isEmpty() ? -1 : expected.first();
+    const int wantLast = expected.isEmpty() ? -1 : expected.last();
+    if (first != wantFirst || last != wantLast)
+        fuzz::fail("a find does not pick the rows that answer the criterion",
+                   what + QStringLiteral(": found %1..%2, expected %3..%4")
+                              .arg(first)
+                              .arg(last)
+                              .arg(wantFirst)
+                              .arg(wantLast));
 }
 
 void checkParsed(const Fixture &f, const store::Criterion &c, const fuzz::Described &what)
