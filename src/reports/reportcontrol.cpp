@@ -213,7 +213,7 @@ std::optional<Composition> ReportControl::componi(QString *error) const
 
     // --- names the texts may use
     QSet<QString> nomiRecord(colonne.cbegin(), colonne.cend());
-    nomiRecord << QStringLiteral("numero") << QStringLiteral("stato");
+    nomiRecord << QStringLiteral("numero") << QStringLiteral("stato") << QStringLiteral("pari");
     QSet<QString> nomiGenerali;
     for (auto it = valori.cbegin(); it != valori.cend(); ++it)
         nomiGenerali << it.key();
@@ -320,6 +320,7 @@ std::optional<Composition> ReportControl::componi(QString *error) const
     const int colNumero = int(colonne.size());
     lista.fieldIndex.insert(QStringLiteral("numero"), colNumero);
     lista.fieldIndex.insert(QStringLiteral("stato"), colNumero + 1);
+    lista.fieldIndex.insert(QStringLiteral("pari"), colNumero + 2);
     const int colStato = int(colonne.indexOf(QStringLiteral("sestatus")));
     {
         QSqlQuery q(db);
@@ -335,11 +336,12 @@ std::optional<Composition> ReportControl::componi(QString *error) const
             g.push_back(generi.value(c, Genere::Testo));
         while (q.next()) {
             QStringList riga;
-            riga.reserve(colNumero + 2);
+            riga.reserve(colNumero + 3);
             for (int k = 0; k < colNumero; ++k)
                 riga << testoValore(q.value(k), g[std::size_t(k)]);
             riga << QString::number(lista.rows.size() + 1);
             riga << parolaStato(colStato >= 0 ? q.value(colStato).toString() : QString());
+            riga << (lista.rows.size() % 2 ? QStringLiteral("sì") : QString());  // even rows, for stripes
             lista.rows.push_back(std::move(riga));
         }
         if (q.lastError().isValid())
