@@ -83,6 +83,8 @@ ImportaAdif::ImportaAdif(Avvio &avvio, QWidget *parent)
          QStringLiteral("RST ricev."), QStringLiteral("Locatore"), QStringLiteral("Stato"),
          QStringLiteral("Esito")});
     ui->dbgproposta->verticalHeader()->setVisible(false);
+    // Compact rows: a log reaches a hundred sections and more.
+    ui->dbgproposta->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     ui->dbgproposta->horizontalHeader()->setStretchLastSection(true);
 
     connect(ui->cmdscegli, &QPushButton::clicked, this, &ImportaAdif::cmdscegli_Click);
@@ -246,6 +248,8 @@ void ImportaAdif::mostraProposta()
             auto *item = new QTableWidgetItem(celle[k]);
             if (!p.scrive())
                 item->setForeground(lasciata);
+            if (k == Esito)
+                item->setToolTip(celle[k]);
             g->setItem(r, k, item);
         }
     }
