@@ -82,9 +82,9 @@ int main(int argc, char **argv)
     const QString data = QStringLiteral(TARVONI_SOURCE_DIR "/data/");
     for (const char *f : {"Tarvoni.ini", "emblema.jpg", "Tarvoni.png"})
         copy(data + f, dir.filePath(f));
-    // The shipped database, made by the build tool beside this benchmark's build tree.
+    // The shipped database, made by the build tool.
     QProcess make;
-    make.start(QCoreApplication::applicationDirPath() + "/../../tools/tarvoni-makedb",
+    make.start(QStringLiteral(TARVONI_MAKEDB),
                {data + "Tarvoni.sql", data + "sezioni.csv", dir.filePath("Tarvoni.mdb")});
     if (!make.waitForFinished() || make.exitCode() != 0) {
         std::fprintf(stderr, "cannot make the database: %s\n", make.readAllStandardError().constData());
