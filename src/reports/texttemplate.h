@@ -54,7 +54,7 @@ public:
     // The text for the data; false (with the reason in *error) when the output would grow
     // beyond maxChars, which stops templates that repeat a list inside itself.
     bool render(const TemplateData &data, bool escapeHtml, QString *out, QString *error = nullptr,
-                qsizetype maxChars = 64 * 1024 * 1024) const;
+                qsizetype maxChars = 32 * 1024 * 1024) const;
 
     // Split rendering around the first top-level section over the list listName: the
     // text before it, the text of each of its repetitions, and the text after it.
@@ -68,7 +68,7 @@ public:
         bool found = false;
     };
     bool renderSplit(const TemplateData &data, const QString &listName, bool escapeHtml, Split *out,
-                     QString *error = nullptr, qsizetype maxChars = 64 * 1024 * 1024) const;
+                     QString *error = nullptr, qsizetype maxChars = 32 * 1024 * 1024) const;
 
     // Every name used by a tag, with its line (the part before '=' for comparisons).
     std::vector<TagName> names() const;
