@@ -254,7 +254,7 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
     c.frequenza = f > 0 && std::isfinite(f) ? f : frequenzaDaBanda(valore(Banda));
     c.rstDato = rapporto(valore(Dato));
     c.rstRicevuto = rapporto(valore(Ricevuto));
-    c.locatore = valore(Griglia).left(6).toString().toUpper();
+    c.locatore = valore(Griglia).left(6).trimmed().toString().toUpper();  // "JN35b u" is JN35B
 
     if (si(valore(Qsl)))
         c.conferme |= lotw ? ConfermaLotw : ConfermaCartacea;

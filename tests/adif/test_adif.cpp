@@ -348,6 +348,8 @@ void TestAdif::contatto_data()
         << "IQ1XTO|||USB|0|0|0||0|A";
     QTest::newRow("stato proprio sconosciuto ignorato")
         << QByteArray("<CALL:6>IQ1XTO <APP_TARVONI_STATUS:1>N") << "IQ1XTO||||0|0|0||0|";
+    QTest::newRow("locatore con uno spazio")
+        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35b u") << "IQ1XTO||||0|0|0|JN35B|0|";
     QTest::newRow("senza nominativo") << QByteArray("<QSO_DATE:8>20230405 <CALL:0>") << "!nominativo";
     QTest::newRow("data impossibile")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230230") << "!data non valida";
@@ -382,6 +384,26 @@ void TestAdif::contatto()
                                       c->statoProprio}
                               .join(u'|');
     QCOMPARE(letto, atteso);
+
+    // Exported as the program exports a record, the contact reads back as itself.
+    Esportato e;
+    e.call = c->call;
+    e.data = c->data.toString(Qt::ISODate);
+    e.ora = c->ora;
+    e.modo = c->modo;
+    e.frequenza = c->frequenza;
+    e.rstDato = c->rstDato;
+    e.rstRicevuto = c->rstRicevuto;
+    e.locatore = c->locatore;
+    e.stato = statoContatto(*c, TutteLeConferme);
+    const auto indietro = adif::contatto(recordEsportato(e), false);
+    QVERIFY(indietro);
+    QCOMPARE(
+        QStringList({indietro->call, indietro->data.toString(Qt::ISODate), indietro->ora, indietro->modo,
+                     QString::number(indietro->frequenza), QString::number(indietro->rstDato),
+                     QString::number(indietro->rstRicevuto), indietro->locatore, indietro->statoProprio}),
+        QStringList({c->call, c->data.toString(Qt::ISODate), c->ora, c->modo, QString::number(c->frequenza),
+                     QString::number(c->rstDato), QString::number(c->rstRicevuto), c->locatore, e.stato}));
     if (l.record.size() > 1) {  // the 60m row: a band outside the list reads as its lower edge
         const auto secondo = adif::contatto(l.record[1], false);
         QVERIFY(secondo);
