@@ -62,9 +62,11 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     ui->setupUi(this);
     setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
     QPixmap emblema(m_avvio.dirprogramma + QStringLiteral("emblema.jpg"));
-    if (!emblema.isNull())
-        ui->Picture1->setPixmap(emblema.scaled(ui->Picture1->size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                               Qt::SmoothTransformation));
+    const QSize spazio = ui->Picture1->contentsRect().size();
+    // The shipped picture fits the box as it is; only a replaced, larger one is scaled.
+    if (!emblema.isNull() && (emblema.width() > spazio.width() || emblema.height() > spazio.height()))
+        emblema = emblema.scaled(spazio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ui->Picture1->setPixmap(emblema);
 
     connect(ui->G_Tarvoni, &QAction::triggered, this, &Menu::G_Tarvoni_Click);
     connect(ui->G_situazione, &QAction::triggered, this, &Menu::G_situazione_Click);
