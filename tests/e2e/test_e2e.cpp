@@ -77,6 +77,7 @@ public:
             if (!box)
                 return;
             m_timer.stop();
+            box->setProperty("atteso", true);
             letti << box->windowTitle() + QStringLiteral(" | ") + box->text();
             box->button(m_bottone)->click();
         });
@@ -157,6 +158,23 @@ void TestE2E::vitaDelDiploma()
     righe << Riga{{"secodice", "0502"}, {"senome", "Sezione di Prato"}, {"secall", "IQ5XPO"}, {"sestatus", "N"}};
     pd.creaDatabase(righe);
 
+    // A box that no step expects is closed and reported, so that a fault fails the walk
+    // instead of leaving it waiting for a user.
+    QTimer guardia;
+    QStringList inattesi;
+    QPointer<QMessageBox> vista;  // the box seen at the previous tick
+    connect(&guardia, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        const bool daPrima = box && box == vista;
+        vista = box;
+        if (!daPrima || box->property("atteso").toBool())
+            return;
+        inattesi << box->windowTitle() + QStringLiteral(" | ") + box->text();
+        box->reject();
+        if (QAbstractButton *b = box->escapeButton() ? box->escapeButton() : box->defaultButton())
+            b->click();
+    });
+    guardia.start(500);
     QTimer::singleShot(0, this, [this] {
         passi();
         finito = true;
@@ -164,6 +182,7 @@ void TestE2E::vitaDelDiploma()
     });
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     const int codice = programma::esegui(*app, pd.dir.path());
+    QVERIFY2(inattesi.isEmpty(), qPrintable(inattesi.join(u'\n')));
     QVERIFY(finito);
     QCOMPARE(codice, 0);
     QCOMPARE(leggi("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
