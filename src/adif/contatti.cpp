@@ -254,7 +254,8 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
     c.frequenza = f > 0 && std::isfinite(f) ? f : frequenzaDaBanda(valore(Banda));
     c.rstDato = rapporto(valore(Dato));
     c.rstRicevuto = rapporto(valore(Ricevuto));
-    c.locatore = valore(Griglia).left(6).trimmed().toString().toUpper();  // "JN35b u" is JN35B
+    // Upper-cased before the cut: a letter may grow ("ß" is "SS"); "JN35b u" is JN35B.
+    c.locatore = valore(Griglia).toString().toUpper().left(6).trimmed();
 
     if (si(valore(Qsl)))
         c.conferme |= lotw ? ConfermaLotw : ConfermaCartacea;

@@ -1,5 +1,7 @@
 #include "store/criterion.h"
 
+#include <QStringConverter>
+
 #include "store/localeformat.h"
 
 #include <cmath>
@@ -229,12 +231,33 @@ char32_t foldChar(char32_t c)
     return folded < 0x80 ? c : folded;
 }
 
+QString fromCodePoints(const char32_t *points, qsizetype count)
+{
+    QString s;
+    s.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (QChar::requiresSurrogates(points[i])) {
+            s.append(QChar(QChar::highSurrogate(points[i])));
+            s.append(QChar(QChar::lowSurrogate(points[i])));
+        } else {
+            s.append(QChar(char16_t(points[i])));
+        }
+    }
+    return s;
+}
+
+QString fromUtf8Exact(const char *utf8, qsizetype bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, bytes));
+}
+
 QString foldCase(QStringView text)
 {
     QList<uint> points = text.toUcs4();
     for (uint &p : points)
         p = foldChar(p);
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+    return fromCodePoints(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
 QString LikePattern::literalPrefix() const
@@ -245,7 +268,7 @@ QString LikePattern::literalPrefix() const
             break;
         points.append(t.c);
     }
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+    return fromCodePoints(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
 bool LikePattern::Token::accepts(char32_t x) const

@@ -49,6 +49,11 @@ std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnI
 char32_t foldChar(char32_t c);
 QString foldCase(QStringView text);
 
+// Text from code points or UTF-8 that keeps a leading U+FEFF: Qt's own conversions take it
+// for a byte-order mark and drop it, and a stored value must come back as it was.
+QString fromCodePoints(const char32_t *points, qsizetype count);
+QString fromUtf8Exact(const char *utf8, qsizetype bytes);
+
 // A LIKE pattern: '*' any run of characters, '?' one character, [list] one character
 // of the list ([a-z] a range, [!list] any other character); everything else, '%' and
 // '_' included, stands for itself. Letter case is not significant.

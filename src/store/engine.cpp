@@ -61,7 +61,7 @@ void foldUtf8(const unsigned char *text, int bytes, std::u32string &out)
         const unsigned char c = text[i];
         if (c >= 0x80) {
             out.clear();
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(text), bytes);
+            const QString s = fromUtf8Exact(reinterpret_cast<const char *>(text), bytes);
             for (const uint cp : s.toUcs4())
                 out.push_back(foldChar(char32_t(cp)));
             return;
@@ -80,7 +80,7 @@ void sqlFold(sqlite3_context *context, int, sqlite3_value **argv)
     const int bytes = sqlite3_value_bytes(argv[0]);
     thread_local std::u32string folded;
     foldUtf8(text, bytes, folded);
-    const QByteArray utf8 = QString::fromUcs4(folded.data(), qsizetype(folded.size())).toUtf8();
+    const QByteArray utf8 = fromCodePoints(folded.data(), qsizetype(folded.size())).toUtf8();
     sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
@@ -99,7 +99,7 @@ void sqlLike(sqlite3_context *context, int, sqlite3_value **argv)
     auto *pattern = static_cast<LikePattern *>(sqlite3_get_auxdata(context, 1));
     std::optional<LikePattern> local;
     if (!pattern) {
-        local = LikePattern::compile(QString::fromUtf8(
+        local = LikePattern::compile(fromUtf8Exact(
             reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1])));
         if (!local) {
             sqlite3_result_error(context, "invalid LIKE pattern", -1);
@@ -224,8 +224,8 @@ QVariant columnValue(sqlite3_stmt *stmt, int index)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, index));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
-                                          sqlite3_column_bytes(stmt, index)));
+        return QVariant(fromUtf8Exact(reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)),
+                                      sqlite3_column_bytes(stmt, index)));
     case SQLITE_BLOB: {
         const void *data = sqlite3_column_blob(stmt, index);
         return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(stmt, index)));

@@ -350,6 +350,9 @@ void TestAdif::contatto_data()
         << QByteArray("<CALL:6>IQ1XTO <APP_TARVONI_STATUS:1>N") << "IQ1XTO||||0|0|0||0|";
     QTest::newRow("locatore con uno spazio")
         << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35b u") << "IQ1XTO||||0|0|0|JN35B|0|";
+    // Found by fuzzing: a letter that grows when upper-cased ("ß" is "SS") made seven characters.
+    QTest::newRow("locatore con una lettera che cresce")
+        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35\xC3\x9Fx") << "IQ1XTO||||0|0|0|JN35SS|0|";
     QTest::newRow("senza nominativo") << QByteArray("<QSO_DATE:8>20230405 <CALL:0>") << "!nominativo";
     QTest::newRow("data impossibile")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230230") << "!data non valida";

@@ -252,6 +252,8 @@ void TestCriterion::likeLiteral_data()
                              << "a";
     QTest::newRow("all") << "*?["
                          << "xyz[";
+    // Found by fuzzing: a leading U+FEFF was taken for a byte-order mark and dropped.
+    QTest::newRow("leading FEFF") << QString(QChar(0xFEFF)) + QStringLiteral("IQ1ZZ") << "IQ1ZZ";
 }
 
 void TestCriterion::likeLiteral()
