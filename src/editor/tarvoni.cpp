@@ -1,5 +1,6 @@
 #include "editor/tarvoni.h"
 
+#include "editor/ora.h"
 #include "editor/ricerca.h"
 #include "startup/avvio.h"
 #include "startup/menu.h"
@@ -523,24 +524,13 @@ void Tarvoni::txtseora_KeyPress(int keyAscii)
 
 QString Tarvoni::modifica_ora(const QString &ora)
 {
-    // Digits only: blanks, points, colons and letters all fall away, so 9:30, 9.30 and
-    // 930 give the same time.
-    QString cifre;
-    for (const QChar c : ora) {
-        if (c >= u'0' && c <= u'9')
-            cifre.append(c);
-    }
-    const QString t = (QStringLiteral("0000") + cifre).right(4);
-    const int minuti = t.right(2).toInt();
-    const int ore = t.left(2).toInt();
-    if (minuti > 59 || ore > 24) {
-        m_avvio.testomessaggio = QStringLiteral("Orario errato");
-        m_avvio.stilemessaggio = QStringLiteral("48");
-        m_avvio.titolomessaggio = TITOLO_TARVONI;
-        m_avvio.messaggio(this);
-        return QString();
-    }
-    return t.left(2) + u'.' + t.right(2);
+    if (const auto normalizzata = normalizzaOra(ora))
+        return *normalizzata;
+    m_avvio.testomessaggio = QStringLiteral("Orario errato");
+    m_avvio.stilemessaggio = QStringLiteral("48");
+    m_avvio.titolomessaggio = TITOLO_TARVONI;
+    m_avvio.messaggio(this);
+    return QString();
 }
 
 void Tarvoni::txtsecall_LostFocus()
