@@ -150,6 +150,9 @@ private slots:
                                            << "data inesistente";
         QTest::newRow("Date() short") << "{tarvoni.sedata} = Date(2005,2)"
                                       << "Date(anno, mese, giorno)";
+        // Found by fuzzing: a year past int was cast before its range was checked.
+        QTest::newRow("Date() year beyond any int") << "{tarvoni.sedata} < Date(200644444444,1,1)"
+                                                    << "Date(anno, mese, giorno)";
         QTest::newRow("no operator") << "{tarvoni.secall} 'x'"
                                      << "manca l'operatore";
         QTest::newRow("cut short") << "{tarvoni.secall} = "
