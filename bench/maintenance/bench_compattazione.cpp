@@ -212,5 +212,7 @@ int main(int argc, char **argv)
         std::printf("  %-28s %8.0f ms\n", qPrintable(it.key()), it.value() / corse);
     std::printf("\nobiettivo: al massimo 1.30x -> %s\n",
                 mNostro / mBase <= 1.3 ? "raggiunto" : "NON raggiunto");
+    std::printf("BENCH\tbackup + compaction, 100 MB\t%.0f ms\tcp + sqlite3 VACUUM INTO\t%.0f ms\t%.2fx\t<= 1.30x\n",
+                mNostro, mBase, mNostro / mBase);
     return 0;
 }
