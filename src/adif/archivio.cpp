@@ -1,5 +1,7 @@
 #include "adif/archivio.h"
 
+#include "store/verificafile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <atomic>
 
 namespace adif {
 
@@ -22,41 +23,6 @@ int intero(const QVariant &v)
 {
     const double d = v.toDouble();
     return d > -1e9 && d < 1e9 ? int(d) : 0;
-}
-
-struct Verifica
-{
-    QString errore;
-    qint64 righe = -1;
-};
-
-Verifica verifica(const QString &file)
-{
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("adif-verifica-%1").arg(n++);
-    Verifica v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            v.errore = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
-                v.errore = q.lastError().text();
-            else if (q.value(0).toString() != u"ok")
-                v.errore = q.value(0).toString();
-            else if (!q.exec(QStringLiteral("SELECT count(*) FROM Tarvoni")) || !q.next())
-                v.errore = q.lastError().text();
-            else
-                v.righe = q.value(0).toLongLong();
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return v;
 }
 
 }  // namespace
@@ -124,7 +90,7 @@ Copia copiaDiSicurezza(const QSqlDatabase &db, const QString &cartella, const QD
         }
         q.finish();
     }
-    const Verifica v = verifica(c.file);
+    const store::Verifica v = store::verificaFile(c.file, false);
     if (!v.errore.isEmpty())
         c.errore = v.errore;
     else if (v.righe != righe)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "store/verificafile.h"
 // Backup and compaction of the database file, without any window: the window COMPATTA
 // and the benchmark run this same code.
 //
@@ -28,11 +30,7 @@ enum class Passo { Backup, Compattazione };
 enum class Stato { InCorso, Eseguito, Fallito };
 
 // What a check found in a database file.
-struct Verifica
-{
-    QString errore;    // empty when the file is sound
-    qint64 righe = 0;  // rows of the table Tarvoni
-};
+using Verifica = store::Verifica;
 
 // The file and engine operations of a run. Tests replace single ones to make a step
 // fail. Every text result is empty on success, else the reason, in Italian.
