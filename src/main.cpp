@@ -1,4 +1,4 @@
-#include "startup/programma.h"
+#include "shell/programma.h"
 
 #include <QApplication>
 

@@ -7,8 +7,8 @@
 //   default sizes 300 and 10,000)
 
 #include "reports/reportcontrol.h"
-#include "startup/avvio.h"
-#include "startup/menu.h"
+#include "shell/avvio.h"
+#include "shell/menu.h"
 #include "support/programdir.h"
 
 #include <QApplication>
@@ -101,14 +101,14 @@ struct Program
     // machine disturbs less.
     double run(int *pages, double *cpu)
     {
-        ReportControl c(*a, nullptr);
+        ReportControl c(a->sessione, a->stazione, a->messages, nullptr);
         const QString pdf = pd.file(QStringLiteral("log.pdf"));
         QFile::remove(pdf);
         QElapsedTimer t;
         t.start();
         const std::clock_t c0 = std::clock();
-        c.setReportFileName(a->dirprogramma + QStringLiteral("log.rpt"));
-        c.setFormulas(0, QStringLiteral("logcall = '") + a->stazcall + u'\'');
+        c.setReportFileName(a->sessione.dirprogramma + QStringLiteral("log.rpt"));
+        c.setFormulas(0, QStringLiteral("logcall = '") + a->stazione.stazcall + u'\'');
         c.setSortFields(0, QStringLiteral("+{tarvoni.secall}"));
         c.setDestination(ReportControl::FilePdf);
         c.setPrintFileName(pdf);

@@ -4,9 +4,9 @@
 //
 //   bench_startup [runs]      (uses $QT_QPA_PLATFORM, offscreen when unset)
 
-#include "startup/avvio.h"
-#include "startup/menu.h"
-#include "startup/programma.h"
+#include "shell/avvio.h"
+#include "shell/menu.h"
+#include "shell/programma.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 // line), bits 4-7 the capacity of the first read.
 
 #include "fuzzsupport.h"
-#include "startup/profilo.h"
+#include "app/profilo.h"
 
 #include <QByteArray>
 #include <QFile>

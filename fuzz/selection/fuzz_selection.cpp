@@ -6,7 +6,7 @@
 // shipped schema. A sort entry names a column of the table; a formula entry reads back.
 
 #include "fuzzsupport.h"
-#include "reports/formula.h"
+#include "store/formula.h"
 
 #include <QFile>
 
@@ -144,7 +144,7 @@ void checkSelection(const Fixture &f, const QString &text)
 {
     const fuzz::Described what = fuzz::describe(text);
     QString error;
-    const auto condition = reports::parseSelection(text, kTable, f.columns, &error);
+    const auto condition = store::parseSelection(text, kTable, f.columns, &error);
     if (!condition) {
         if (error.isEmpty())
             fuzz::fail("a selection refused without a reason", what);
@@ -178,7 +178,7 @@ void checkSelection(const Fixture &f, const QString &text)
 void checkSortEntry(const Fixture &f, const QString &text)
 {
     QString error;
-    const auto key = reports::parseSortEntry(text, kTable, f.columns, &error);
+    const auto key = store::parseSortEntry(text, kTable, f.columns, &error);
     if (!key) {
         if (error.isEmpty())
             fuzz::fail("a sort entry refused without a reason", fuzz::describe(text));
@@ -193,14 +193,14 @@ void checkSortEntry(const Fixture &f, const QString &text)
 void checkFormulaEntry(const QString &text)
 {
     QString error;
-    const auto entry = reports::parseFormulaEntry(text, &error);
+    const auto entry = store::parseFormulaEntry(text, &error);
     if (!entry) {
         if (error.isEmpty())
             fuzz::fail("a formula entry refused without a reason", fuzz::describe(text));
         return;
     }
     const QString again = entry->name + QStringLiteral("='") + entry->value + u'\'';
-    const auto back = reports::parseFormulaEntry(again);
+    const auto back = store::parseFormulaEntry(again);
     if (!back || back->name != entry->name || back->value != entry->value)
         fuzz::fail("a formula entry does not read back", fuzz::describe(text));
 }

@@ -5,7 +5,7 @@
 // text template: text without tags renders as itself.
 
 #include "fuzzsupport.h"
-#include "reports/formula.h"
+#include "store/formula.h"
 #include "reports/reporttemplate.h"
 #include "reports/texttemplate.h"
 
@@ -112,9 +112,9 @@ void checkReportTemplate(const QByteArray &bytes)
             fuzz::fail("a formula without a name or outside the file", what);
     }
     QString why;
-    reports::parseSelection(t->selection, kTable, f.columns, &why);
+    store::parseSelection(t->selection, kTable, f.columns, &why);
     for (const auto &key : t->sort)
-        reports::parseSortEntry(key.text, kTable, f.columns, &why);
+        store::parseSortEntry(key.text, kTable, f.columns, &why);
 
     checkNames(t->body, lines, what);
     checkRender(t->title, kTitleLimit, what);

@@ -1,5 +1,6 @@
 #include "adif/abbinamento.h"
 
+#include "app/diploma.h"
 #include "store/localeformat.h"
 
 #include <QHash>
@@ -155,18 +156,34 @@ Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatt
     return esito;
 }
 
+QList<store::Aggiornamento> aggiornamenti(const QList<Sezione> &sezioni, const Abbinamento &abbinamento)
+{
+    QList<store::Aggiornamento> lista;
+    for (const Proposta &p : abbinamento.proposte) {
+        if (!p.scrive())
+            continue;
+        const Sezione &s = sezioni.at(p.sezione);
+        const Contatto &c = p.contatto;
+        store::Aggiornamento a;
+        a.rowid = s.rowid;
+        a.codice = s.codice;
+        a.soloStato = p.azione == Azione::Conferma;
+        a.data = c.data.isValid() ? QVariant(c.data.toString(Qt::ISODate)) : QVariant();
+        a.ora = c.ora;
+        a.modo = c.modo;
+        a.frequenza = c.frequenza;
+        a.rstDato = c.rstDato;
+        a.rstRicevuto = c.rstRicevuto;
+        a.stato = p.stato;
+        a.locatore = p.locatore;
+        lista.append(a);
+    }
+    return lista;
+}
+
 QString nomeStato(const QString &stato)
 {
-    switch (rango(stato)) {
-    case 1:
-        return QStringLiteral("Lavorato");
-    case 2:
-        return QStringLiteral("Confermato");
-    case 3:
-        return QStringLiteral("Accreditato");
-    default:
-        return QStringLiteral("Non lavorato");
-    }
+    return diploma::nomeStato(stato.trimmed().toUpper());
 }
 
 QString descrizione(const Proposta &p, const Sezione &s)

@@ -11,6 +11,7 @@
 // same date as the held one is the same contact, and may raise its status (L to C).
 
 #include "adif/contatti.h"
+#include "store/archivio.h"
 
 #include <QList>
 #include <QString>
@@ -19,16 +20,7 @@
 namespace adif {
 
 // A section record as the import needs it.
-struct Sezione
-{
-    qint64 rowid = 0;
-    QString codice, nome, call, special, locatore;
-    QString data;  // sedata as stored: ISO yyyy-MM-dd, other text, or empty
-    QString ora, modo;
-    double frequenza = 0;
-    int rstDato = 0, rstRicevuto = 0;
-    QString stato;
-};
+using Sezione = store::SezioneArchivio;
 
 struct Opzioni
 {
@@ -72,9 +64,13 @@ struct Abbinamento
 
 Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatti, const Opzioni &opzioni);
 
+// What the proposals that write change in the records, for store::scriviAggiornamenti.
+QList<store::Aggiornamento> aggiornamenti(const QList<Sezione> &sezioni, const Abbinamento &abbinamento);
+
+// The name of a status letter (diploma::nomeStato), blanks and letter case aside as the
+// import ranks the letters.
+QString nomeStato(const QString &stato);
 // The text of the "what happens" column.
 QString descrizione(const Proposta &p, const Sezione &s);
-// The name of a status letter as the record form shows it ("Lavorato"...).
-QString nomeStato(const QString &stato);
 
 }  // namespace adif

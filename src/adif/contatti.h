@@ -4,6 +4,7 @@
 // Qt Core only.
 
 #include "adif/adif.h"
+#include "store/archivio.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -84,17 +85,7 @@ struct ModoAdif
 std::optional<ModoAdif> modoPerAdif(const QString &modo);
 
 // A contact of the section table, as the export writes it.
-struct Esportato
-{
-    QString call;
-    QString data;  // sedata as stored (ISO yyyy-MM-dd)
-    QString ora;   // seora ("hh.mm")
-    QString modo;
-    double frequenza = 0;
-    int rstDato = 0, rstRicevuto = 0;
-    QString locatore;
-    QString stato;  // L, C or A
-};
+using Esportato = store::ContattoLavorato;
 // The record of an exported contact; fields that the section does not hold are left out.
 Record recordEsportato(const Esportato &e);
 

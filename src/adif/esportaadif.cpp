@@ -1,8 +1,8 @@
 #include "adif/esportaadif.h"
 
-#include "adif/archivio.h"
 #include "adif/contatti.h"
-#include "startup/avvio.h"
+#include "app/messageservice.h"
+#include "app/sessione.h"
 #include "ui_esportaadif.h"
 
 #include <QDir>
@@ -14,13 +14,14 @@ namespace {
 const QString TITOLO = QStringLiteral("Esporta ADIF");
 }  // namespace
 
-EsportaAdif::EsportaAdif(Avvio &avvio, QWidget *parent)
+EsportaAdif::EsportaAdif(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
-    , m_avvio(avvio)
+    , m_sessione(sessione)
+    , m_messages(messages)
     , ui(new Ui::EsportaAdif)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     QFont f = ui->lbltitolo->font();
     f.setPointSizeF(16);
     ui->lbltitolo->setFont(f);
@@ -43,9 +44,9 @@ void EsportaAdif::conta()
 {
     int senzaCall = 0;
     QString errore;
-    const QSqlDatabase db = m_avvio.dbprincipale ? m_avvio.dbprincipale->connection() : QSqlDatabase();
-    const QList<adif::Esportato> lista =
-        db.isValid() && db.isOpen() ? adif::leggiLavorate(db, &senzaCall, &errore) : QList<adif::Esportato>();
+    const QList<adif::Esportato> lista = m_sessione.databaseAperto()
+                                             ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
+                                             : QList<adif::Esportato>();
     int stati[4] = {0, 0, 0, 0};
     for (const adif::Esportato &e : lista)
         ++stati[adif::rango(e.stato)];
@@ -61,20 +62,20 @@ void EsportaAdif::cmdesporta_Click()
 {
     int senzaCall = 0;
     QString errore;
-    const QSqlDatabase db = m_avvio.dbprincipale ? m_avvio.dbprincipale->connection() : QSqlDatabase();
-    if (!db.isValid() || !db.isOpen())
+    if (!m_sessione.databaseAperto())
         errore = QStringLiteral("l'archivio non è aperto");
-    const QList<adif::Esportato> lista =
-        errore.isEmpty() ? adif::leggiLavorate(db, &senzaCall, &errore) : QList<adif::Esportato>();
+    const QList<adif::Esportato> lista = errore.isEmpty()
+                                             ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
+                                             : QList<adif::Esportato>();
     conta();
     if (!errore.isEmpty()) {
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
             msg::EsclamativoOk, TITOLO, this);
         return;
     }
     if (lista.isEmpty()) {
-        m_avvio.messages.mostra(QStringLiteral("Nessuna sezione lavorata da esportare."), msg::EsclamativoOk,
+        m_messages.mostra(QStringLiteral("Nessuna sezione lavorata da esportare."), msg::EsclamativoOk,
                                 TITOLO, this);
         return;
     }
@@ -89,7 +90,7 @@ void EsportaAdif::cmdesporta_Click()
     const QByteArray testo = adif::fileEsportato(lista, quando);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        m_avvio.messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
+        m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
                                     .arg(QDir::toNativeSeparators(file), f.errorString()),
                                 msg::EsclamativoOk, TITOLO, this);
         return;
@@ -100,11 +101,11 @@ void EsportaAdif::cmdesporta_Click()
     if (senzaCall > 0)
         esito += QStringLiteral("\n\n%1 sezioni lavorate senza nominativo non sono state esportate.")
                      .arg(senzaCall);
-    m_avvio.messages.mostra(esito, msg::EsclamativoOk, TITOLO, this);
+    m_messages.mostra(esito, msg::EsclamativoOk, TITOLO, this);
 }
 
 void EsportaAdif::cmdesci_Click()
 {
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-class Avvio;
+class Sessione;
+class MessageService;
 namespace Ui {
 class EsportaAdif;
 }
@@ -17,7 +18,7 @@ class EsportaAdif : public QWidget
     Q_OBJECT
 
 public:
-    explicit EsportaAdif(Avvio &avvio, QWidget *parent = nullptr);
+    EsportaAdif(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~EsportaAdif() override;
 
     // The file dialog and the clock; tests replace them.
@@ -31,6 +32,7 @@ public slots:
 private:
     void conta();
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    MessageService &m_messages;
     Ui::EsportaAdif *ui;
 };

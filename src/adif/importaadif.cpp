@@ -1,7 +1,8 @@
 #include "adif/importaadif.h"
 
-#include "adif/archivio.h"
-#include "startup/avvio.h"
+#include "adif/abbinamento.h"
+#include "app/messageservice.h"
+#include "app/sessione.h"
 #include "store/localeformat.h"
 #include "ui_importaadif.h"
 
@@ -58,13 +59,14 @@ struct Attesa
 
 }  // namespace
 
-ImportaAdif::ImportaAdif(Avvio &avvio, QWidget *parent)
+ImportaAdif::ImportaAdif(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
-    , m_avvio(avvio)
+    , m_sessione(sessione)
+    , m_messages(messages)
     , ui(new Ui::ImportaAdif)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     sceglifile = [](QWidget *w) {
         return QFileDialog::getOpenFileName(
             w, QStringLiteral("Scegli il file ADIF"), QDir::homePath(),
@@ -141,7 +143,7 @@ bool ImportaAdif::leggiFile(const QString &file)
     const QString nome = QFileInfo(file).fileName();
     QFile f(file);
     if (f.size() > adif::DIMENSIONE_MASSIMA) {
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Il file %1 è troppo grande (%2 MB): un file ADIF di collegamenti "
                            "non supera i %3 MB.")
                 .arg(nome)
@@ -151,7 +153,7 @@ bool ImportaAdif::leggiFile(const QString &file)
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        m_avvio.messages.mostra(QStringLiteral("Impossibile leggere il file %1: %2")
+        m_messages.mostra(QStringLiteral("Impossibile leggere il file %1: %2")
                                     .arg(QDir::toNativeSeparators(file), f.errorString()),
                                 msg::EsclamativoOk, TITOLO, this);
         return false;
@@ -162,7 +164,7 @@ bool ImportaAdif::leggiFile(const QString &file)
         lettura = adif::leggi(f.readAll());
     }
     if (!lettura.adif) {
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Il file %1 non è un file ADIF.\n\n%2").arg(nome, lettura.errore),
             msg::EsclamativoOk, TITOLO, this);
         return false;
@@ -187,7 +189,7 @@ bool ImportaAdif::leggiFile(const QString &file)
     ui->lblfile->setText(QStringLiteral("%1%2").arg(QDir::toNativeSeparators(file),
                                                     lotw ? QStringLiteral(" (rapporto LoTW)") : QString()));
     if (m_contatti.isEmpty()) {
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
             msg::EsclamativoOk, TITOLO, this);
     }
@@ -197,17 +199,16 @@ bool ImportaAdif::leggiFile(const QString &file)
 bool ImportaAdif::caricaSezioni()
 {
     QString errore;
-    const QSqlDatabase db = m_avvio.dbprincipale ? m_avvio.dbprincipale->connection() : QSqlDatabase();
-    if (!db.isValid() || !db.isOpen())
+    if (!m_sessione.databaseAperto())
         errore = QStringLiteral("l'archivio non è aperto");
     else
-        m_sezioni = adif::leggiSezioni(db, &errore);
+        m_sezioni = store::leggiSezioni(*m_sessione.dbprincipale, &errore);
     if (errore.isEmpty())
         return true;
     m_sezioni.clear();
     m_abbinamento = {};
     mostraProposta();
-    m_avvio.messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
+    m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
                             msg::EsclamativoOk, TITOLO, this);
     return false;
 }
@@ -280,7 +281,7 @@ void ImportaAdif::mostraProposta()
 void ImportaAdif::cmdimporta_Click()
 {
     if (m_abbinamento.daScrivere() == 0) {
-        m_avvio.messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO,
+        m_messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO,
                                 this);
         return;
     }
@@ -292,24 +293,23 @@ void ImportaAdif::cmdimporta_Click()
     m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
     if (m_abbinamento.proposte != mostrate) {
         mostraProposta();
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Le sezioni sono cambiate dopo la lettura del file: la proposta è "
                            "stata aggiornata. Controllarla e confermare di nuovo con «Importa»."),
             msg::EsclamativoOk, TITOLO, this);
         return;
     }
 
-    const QSqlDatabase db = m_avvio.dbprincipale->connection();
-    adif::Copia copia;
+    store::Copia copia;
     QString errore;
     {
         Attesa attesa;
-        copia = adif::copiaDiSicurezza(db, m_avvio.dirprogramma, adesso());
+        copia = store::copiaDiSicurezza(*m_sessione.dbprincipale, m_sessione.dirprogramma, adesso());
         if (copia.errore.isEmpty())
-            errore = adif::scrivi(db, m_sezioni, m_abbinamento);
+            errore = store::scriviAggiornamenti(*m_sessione.dbprincipale, adif::aggiornamenti(m_sezioni, m_abbinamento));
     }
     if (!copia.errore.isEmpty()) {
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Impossibile fare la copia di sicurezza dell'archivio in %1 (%2).\n\n"
                            "Nessun collegamento è stato importato.")
                 .arg(QDir::toNativeSeparators(copia.file), copia.errore),
@@ -317,7 +317,7 @@ void ImportaAdif::cmdimporta_Click()
         return;
     }
     if (!errore.isEmpty()) {
-        m_avvio.messages.mostra(QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato "
+        m_messages.mostra(QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato "
                                                "modificato: nessun collegamento è stato importato.")
                                     .arg(errore),
                                 msg::EsclamativoOk, TITOLO, this);
@@ -357,7 +357,7 @@ void ImportaAdif::cmdimporta_Click()
         m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
         mostraProposta();
     }
-    m_avvio.messages.mostra(testo, msg::EsclamativoOk, TITOLO, this);
+    m_messages.mostra(testo, msg::EsclamativoOk, TITOLO, this);
 }
 
 void ImportaAdif::cmdsalvanonabbinati_Click()
@@ -374,12 +374,12 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     QByteArray testo = m_abbinamento.nonAbbinati.join(u'\n').toUtf8();
     testo += '\n';
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        m_avvio.messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
+        m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
                                     .arg(QDir::toNativeSeparators(file), f.errorString()),
                                 msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    m_avvio.messages.mostra(QStringLiteral("%1 nominativi senza sezione salvati in %2.")
+    m_messages.mostra(QStringLiteral("%1 nominativi senza sezione salvati in %2.")
                                 .arg(m_abbinamento.nonAbbinati.size())
                                 .arg(QDir::toNativeSeparators(file)),
                             msg::EsclamativoOk, TITOLO, this);
@@ -388,5 +388,5 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
 void ImportaAdif::cmdesci_Click()
 {
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-class Avvio;
+class Sessione;
+class MessageService;
 namespace Ui {
 class ImportaAdif;
 }
@@ -20,7 +21,7 @@ class ImportaAdif : public QWidget
     Q_OBJECT
 
 public:
-    explicit ImportaAdif(Avvio &avvio, QWidget *parent = nullptr);
+    ImportaAdif(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~ImportaAdif() override;
 
     // The file dialogs and the clock; tests replace them.
@@ -42,7 +43,8 @@ private:
     void mostraProposta();
     void azzera();
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    MessageService &m_messages;
     Ui::ImportaAdif *ui;
     QString m_file;
     QList<adif::Contatto> m_contatti;

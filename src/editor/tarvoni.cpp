@@ -2,8 +2,9 @@
 
 #include "editor/ora.h"
 #include "editor/ricerca.h"
-#include "startup/avvio.h"
-#include "startup/menu.h"
+#include "app/sessione.h"
+#include "app/diploma.h"
+#include "app/messaggi.h"
 #include "store/criterion.h"
 #include "store/engine.h"
 #include "store/localeformat.h"
@@ -53,13 +54,14 @@ QString testoNonNullo(const QString &testo)
 
 }  // namespace
 
-Tarvoni::Tarvoni(Avvio &avvio, QWidget *parent)
+Tarvoni::Tarvoni(Sessione &sessione, Messaggi &messaggi, QWidget *parent)
     : QWidget(parent)
-    , m_avvio(avvio)
+    , m_sessione(sessione)
+    , m_messaggi(messaggi)
     , ui(new Ui::Tarvoni)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
 
     // The hidden grid keeps its place, so the fields and the buttons do not move when it
     // comes and goes.
@@ -129,8 +131,8 @@ Tarvoni::Tarvoni(Avvio &avvio, QWidget *parent)
 
     // The search dialog lives as long as the program: a form opened again takes over the
     // one the previous form left with the main window, with the user's choices.
-    if (m_avvio.menu)
-        m_ricerca = m_avvio.menu->findChild<Ricerca *>(QString(), Qt::FindDirectChildrenOnly);
+    if (parentWidget())
+        m_ricerca = parentWidget()->findChild<Ricerca *>(QString(), Qt::FindDirectChildrenOnly);
     if (m_ricerca)
         m_ricerca->setParent(this, m_ricerca->windowFlags());
     else
@@ -148,9 +150,9 @@ Tarvoni::~Tarvoni()
           static_cast<QObject *>(ui->txtseora), static_cast<QObject *>(ui->txtsemodo),
           static_cast<QObject *>(ui->txtsefrequenza), static_cast<QObject *>(ui->txtsewwlocator)})
         campo->removeEventFilter(this);
-    if (m_ricerca && m_avvio.menu) {
+    if (m_ricerca && parentWidget()) {
         m_ricerca->hide();
-        m_ricerca->setParent(m_avvio.menu, m_ricerca->windowFlags());
+        m_ricerca->setParent(parentWidget(), m_ricerca->windowFlags());
     }
     delete ui;
 }
@@ -169,7 +171,7 @@ void Tarvoni::Form_Load()
 {
     ui->cmdconferma->setEnabled(false);
     try {
-        m_rs = m_avvio.apriCursore(store::query(store::ORDINE_CODICE));
+        m_rs = m_sessione.apriCursore(store::query(store::ORDINE_CODICE));
     } catch (const store::EngineError &e) {
         m_rs.reset();
         mostraErrore(QStringLiteral("Impossibile leggere l'archivio delle sezioni."), e.message());
@@ -182,15 +184,10 @@ void Tarvoni::Form_Load()
     flagmodify = false;
 
     ui->lstmodo->clear();
-    ui->lstmodo->addItems({QStringLiteral("AM"), QStringLiteral("CW"), QStringLiteral("FM"),
-                           QStringLiteral("SSB"), QStringLiteral("PACKET"), QStringLiteral("PSK31"),
-                           QStringLiteral("RTTY"), QStringLiteral("SAT")});
+    ui->lstmodo->addItems(diploma::MODI);
     ui->lstfreq->clear();
-    ui->lstfreq->addItems({store::formatUserNumber(1.8), store::formatUserNumber(3.5), QStringLiteral("7"),
-                           QStringLiteral("10"), QStringLiteral("14"), QStringLiteral("18"),
-                           QStringLiteral("21"), QStringLiteral("24"), QStringLiteral("28"),
-                           QStringLiteral("50"), QStringLiteral("144"), QStringLiteral("430"),
-                           QStringLiteral("1200")});
+    for (const diploma::Banda &b : diploma::BANDE)
+        ui->lstfreq->addItem(store::formatUserNumber(b.valore));
     ui->lstmodo->hide();
     ui->lstfreq->hide();
 }
@@ -252,15 +249,15 @@ void Tarvoni::rivedi()
             campo->setText(testoValore(m_rs->Fields(QString::fromUtf16(nome)).Value));
         ui->txtsewwlocator->setText(ui->txtsewwlocator->text().toUpper());
         // A locator that cannot be converted leaves the distance empty.
-        ui->txtqrb->setText(m_avvio.testoQrb(ui->txtsewwlocator->text()));
+        ui->txtqrb->setText(m_sessione.testoQrb(ui->txtsewwlocator->text()));
 
         const QVariant stato = m_rs->Fields(QStringLiteral("sestatus")).Value;
         const QString lettera = stato.isNull() ? QString() : stato.toString();
-        if (lettera == store::STATO_LAVORATO)
+        if (lettera == diploma::STATO_LAVORATO)
             ui->optlavorato->setChecked(true);
-        else if (lettera == store::STATO_CONFERMATO)
+        else if (lettera == diploma::STATO_CONFERMATO)
             ui->optconfermato->setChecked(true);
-        else if (lettera == store::STATO_ACCREDITATO)
+        else if (lettera == diploma::STATO_ACCREDITATO)
             ui->optaccreditato->setChecked(true);
         else
             ui->optnonlavorato->setChecked(true);
@@ -302,7 +299,7 @@ void Tarvoni::allineaGriglia()
 
 void Tarvoni::mostraErrore(const QString &testo, const QString &motivo)
 {
-    m_avvio.messages.mostra(testo + QStringLiteral("\r\n") + motivo, msg::EsclamativoOk, TITOLO_TARVONI,
+    m_messaggi.servizio.mostra(testo + QStringLiteral("\r\n") + motivo, msg::EsclamativoOk, TITOLO_TARVONI,
                             this);
 }
 
@@ -436,7 +433,7 @@ void Tarvoni::cmdfine_Click()
 {
     prendiFuoco(ui->cmdfine);
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }
 
 // ---------------------------------------------------------------- contact fields
@@ -482,11 +479,7 @@ void Tarvoni::lstModo_Click()
     if (!voce || !ui->lstmodo->isVisible())
         return;
     ui->txtsemodo->setText(voce->text());
-    const QString modo = ui->txtsemodo->text();
-    const QString rapporto =
-        (modo == QLatin1String("SSB") || modo == QLatin1String("AM") || modo == QLatin1String("FM"))
-            ? QStringLiteral("59")
-            : QStringLiteral("599");
+    const QString rapporto = diploma::rapportoPerModo(ui->txtsemodo->text());
     ui->txtserst_dato->setText(rapporto);
     ui->txtserst_ricevuto->setText(rapporto);
     nascondiLista(ui->lstmodo, ui->txtsemodo);
@@ -507,10 +500,10 @@ void Tarvoni::txtsedata_LostFocus()
         ui->txtsedata->setText(store::formatUserDate(*data));
         return;
     }
-    m_avvio.stilemessaggio = QStringLiteral("48");
-    m_avvio.titolomessaggio = TITOLO_DATA;
-    m_avvio.testomessaggio = QStringLiteral("Data non corretta");
-    m_avvio.messaggio(this);
+    m_messaggi.stilemessaggio = QStringLiteral("48");
+    m_messaggi.titolomessaggio = TITOLO_DATA;
+    m_messaggi.testomessaggio = QStringLiteral("Data non corretta");
+    m_messaggi.messaggio(this);
 }
 
 void Tarvoni::txtseora_KeyPress(int keyAscii)
@@ -526,10 +519,10 @@ QString Tarvoni::modifica_ora(const QString &ora)
 {
     if (const auto normalizzata = normalizzaOra(ora))
         return *normalizzata;
-    m_avvio.testomessaggio = QStringLiteral("Orario errato");
-    m_avvio.stilemessaggio = QStringLiteral("48");
-    m_avvio.titolomessaggio = TITOLO_TARVONI;
-    m_avvio.messaggio(this);
+    m_messaggi.testomessaggio = QStringLiteral("Orario errato");
+    m_messaggi.stilemessaggio = QStringLiteral("48");
+    m_messaggi.titolomessaggio = TITOLO_TARVONI;
+    m_messaggi.messaggio(this);
     return QString();
 }
 
@@ -544,7 +537,7 @@ void Tarvoni::txtsecall_LostFocus()
         prefisso.replace(u'\'', QStringLiteral("''"));
         m_rs->FindFirst(QStringLiteral("secall LIKE '") + prefisso + QStringLiteral("*'"));
         if (m_rs->NoMatch()) {
-            m_avvio.messages.mostra(QStringLiteral("Call non trovato"), msg::OkSolo, QString(), this);
+            m_messaggi.servizio.mostra(QStringLiteral("Call non trovato"), msg::OkSolo, QString(), this);
             m_rs->setBookmark(posizione);
         }
     } catch (const store::EngineError &e) {
@@ -555,7 +548,7 @@ void Tarvoni::txtsecall_LostFocus()
 
 void Tarvoni::txtsewwlocator_LostFocus()
 {
-    ui->txtqrb->setText(m_avvio.testoQrb(ui->txtsewwlocator->text().toUpper()));
+    ui->txtqrb->setText(m_sessione.testoQrb(ui->txtsewwlocator->text().toUpper()));
 }
 
 // ---------------------------------------------------------------- save, insert, delete
@@ -573,9 +566,9 @@ void Tarvoni::cmdinsert_Click()
     prendiFuoco(ui->cmdinsert);
     ui->cmdconferma->setEnabled(true);
     flaginsert = true;
-    m_avvio.rispostamessaggio = static_cast<qint16>(m_avvio.messages.mostra(
+    m_messaggi.rispostamessaggio = static_cast<qint16>(m_messaggi.servizio.mostra(
         QStringLiteral("Duplico le informazioni"), msg::SiNo, QStringLiteral("Inserimento"), this));
-    if (m_avvio.rispostamessaggio == msg::Si)
+    if (m_messaggi.rispostamessaggio == msg::Si)
         return;
     for (QLineEdit *campo : {ui->txtsecodice, ui->txtsenome, ui->txtseindirizzo, ui->txtsecap, ui->txtsecittà,
                              ui->txtseprovincia, ui->txtserecapito, ui->txtsenomededica, ui->txtseqslmanager,
@@ -619,11 +612,11 @@ void Tarvoni::cmdconferma_Click()
         m_rs->Collect(QStringLiteral("sespecial"), maiuscolo(ui->txtsespecial));
 
         if (ui->optlavorato->isChecked())
-            m_rs->Collect(QStringLiteral("sestatus"), store::STATO_LAVORATO);
+            m_rs->Collect(QStringLiteral("sestatus"), diploma::STATO_LAVORATO);
         else if (ui->optconfermato->isChecked())
-            m_rs->Collect(QStringLiteral("sestatus"), store::STATO_CONFERMATO);
+            m_rs->Collect(QStringLiteral("sestatus"), diploma::STATO_CONFERMATO);
         else if (ui->optaccreditato->isChecked())
-            m_rs->Collect(QStringLiteral("sestatus"), store::STATO_ACCREDITATO);
+            m_rs->Collect(QStringLiteral("sestatus"), diploma::STATO_ACCREDITATO);
         if (ui->optnonlavorato->isChecked()) {
             // A contact with its date and time is worked, whatever the option says.
             auto pieno = [this](const QString &nome) {
@@ -631,7 +624,7 @@ void Tarvoni::cmdconferma_Click()
                 return !v.isNull() && !testoValore(v).isEmpty();
             };
             if (pieno(QStringLiteral("sedata")) && pieno(QStringLiteral("seora")))
-                m_rs->Collect(QStringLiteral("sestatus"), store::STATO_LAVORATO);
+                m_rs->Collect(QStringLiteral("sestatus"), diploma::STATO_LAVORATO);
         }
         m_rs->Update();
     } catch (const store::EngineError &e) {
@@ -651,7 +644,7 @@ void Tarvoni::cmdconferma_Click()
         rivedi();
     } else {
         try {
-            m_rs = m_avvio.apriCursore(store::query(store::ORDINE_CODICE));
+            m_rs = m_sessione.apriCursore(store::query(store::ORDINE_CODICE));
         } catch (const store::EngineError &e) {
             mostraErrore(QStringLiteral("Impossibile rileggere l'archivio delle sezioni."), e.message());
         }
@@ -666,12 +659,12 @@ void Tarvoni::cmdconferma_Click()
 void Tarvoni::cmddelete_Click()
 {
     prendiFuoco(ui->cmddelete);
-    m_avvio.stilemessaggio = QStringLiteral("36");
-    m_avvio.titolomessaggio = QStringLiteral("Cancellazione");
-    m_avvio.testomessaggio = QStringLiteral("Confermi cancellazione");
-    m_avvio.rispostamessaggio = static_cast<qint16>(m_avvio.messages.mostra(
-        m_avvio.testomessaggio, m_avvio.stilemessaggio.toInt(), m_avvio.titolomessaggio, this));
-    if (conteggio() < 1 || m_avvio.rispostamessaggio != msg::Si)
+    m_messaggi.stilemessaggio = QStringLiteral("36");
+    m_messaggi.titolomessaggio = QStringLiteral("Cancellazione");
+    m_messaggi.testomessaggio = QStringLiteral("Confermi cancellazione");
+    m_messaggi.rispostamessaggio = static_cast<qint16>(m_messaggi.servizio.mostra(
+        m_messaggi.testomessaggio, m_messaggi.stilemessaggio.toInt(), m_messaggi.titolomessaggio, this));
+    if (conteggio() < 1 || m_messaggi.rispostamessaggio != msg::Si)
         return;
     try {
         m_rs->Delete();
@@ -757,8 +750,8 @@ void Tarvoni::cmdcerca_Click()
             rivedi();
             return;
         }
-        m_avvio.messages.beep();
-        m_avvio.messages.mostra(QStringLiteral("Codice non trovato"), msg::EsclamativoOk, QString(), this);
+        m_messaggi.servizio.beep();
+        m_messaggi.servizio.mostra(QStringLiteral("Codice non trovato"), msg::EsclamativoOk, QString(), this);
         ritorna();
     }
 }

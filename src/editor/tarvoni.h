@@ -11,7 +11,8 @@
 
 #include <memory>
 
-class Avvio;
+class Sessione;
+class Messaggi;
 class QAbstractButton;
 class QLineEdit;
 class QListWidget;
@@ -29,7 +30,7 @@ class Tarvoni : public QWidget
     Q_OBJECT
 
 public:
-    explicit Tarvoni(Avvio &avvio, QWidget *parent = nullptr);
+    Tarvoni(Sessione &sessione, Messaggi &messaggi, QWidget *parent = nullptr);
     ~Tarvoni() override;
 
     // --- edit state ---
@@ -83,7 +84,8 @@ private:
     void mostraErrore(const QString &testo, const QString &motivo);
     void allineaGriglia();
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    Messaggi &m_messaggi;
     Ui::Tarvoni *ui;
     std::shared_ptr<store::Recordset> m_rs;  // the form's own cursor
     store::RecordsetModel *dtctarvoni = nullptr;

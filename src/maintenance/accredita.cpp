@@ -1,6 +1,8 @@
 #include "maintenance/accredita.h"
 
-#include "startup/avvio.h"
+#include "app/sessione.h"
+#include "app/diploma.h"
+#include "app/messaggi.h"
 #include "store/sectiontable.h"
 #include "ui_accredita.h"
 
@@ -15,13 +17,14 @@ void dimensione(QWidget *w, double punti)
 }
 }  // namespace
 
-Accredita::Accredita(Avvio &avvio, QWidget *parent)
+Accredita::Accredita(Sessione &sessione, Messaggi &messaggi, QWidget *parent)
     : QWidget(parent)
-    , m_avvio(avvio)
+    , m_sessione(sessione)
+    , m_messaggi(messaggi)
     , ui(new Ui::Accredita)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     dimensione(ui->Text1, 18);
     dimensione(ui->Text2, 13.5);
     dimensione(ui->Text3, 13.5);
@@ -38,9 +41,9 @@ Accredita::~Accredita()
 void Accredita::Form_Load()
 {
     try {
-        m_confermate = m_avvio.apriCursore(store::query(store::CONFERMATE_PER_CALL));
+        m_confermate = m_sessione.apriCursore(store::query(store::CONFERMATE_PER_CALL));
     } catch (const store::EngineError &e) {
-        m_avvio.messages.mostra(
+        m_messaggi.servizio.mostra(
             QStringLiteral("Impossibile leggere i collegamenti confermati (errore %1: %2).\n\n"
                            "Nessun collegamento sarà accreditato: chiudere la finestra e "
                            "riaprirla.")
@@ -53,7 +56,7 @@ void Accredita::Form_Load()
 void Accredita::cmdaccredita_Click()
 {
     if (!m_confermate) {
-        m_avvio.messages.mostra(QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
+        m_messaggi.servizio.mostra(QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
                                                "finestra e riaprirla."),
                                 msg::EsclamativoOk, TITOLO, this);
         return;
@@ -69,7 +72,7 @@ void Accredita::cmdaccredita_Click()
                                        .arg(m_confermate->value(QStringLiteral("secodice")).toString())
                                  : QStringLiteral("il collegamento con ") + call;
             m_confermate->Edit();
-            m_confermate->Collect(QStringLiteral("sestatus"), store::STATO_ACCREDITATO);
+            m_confermate->Collect(QStringLiteral("sestatus"), diploma::STATO_ACCREDITATO);
             m_confermate->Update();
             m_confermate->MoveNext();
         }
@@ -80,7 +83,7 @@ void Accredita::cmdaccredita_Click()
         } catch (const store::EngineError &) {
             // The cursor is already unusable; the message below says what to do.
         }
-        m_avvio.messages.mostra(QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
+        m_messaggi.servizio.mostra(QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
                                                "I collegamenti precedenti sono stati accreditati; questo e i "
                                                "successivi restano confermati.")
                                     .arg(chi)
@@ -89,14 +92,14 @@ void Accredita::cmdaccredita_Click()
                                 msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    m_avvio.testomessaggio = QStringLiteral("Aggiornamento completato");
-    m_avvio.titolomessaggio = TITOLO;
-    m_avvio.stilemessaggio = QStringLiteral("48");
-    m_avvio.messaggio(this);
+    m_messaggi.testomessaggio = QStringLiteral("Aggiornamento completato");
+    m_messaggi.titolomessaggio = TITOLO;
+    m_messaggi.stilemessaggio = QStringLiteral("48");
+    m_messaggi.messaggio(this);
 }
 
 void Accredita::cmdesci_Click()
 {
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

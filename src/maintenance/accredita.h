@@ -6,7 +6,8 @@
 
 #include <memory>
 
-class Avvio;
+class Sessione;
+class Messaggi;
 namespace store {
 class Recordset;
 }
@@ -19,7 +20,7 @@ class Accredita : public QWidget
     Q_OBJECT
 
 public:
-    explicit Accredita(Avvio &avvio, QWidget *parent = nullptr);
+    Accredita(Sessione &sessione, Messaggi &messaggi, QWidget *parent = nullptr);
     ~Accredita() override;
 
 public slots:
@@ -29,7 +30,8 @@ public slots:
 private:
     void Form_Load();
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    Messaggi &m_messaggi;
     Ui::Accredita *ui;
     // The confirmed records as they were at load: the command walks these rows, never a
     // cursor that another window opened later.

@@ -1,7 +1,7 @@
 #include "maintenance/compatta.h"
 
-#include "startup/avvio.h"
-#include "startup/menu.h"
+#include "app/messageservice.h"
+#include "app/sessione.h"
 #include "ui_compatta.h"
 
 #include <QCoreApplication>
@@ -11,18 +11,16 @@ namespace {
 const QString TITOLO = QStringLiteral("Compatta DB");
 const QString STILE_AVANZAMENTO = QStringLiteral("color: #008000; font-weight: bold;");
 const QString STILE_FALLITO = QStringLiteral("color: #c00000; font-weight: bold;");
-
-// Menu entries of the windows that keep a cursor open over the database.
-const char *const VOCI_CON_CURSORE[] = {"G_Tarvoni", "G_situazione", "U_accredita", "s_accrediti"};
 }  // namespace
 
-COMPATTA::COMPATTA(Avvio &avvio, QWidget *parent)
+COMPATTA::COMPATTA(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
-    , m_avvio(avvio)
+    , m_sessione(sessione)
+    , m_messages(messages)
     , ui(new Ui::COMPATTA)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     setAutoFillBackground(true);
     QPalette grigio = palette();
     grigio.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
@@ -42,17 +40,6 @@ void COMPATTA::Form_Load()
     ui->txtbackup->hide();
     ui->txtcompact->hide();
     ui->txtfinelavoro->hide();
-}
-
-QStringList COMPATTA::finestreConCursori() const
-{
-    QStringList titoli;
-    if (!m_avvio.menu)
-        return titoli;
-    for (const char *voce : VOCI_CON_CURSORE)
-        if (const QWidget *w = m_avvio.menu->finestra(QString::fromLatin1(voce)))
-            titoli << u'"' + w->windowTitle() + u'"';
-    return titoli;
 }
 
 void COMPATTA::mostraStato(compattazione::Passo passo, compattazione::Stato stato)
@@ -80,9 +67,9 @@ void COMPATTA::mostraStato(compattazione::Passo passo, compattazione::Stato stat
 void COMPATTA::cmdconferma_Click()
 {
     // Windows holding cursors would be left with closed ones: they must be closed first.
-    const QStringList aperte = finestreConCursori();
+    const QStringList aperte = m_sessione.titoliFinestreConCursore();
     if (!aperte.isEmpty()) {
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Prima del backup e della compattazione chiudere "
                            "%1 %2.\n\nL'archivio non è stato modificato.")
                 .arg(aperte.size() == 1 ? QStringLiteral("la finestra") : QStringLiteral("le finestre"),
@@ -90,8 +77,8 @@ void COMPATTA::cmdconferma_Click()
             msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    if (!m_avvio.wsprincipale)
-        m_avvio.wsprincipale = std::make_unique<store::Workspace>();
+    if (!m_sessione.wsprincipale)
+        m_sessione.wsprincipale = std::make_unique<store::Workspace>();
 
     // A new run starts clean: nothing of an earlier run may read "Eseguito" meanwhile.
     ui->txtbackup->hide();
@@ -99,20 +86,20 @@ void COMPATTA::cmdconferma_Click()
     ui->txtfinelavoro->hide();
     ui->cmdconferma->setEnabled(false);
     const compattazione::Esito esito = compattazione::esegui(
-        *m_avvio.wsprincipale, m_avvio.dbprincipale, m_avvio.filedb,
-        m_avvio.dirprogramma + QStringLiteral("Tarvoni.OLD"), operazioni,
+        *m_sessione.wsprincipale, m_sessione.dbprincipale, m_sessione.filedb,
+        m_sessione.dirprogramma + QStringLiteral("Tarvoni.OLD"), operazioni,
         [this](compattazione::Passo passo, compattazione::Stato stato) { mostraStato(passo, stato); });
     ui->cmdconferma->setEnabled(true);
 
     if (esito.riuscito)
         ui->txtfinelavoro->show();
     else
-        m_avvio.messages.mostra(esito.errore, msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(esito.errore, msg::EsclamativoOk, TITOLO, this);
     ui->cmdfine->setFocus();
 }
 
 void COMPATTA::cmdfine_Click()
 {
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
-class Avvio;
+class Sessione;
+class MessageService;
 namespace Ui {
 class COMPATTA;
 }
@@ -17,14 +18,11 @@ class COMPATTA : public QWidget
     Q_OBJECT
 
 public:
-    explicit COMPATTA(Avvio &avvio, QWidget *parent = nullptr);
+    COMPATTA(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~COMPATTA() override;
 
     // The file and engine operations of a run; tests replace single ones.
     compattazione::Operazioni operazioni = compattazione::Operazioni::predefinite();
-
-    // The titles of the open windows that hold cursors over the database.
-    QStringList finestreConCursori() const;
 
 public slots:
     void cmdconferma_Click();
@@ -34,6 +32,7 @@ private:
     void Form_Load();
     void mostraStato(compattazione::Passo passo, compattazione::Stato stato);
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    MessageService &m_messages;
     Ui::COMPATTA *ui;
 };

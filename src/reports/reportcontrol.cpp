@@ -1,9 +1,12 @@
 #include "reports/reportcontrol.h"
 
-#include "reports/formula.h"
-#include "reports/reporttemplate.h"
-#include "startup/avvio.h"
+#include "app/diploma.h"
+#include "app/messageservice.h"
+#include "app/sessione.h"
+#include "app/stazione.h"
+#include "store/formula.h"
 #include "store/localeformat.h"
+#include "store/righestampa.h"
 #include "store/sectiontable.h"
 
 #include <QDir>
@@ -15,8 +18,6 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QWidget>
 
 using reports::Composition;
@@ -71,28 +72,24 @@ QString testoValore(const QVariant &v, Genere g)
     return v.toString();
 }
 
-QString parolaStato(const QString &lettera)
+std::nullopt_t fallita(QString *error, const QString &why)
 {
-    if (lettera == store::STATO_LAVORATO)
-        return QStringLiteral("Lavorato");
-    if (lettera == store::STATO_CONFERMATO)
-        return QStringLiteral("Confermato");
-    if (lettera == store::STATO_ACCREDITATO)
-        return QStringLiteral("Accreditato");
-    return QStringLiteral("Non lavorato");
+    if (error)
+        *error = why;
+    return std::nullopt;
 }
 
-QString virgolettato(const QString &column)
+QString erroreModello(const QString &file, int riga, const QString &why)
 {
-    QString q = column;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
+    return QStringLiteral("Il modello di stampa «%1» contiene un errore alla riga %2: %3.").arg(file).arg(riga).arg(why);
 }
 
 }  // namespace
 
-ReportControl::ReportControl(Avvio &avvio, QWidget *window)
-    : m_avvio(avvio)
+ReportControl::ReportControl(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *window)
+    : m_sessione(sessione)
+    , m_stazione(stazione)
+    , m_messages(messages)
     , m_window(window)
 {}
 
@@ -131,37 +128,95 @@ void ReportControl::imposta(int impostazione, int indice, const QVariant &valore
 void ReportControl::avvisa(const QString &testo)
 {
     m_ultimoErrore = testo;
-    m_avvio.messages.mostra(testo, msg::EsclamativoOk, TITOLO_AVVISI, m_window);
+    m_messages.mostra(testo, msg::EsclamativoOk, TITOLO_AVVISI, m_window);
 }
+
+namespace reports {
+
+std::optional<ReportTemplate> leggiModello(const QString &fileModello, QString *error)
+{
+    const QString file = QDir::toNativeSeparators(fileModello);
+    if (fileModello.isEmpty())
+        return fallita(error, QStringLiteral("Non è stato indicato il modello di stampa."));
+    if (!QFileInfo(fileModello).isFile())
+        return fallita(error, QStringLiteral("Il modello di stampa «%1» non esiste.").arg(file));
+    QFile f(fileModello);
+    if (!f.open(QIODevice::ReadOnly))
+        return fallita(error,
+                       QStringLiteral("Il modello di stampa «%1» non si può leggere: %2.").arg(file, f.errorString()));
+    TemplateError te;
+    auto modello = parseReportTemplate(f.readAll(), &te);
+    if (!modello)
+        return fallita(error, erroreModello(file, te.line, te.message));
+    return modello;
+}
+
+std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHash<QString, QString> &valori,
+                                        const store::RigheStampa &righe, const QString &fileModello,
+                                        QString *error)
+{
+    const QString file = QDir::toNativeSeparators(fileModello);
+    TemplateData dati;
+    RecordList &lista = dati.lists[LISTA_RECORD];
+    const QStringList &colonne = righe.colonne;
+    for (int k = 0; k < colonne.size(); ++k)
+        lista.fieldIndex.insert(colonne[k], k);
+    const int colNumero = int(colonne.size());
+    lista.fieldIndex.insert(QStringLiteral("numero"), colNumero);
+    lista.fieldIndex.insert(QStringLiteral("stato"), colNumero + 1);
+    lista.fieldIndex.insert(QStringLiteral("pari"), colNumero + 2);
+    const int colStato = int(colonne.indexOf(QStringLiteral("sestatus")));
+    std::vector<Genere> generi;
+    for (int k = 0; k < colNumero; ++k)
+        generi.push_back(genereDa(righe.tipi.value(k)));
+    lista.rows.reserve(righe.righe.size());
+    for (const QVariantList &valoriRiga : righe.righe) {
+        QStringList riga;
+        riga.reserve(colNumero + 3);
+        for (int k = 0; k < colNumero; ++k)
+            riga << testoValore(valoriRiga.value(k), generi[std::size_t(k)]);
+        riga << QString::number(lista.rows.size() + 1);
+        riga << diploma::nomeStato(colStato >= 0 ? valoriRiga.value(colStato).toString() : QString());
+        riga << (lista.rows.size() % 2 ? QStringLiteral("sì") : QString());  // even rows, for stripes
+        lista.rows.push_back(std::move(riga));
+    }
+    dati.values = valori;
+    dati.values.insert(QStringLiteral("totale"), QString::number(lista.rows.size()));
+
+    Composition c;
+    QString why;
+    if (!modello.title.render(dati, false, &c.title, &why, 4096))
+        return fallita(error, QStringLiteral("Il titolo del modello di stampa «%1» è troppo lungo.").arg(file));
+    dati.values.insert(QStringLiteral("titolo"), c.title);
+    TextTemplate::Split parti;
+    if (!modello.body.renderSplit(dati, LISTA_RECORD, true, &parti, &why) && !why.isEmpty())
+        return fallita(error,
+                       QStringLiteral("Il modello di stampa «%1» produce un testo troppo grande: %2.").arg(file, why));
+    c.before = std::move(parti.before);
+    c.items = std::move(parti.items);
+    c.after = std::move(parti.after);
+    c.pageSize = modello.pageSize;
+    c.landscape = modello.landscape;
+    c.marginMm = modello.marginMm;
+    if (!modello.fontFamily.isEmpty())
+        c.font.setFamily(modello.fontFamily);
+    c.font.setPointSizeF(modello.fontPoints);
+    for (int k = 0; k < 3; ++k) {
+        c.header[k] = modello.header[k];
+        c.footer[k] = modello.footer[k];
+    }
+    c.pageData.values = dati.values;
+    return c;
+}
+
+}  // namespace reports
 
 std::optional<Composition> ReportControl::componi(QString *error) const
 {
-    auto fail = [&](const QString &why) -> std::optional<Composition> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
     const QString file = QDir::toNativeSeparators(m_fileModello);
-    auto errModello = [&](int riga, const QString &why) {
-        return fail(QStringLiteral("Il modello di stampa «%1» contiene un errore alla riga %2: %3.")
-                        .arg(file)
-                        .arg(riga)
-                        .arg(why));
-    };
-
-    // --- the template
-    if (m_fileModello.isEmpty())
-        return fail(QStringLiteral("Non è stato indicato il modello di stampa."));
-    if (!QFileInfo(m_fileModello).isFile())
-        return fail(QStringLiteral("Il modello di stampa «%1» non esiste.").arg(file));
-    QFile f(m_fileModello);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(
-            QStringLiteral("Il modello di stampa «%1» non si può leggere: %2.").arg(file, f.errorString()));
-    reports::TemplateError te;
-    const auto modello = reports::parseReportTemplate(f.readAll(), &te);
+    const auto modello = reports::leggiModello(m_fileModello, error);
     if (!modello)
-        return errModello(te.line, te.message);
+        return std::nullopt;
 
     // --- formulas: the template's defaults, replaced by the window's entries
     QHash<QString, QString> valori;
@@ -171,45 +226,39 @@ std::optional<Composition> ReportControl::componi(QString *error) const
         if (it.value().isEmpty())
             continue;
         QString why;
-        const auto entry = reports::parseFormulaEntry(it.value(), &why);
+        const auto entry = store::parseFormulaEntry(it.value(), &why);
         if (!entry)
-            return fail(
+            return fallita(
+                error,
                 QStringLiteral("La formula «%1» non è scritta nella forma nome = 'valore'.").arg(it.value()));
         QString nome;
         for (const reports::TemplateFormula &tf : modello->formulas)
             if (tf.name.compare(entry->name, Qt::CaseInsensitive) == 0)
                 nome = tf.name;
         if (nome.isEmpty())
-            return fail(QStringLiteral("Il modello di stampa «%1» non definisce la formula «%2».")
-                            .arg(file, entry->name));
+            return fallita(error, QStringLiteral("Il modello di stampa «%1» non definisce la formula «%2».")
+                                      .arg(file, entry->name));
         valori.insert(nome, entry->value);
     }
 
     // --- the station
-    valori.insert(QStringLiteral("stazcall"), m_avvio.stazcall);
-    valori.insert(QStringLiteral("staznome"), m_avvio.staznome);
-    valori.insert(QStringLiteral("stazwwlocator"), m_avvio.stazwwlocator);
-    valori.insert(QStringLiteral("stazvia"), m_avvio.stazvia);
-    valori.insert(QStringLiteral("stazcitta"), m_avvio.stazcitta);
-    valori.insert(QStringLiteral("stazcap"), m_avvio.stazcap);
-    valori.insert(QStringLiteral("stazprovincia"), m_avvio.stazprovincia);
-    valori.insert(QStringLiteral("stazemail"), m_avvio.stazemail);
+    valori.insert(QStringLiteral("stazcall"), m_stazione.stazcall);
+    valori.insert(QStringLiteral("staznome"), m_stazione.staznome);
+    valori.insert(QStringLiteral("stazwwlocator"), m_stazione.stazwwlocator);
+    valori.insert(QStringLiteral("stazvia"), m_stazione.stazvia);
+    valori.insert(QStringLiteral("stazcitta"), m_stazione.stazcitta);
+    valori.insert(QStringLiteral("stazcap"), m_stazione.stazcap);
+    valori.insert(QStringLiteral("stazprovincia"), m_stazione.stazprovincia);
+    valori.insert(QStringLiteral("stazemail"), m_stazione.stazemail);
 
     // --- the table
-    if (!m_avvio.dbprincipale || !m_avvio.dbprincipale->isOpen())
-        return fail(QStringLiteral("L'archivio non è aperto: non si possono leggere i dati da stampare."));
-    QStringList colonne;
-    QSqlDatabase db;
-    try {
-        colonne = m_avvio.dbprincipale->columns(store::TABELLA);
-        db = m_avvio.dbprincipale->connection();
-    } catch (const store::EngineError &e) {
-        return fail(QStringLiteral("Lettura dell'archivio non riuscita (errore %1): %2")
-                        .arg(e.number())
-                        .arg(e.message()));
-    }
-    if (colonne.isEmpty() || !db.isOpen())
-        return fail(QStringLiteral("L'archivio non contiene la tabella %1.").arg(store::TABELLA));
+    if (!m_sessione.databaseAperto())
+        return fallita(error,
+                       QStringLiteral("L'archivio non è aperto: non si possono leggere i dati da stampare."));
+    QString why;
+    const QStringList colonne = store::colonneStampa(*m_sessione.dbprincipale, &why);
+    if (!why.isEmpty())
+        return fallita(error, why);
 
     // --- names the texts may use
     QSet<QString> nomiRecord(colonne.cbegin(), colonne.cend());
@@ -235,41 +284,33 @@ std::optional<Composition> ReportControl::componi(QString *error) const
         return std::nullopt;
     };
     if (auto e = controlla(modello->body, true, false))
-        return fail(*e);
+        return fallita(error, *e);
     if (auto e = controlla(modello->title, false, false))
-        return fail(*e);
+        return fallita(error, *e);
     for (int k = 0; k < 3; ++k) {
         if (auto e = controlla(modello->header[k], false, true))
-            return fail(*e);
+            return fallita(error, *e);
         if (auto e = controlla(modello->footer[k], false, true))
-            return fail(*e);
+            return fallita(error, *e);
     }
 
     // --- selection: the window's and the template's, both must hold
-    QStringList condizioni;
-    QVariantList parametri;
+    QList<store::SqlCondition> condizioni;
     {
-        QString why;
-        const auto s = reports::parseSelection(m_selezione, store::TABELLA, colonne, &why);
+        const auto s = store::parseSelection(m_selezione, store::TABELLA, colonne, &why);
         if (!s)
-            return fail(
-                QStringLiteral("La condizione di selezione «%1» non è valida: %2.").arg(m_selezione, why));
-        if (!s->sql.isEmpty()) {
-            condizioni << u'(' + s->sql + u')';
-            parametri << s->values;
-        }
-        const auto t = reports::parseSelection(modello->selection, store::TABELLA, colonne, &why);
+            return fallita(
+                error, QStringLiteral("La condizione di selezione «%1» non è valida: %2.").arg(m_selezione, why));
+        condizioni << *s;
+        const auto t = store::parseSelection(modello->selection, store::TABELLA, colonne, &why);
         if (!t)
-            return errModello(modello->selectionLine,
-                              QStringLiteral("condizione di selezione non valida: ") + why);
-        if (!t->sql.isEmpty()) {
-            condizioni << u'(' + t->sql + u')';
-            parametri << t->values;
-        }
+            return fallita(error, erroreModello(file, modello->selectionLine,
+                                                QStringLiteral("condizione di selezione non valida: ") + why));
+        condizioni << *t;
     }
 
     // --- sort: a window's entry n takes the place of the template's n-th key
-    QStringList ordine;
+    QList<store::SortKey> ordine;
     {
         QList<QPair<QString, int>> voci;  // text, template line (0: from the window)
         for (const reports::TemplateSortKey &k : modello->sort)
@@ -283,99 +324,24 @@ std::optional<Composition> ReportControl::componi(QString *error) const
                 voci << qMakePair(it.value(), 0);
         }
         for (const auto &v : std::as_const(voci)) {
-            QString why;
-            const auto k = reports::parseSortEntry(v.first, store::TABELLA, colonne, &why);
+            const auto k = store::parseSortEntry(v.first, store::TABELLA, colonne, &why);
             if (!k) {
                 if (v.second > 0)
-                    return errModello(v.second, QStringLiteral("ordinamento non valido: ") + why);
-                return fail(QStringLiteral("L'ordinamento «%1» non è valido: %2.").arg(v.first, why));
+                    return fallita(error,
+                                   erroreModello(file, v.second, QStringLiteral("ordinamento non valido: ") + why));
+                return fallita(error,
+                               QStringLiteral("L'ordinamento «%1» non è valido: %2.").arg(v.first, why));
             }
-            ordine << virgolettato(k->column) +
-                          (k->descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            ordine << *k;
         }
-        ordine << QStringLiteral("rowid");  // equal keys keep the table's order
     }
 
-    // --- the records
-    QHash<QString, Genere> generi;
-    {
-        QSqlQuery info(db);
-        if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(virgolettato(store::TABELLA))))
-            while (info.next())
-                generi.insert(info.value(1).toString(), genereDa(info.value(2).toString()));
-    }
-    QStringList scelte;
-    for (const QString &c : std::as_const(colonne))
-        scelte << virgolettato(c);
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(scelte.join(QStringLiteral(", ")), virgolettato(store::TABELLA));
-    if (!condizioni.isEmpty())
-        sql += QStringLiteral(" WHERE ") + condizioni.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", "));
-
-    reports::TemplateData dati;
-    reports::RecordList &lista = dati.lists[LISTA_RECORD];
-    for (int k = 0; k < colonne.size(); ++k)
-        lista.fieldIndex.insert(colonne[k], k);
-    const int colNumero = int(colonne.size());
-    lista.fieldIndex.insert(QStringLiteral("numero"), colNumero);
-    lista.fieldIndex.insert(QStringLiteral("stato"), colNumero + 1);
-    lista.fieldIndex.insert(QStringLiteral("pari"), colNumero + 2);
-    const int colStato = int(colonne.indexOf(QStringLiteral("sestatus")));
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
-        for (const QVariant &p : std::as_const(parametri))
-            q.addBindValue(p);
-        ok = ok && q.exec();
-        if (!ok)
-            return fail(QStringLiteral("Lettura dell'archivio non riuscita: %1").arg(q.lastError().text()));
-        std::vector<Genere> g;
-        for (const QString &c : std::as_const(colonne))
-            g.push_back(generi.value(c, Genere::Testo));
-        while (q.next()) {
-            QStringList riga;
-            riga.reserve(colNumero + 3);
-            for (int k = 0; k < colNumero; ++k)
-                riga << testoValore(q.value(k), g[std::size_t(k)]);
-            riga << QString::number(lista.rows.size() + 1);
-            riga << parolaStato(colStato >= 0 ? q.value(colStato).toString() : QString());
-            riga << (lista.rows.size() % 2 ? QStringLiteral("sì") : QString());  // even rows, for stripes
-            lista.rows.push_back(std::move(riga));
-        }
-        if (q.lastError().isValid())
-            return fail(QStringLiteral("Lettura dell'archivio non riuscita: %1").arg(q.lastError().text()));
-        q.finish();
-    }
-    dati.values = valori;
-    dati.values.insert(QStringLiteral("totale"), QString::number(lista.rows.size()));
-
-    // --- the texts
-    Composition c;
-    QString why;
-    if (!modello->title.render(dati, false, &c.title, &why, 4096))
-        return fail(QStringLiteral("Il titolo del modello di stampa «%1» è troppo lungo.").arg(file));
-    dati.values.insert(QStringLiteral("titolo"), c.title);
-    reports::TextTemplate::Split parti;
-    if (!modello->body.renderSplit(dati, LISTA_RECORD, true, &parti, &why) && !why.isEmpty())
-        return fail(
-            QStringLiteral("Il modello di stampa «%1» produce un testo troppo grande: %2.").arg(file, why));
-    c.before = std::move(parti.before);
-    c.items = std::move(parti.items);
-    c.after = std::move(parti.after);
-    c.pageSize = modello->pageSize;
-    c.landscape = modello->landscape;
-    c.marginMm = modello->marginMm;
-    if (!modello->fontFamily.isEmpty())
-        c.font.setFamily(modello->fontFamily);
-    c.font.setPointSizeF(modello->fontPoints);
-    for (int k = 0; k < 3; ++k) {
-        c.header[k] = modello->header[k];
-        c.footer[k] = modello->footer[k];
-    }
-    c.pageData.values = dati.values;
-    return c;
+    // --- the records, then the texts
+    why.clear();
+    const auto righe = store::leggiRigheStampa(*m_sessione.dbprincipale, condizioni, ordine, &why);
+    if (!righe)
+        return fallita(error, why);
+    return reports::componiTesto(*modello, valori, *righe, m_fileModello, error);
 }
 
 void ReportControl::esegui()

@@ -8,6 +8,7 @@
 // Every failure is told to the user in a message box; nothing is thrown.
 
 #include "reports/composition.h"
+#include "reports/reporttemplate.h"
 
 #include <QMap>
 #include <QString>
@@ -15,7 +16,23 @@
 
 #include <optional>
 
-class Avvio;
+namespace store {
+struct RigheStampa;
+}
+
+namespace reports {
+// The three parts of a report, each usable alone: the template file read and parsed;
+// (the rows, from store/righestampa.h;) the texts composed from the template, the
+// values of its formulas and the rows. Nothing, with the reason in *error, on failure.
+std::optional<ReportTemplate> leggiModello(const QString &fileModello, QString *error);
+std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHash<QString, QString> &valori,
+                                        const store::RigheStampa &righe, const QString &fileModello,
+                                        QString *error);
+}  // namespace reports
+
+class Sessione;
+class Stazione;
+class MessageService;
 class QWidget;
 
 class ReportControl
@@ -34,7 +51,7 @@ public:
     enum Destinazione : int { Anteprima = 0, Stampante = 1, FilePdf = 2 };
 
     // window: the parent of the preview and of the message boxes.
-    ReportControl(Avvio &avvio, QWidget *window);
+    ReportControl(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *window);
     virtual ~ReportControl();
     ReportControl(const ReportControl &) = delete;
     ReportControl &operator=(const ReportControl &) = delete;
@@ -70,7 +87,9 @@ protected:
     virtual void esegui();
     void avvisa(const QString &testo);
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    Stazione &m_stazione;
+    MessageService &m_messages;
     QWidget *m_window;
 
 private:

@@ -1,6 +1,6 @@
 #include "reports/reporttemplate.h"
 
-#include "reports/formula.h"
+#include "store/formula.h"
 
 #include <QStringDecoder>
 
@@ -77,7 +77,7 @@ std::optional<ReportTemplate> parseReportTemplate(const QByteArray &bytes, Templ
         }
         if (keyword == u"formula") {
             QString why;
-            const auto entry = parseFormulaEntry(rest, &why);
+            const auto entry = store::parseFormulaEntry(rest, &why);
             if (!entry)
                 return fail(QStringLiteral("formula non valida: %1").arg(why), lineNo);
             for (const TemplateFormula &f : std::as_const(t.formulas))

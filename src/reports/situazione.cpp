@@ -1,19 +1,21 @@
 #include "reports/situazione.h"
 
-#include "startup/avvio.h"
+#include "app/messageservice.h"
+#include "app/sessione.h"
 #include "store/recordsetmodel.h"
 #include "store/sectiontable.h"
 #include "ui_situazione.h"
 
 #include <QHeaderView>
 
-situazione::situazione(Avvio &avvio, QWidget *parent)
+situazione::situazione(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
-    , m_avvio(avvio)
+    , m_sessione(sessione)
+    , m_messages(messages)
     , ui(new Ui::situazione)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(m_avvio.dirprogramma + QStringLiteral("Tarvoni.png")));
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     dtctarvoni = new store::RecordsetModel(nullptr,
                                            {{QStringLiteral("secall"), QStringLiteral("Call")},
                                             {QStringLiteral("senome"), QStringLiteral("Nome")},
@@ -69,14 +71,14 @@ void situazione::cmdvedi_Click()
     ui->frvisualizza->hide();
     ui->frmordine->hide();
     try {
-        m_rs = m_avvio.apriCursore(store::query(store::suffissoSituazione(chiave())));
+        m_rs = m_sessione.apriCursore(store::query(store::suffissoSituazione(chiave())));
         dtctarvoni->setRecordset(m_rs);
     } catch (const store::EngineError &e) {
         // Back to the choice, so that the user can try again once the cause is gone.
         m_rs.reset();
         dtctarvoni->setRecordset(nullptr);
         mostraGriglia(false);
-        m_avvio.messages.mostra(
+        m_messages.mostra(
             QStringLiteral("Impossibile leggere l'elenco dei collegamenti (errore %1: %2).")
                 .arg(e.number())
                 .arg(e.message()),
@@ -90,5 +92,5 @@ void situazione::cmdesci_Click()
 {
     mostraGriglia(false);
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

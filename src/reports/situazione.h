@@ -6,7 +6,8 @@
 
 #include <memory>
 
-class Avvio;
+class Sessione;
+class MessageService;
 namespace store {
 class Recordset;
 class RecordsetModel;
@@ -20,7 +21,7 @@ class situazione : public QWidget
     Q_OBJECT
 
 public:
-    explicit situazione(Avvio &avvio, QWidget *parent = nullptr);
+    situazione(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~situazione() override;
 
     // The two-letter key of the chosen options: order letter (C, S) and view letter.
@@ -34,7 +35,8 @@ private:
     void Form_Load();
     void mostraGriglia(bool griglia);
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    MessageService &m_messages;
     Ui::situazione *ui;
     // The data control of the grid, holding the cursor that this window opened: the grid
     // keeps showing it when another window replaces the shared cursor.

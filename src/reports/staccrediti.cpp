@@ -1,6 +1,9 @@
 #include "reports/staccrediti.h"
 
-#include "startup/avvio.h"
+#include "app/sessione.h"
+#include "app/stazione.h"
+#include "app/diploma.h"
+#include "app/messaggi.h"
 #include "store/sectiontable.h"
 #include "ui_staccrediti.h"
 
@@ -18,10 +21,12 @@ void deseleziona(QRadioButton *b)
 
 }  // namespace
 
-staccrediti::staccrediti(Avvio &avvio, QWidget *parent)
+staccrediti::staccrediti(Sessione &sessione, Stazione &stazione, Messaggi &messaggi, QWidget *parent)
     : QWidget(parent)
-    , crprint(std::make_unique<ReportControl>(avvio, this))
-    , m_avvio(avvio)
+    , crprint(std::make_unique<ReportControl>(sessione, stazione, messaggi.servizio, this))
+    , m_sessione(sessione)
+    , m_stazione(stazione)
+    , m_messaggi(messaggi)
     , ui(std::make_unique<Ui::staccrediti>())
 {
     ui->setupUi(this);
@@ -34,10 +39,10 @@ staccrediti::~staccrediti() = default;
 
 void staccrediti::avviso(const QString &testo)
 {
-    m_avvio.testomessaggio = testo;
-    m_avvio.stilemessaggio = QStringLiteral("48");
-    m_avvio.titolomessaggio = TITOLO_RICHIESTA;
-    m_avvio.messaggio(this);
+    m_messaggi.testomessaggio = testo;
+    m_messaggi.stilemessaggio = QStringLiteral("48");
+    m_messaggi.titolomessaggio = TITOLO_RICHIESTA;
+    m_messaggi.messaggio(this);
 }
 
 void staccrediti::Form_Load()
@@ -61,11 +66,14 @@ void staccrediti::Form_Load()
         return;
     }
 
-    if (m_confermate > 49) {
+    switch (diploma::richiestaPossibile(m_confermate, m_accreditate)) {
+    case diploma::Richiesta::Diploma:
         ui->optdiploma->setChecked(true);
-    } else if (m_accreditate > 49 && m_confermate > 24) {
+        break;
+    case diploma::Richiesta::Avanzamento:
         ui->Optavanzamento->setChecked(true);
-    } else {
+        break;
+    case diploma::Richiesta::Nessuna:
         flagrichiesta = false;
         avviso(QStringLiteral(
             "Spiacente non hai conferme sufficienti per il conseguimento/avanzamento del diploma"));
@@ -76,7 +84,7 @@ void staccrediti::Form_Load()
 
 void staccrediti::conta()
 {
-    m_rs = m_avvio.apriCursore(store::query(store::ORDINE_CODICE));
+    m_rs = m_sessione.apriCursore(store::query(store::ORDINE_CODICE));
     if (m_rs->RecordCount() == 0)
         return;
     // A box is written only when its count grows: a count that stays 0 leaves it empty.
@@ -84,11 +92,11 @@ void staccrediti::conta()
     while (!m_rs->eof()) {
         const QVariant stato = m_rs->value(QStringLiteral("sestatus"));
         const QString lettera = stato.isNull() ? QString() : stato.toString();
-        if (lettera == store::STATO_LAVORATO)
+        if (lettera == diploma::STATO_LAVORATO)
             ui->txtlavorati->setText(QString::number(++m_lavorate));
-        else if (lettera == store::STATO_CONFERMATO)
+        else if (lettera == diploma::STATO_CONFERMATO)
             ui->txtconfermati->setText(QString::number(++m_confermate));
-        else if (lettera == store::STATO_ACCREDITATO)
+        else if (lettera == diploma::STATO_ACCREDITATO)
             ui->txtaccreditati->setText(QString::number(++m_accreditate));
         else
             ui->txtmancanti->setText(QString::number(++m_mancanti));
@@ -104,8 +112,8 @@ void staccrediti::cmdstampa_Click()
             "diploma"));
         return;
     }
-    crprint->setReportFileName(m_avvio.dirprogramma + QStringLiteral("accredito.rpt"));
-    crprint->setFormulas(0, QStringLiteral("callrich = '") + m_avvio.stazcall + u'\'');
+    crprint->setReportFileName(m_sessione.dirprogramma + QStringLiteral("accredito.rpt"));
+    crprint->setFormulas(0, QStringLiteral("callrich = '") + m_stazione.stazcall + u'\'');
     crprint->setFormulas(1, ui->optdiploma->isChecked() ? QStringLiteral("tipodiploma = 'Diploma'")
                                                         : QStringLiteral("tipodiploma = 'Avanzamento'"));
     crprint->setDestination(ui->optvideo->isChecked() ? ReportControl::Anteprima : ReportControl::Stampante);
@@ -116,5 +124,5 @@ void staccrediti::cmdstampa_Click()
 void staccrediti::cmdfine_Click()
 {
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

@@ -10,7 +10,9 @@
 
 #include <memory>
 
-class Avvio;
+class Sessione;
+class Stazione;
+class Messaggi;
 class QRadioButton;
 
 namespace Ui {
@@ -22,7 +24,7 @@ class staccrediti : public QWidget
     Q_OBJECT
 
 public:
-    explicit staccrediti(Avvio &avvio, QWidget *parent = nullptr);
+    staccrediti(Sessione &sessione, Stazione &stazione, Messaggi &messaggi, QWidget *parent = nullptr);
     ~staccrediti() override;
 
     // The report control; a test may put a recording one in its place.
@@ -37,7 +39,9 @@ private:
     void conta();
     void avviso(const QString &testo);
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    Stazione &m_stazione;
+    Messaggi &m_messaggi;
     std::unique_ptr<Ui::staccrediti> ui;
     std::shared_ptr<store::Recordset> m_rs;  // this window's own handle on the cursor it opened
     bool flagrichiesta = false;

@@ -1,12 +1,16 @@
 #include "reports/stlog.h"
 
-#include "startup/avvio.h"
+#include "app/sessione.h"
+#include "app/stazione.h"
+#include "app/messageservice.h"
 #include "ui_stlog.h"
 
-stlog::stlog(Avvio &avvio, QWidget *parent)
+stlog::stlog(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
-    , crprint(std::make_unique<ReportControl>(avvio, this))
-    , m_avvio(avvio)
+    , crprint(std::make_unique<ReportControl>(sessione, stazione, messages, this))
+    , m_sessione(sessione)
+    , m_stazione(stazione)
+    , m_messages(messages)
     , ui(std::make_unique<Ui::stlog>())
 {
     ui->setupUi(this);
@@ -27,8 +31,8 @@ void stlog::Form_Load()
 
 void stlog::cmdstampa_Click()
 {
-    crprint->setReportFileName(m_avvio.dirprogramma + QStringLiteral("log.rpt"));
-    crprint->setFormulas(0, QStringLiteral("logcall = '") + m_avvio.stazcall + u'\'');
+    crprint->setReportFileName(m_sessione.dirprogramma + QStringLiteral("log.rpt"));
+    crprint->setFormulas(0, QStringLiteral("logcall = '") + m_stazione.stazcall + u'\'');
 
     QString selezione;
     if (ui->optlavorati->isChecked())
@@ -53,5 +57,5 @@ void stlog::cmdstampa_Click()
 void stlog::cmdfine_Click()
 {
     close();
-    m_avvio.mostraMenu();
+    m_sessione.mostraMenu();
 }

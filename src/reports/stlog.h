@@ -8,7 +8,9 @@
 
 #include <memory>
 
-class Avvio;
+class Sessione;
+class Stazione;
+class MessageService;
 
 namespace Ui {
 class stlog;
@@ -19,7 +21,7 @@ class stlog : public QWidget
     Q_OBJECT
 
 public:
-    explicit stlog(Avvio &avvio, QWidget *parent = nullptr);
+    stlog(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent = nullptr);
     ~stlog() override;
 
     // The report control; a test may put a recording one in its place.
@@ -32,6 +34,8 @@ private slots:
 private:
     void Form_Load();
 
-    Avvio &m_avvio;
+    Sessione &m_sessione;
+    Stazione &m_stazione;
+    MessageService &m_messages;
     std::unique_ptr<Ui::stlog> ui;
 };

@@ -301,6 +301,11 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString &path)
             if (!p->handle) {
                 ok = false;
                 failure = QStringLiteral("connessione SQLite non disponibile");
+            } else if (const QString diversa = detail::libreriaDiversa(); !diversa.isEmpty()) {
+                // Our sqlite3_* calls on a handle of another copy of SQLite would corrupt it.
+                p->handle = nullptr;
+                ok = false;
+                failure = diversa;
             }
         }
         if (ok) {

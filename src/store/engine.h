@@ -56,6 +56,9 @@ private:
 
 class Database;
 class Recordset;
+namespace detail {
+struct Interno;
+}
 
 // One field of the current record: value (a null QVariant for Null), name and type.
 struct Field
@@ -98,17 +101,17 @@ public:
     void Close();
     bool isOpen() const;
     QString path() const;
-    // The connection, for readers that run their own (parameter-bound) queries, such as
-    // the report templates. Invalid once the database is closed.
-    QSqlDatabase connection() const;
     // Column names of a table, in table order.
     QStringList columns(const QString &table) const;
 
 private:
     friend class Workspace;
     friend class Recordset;
+    friend struct detail::Interno;
     struct Private;
     explicit Database(std::unique_ptr<Private> d);
+    // The connection, for the readers and writers of this folder; invalid once closed.
+    QSqlDatabase connection() const;
     std::unique_ptr<Private> d;
 };
 

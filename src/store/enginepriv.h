@@ -20,6 +20,9 @@ QString quoteIdentifier(const QString &name);
 // A column of the current row of a statement, by its storage class; null for Null.
 QVariant columnValue(sqlite3_stmt *stmt, int index);
 int fieldTypeOf(const QString &declaredType);
+// Empty when the Qt SQLite driver runs on the same SQLite library as this program's own
+// sqlite3_* calls (same version, same code); else why not, in Italian.
+QString libreriaDiversa();
 // The case-insensitive comparison and the LIKE of criteria, as SQL functions
 // tarvoni_fold(x) and tarvoni_like(x, pattern).
 void registerFunctions(sqlite3 *db);
@@ -47,6 +50,12 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_hasTail = false;
+};
+
+// What the other readers and writers of this folder may reach of an open database.
+struct Interno
+{
+    static QSqlDatabase connessione(const Database &db) { return db.connection(); }
 };
 
 }  // namespace detail

@@ -1,5 +1,5 @@
 #pragma once
-// The section table Tarvoni: its name, fields, status letters and every query text,
+// The section table Tarvoni: its name, fields and every query text,
 // exactly as the windows use them (blanks included).
 
 #include <QString>
@@ -9,12 +9,6 @@ namespace store {
 
 inline const QString TABELLA = QStringLiteral("Tarvoni");
 inline const QString SELECT_DA = QStringLiteral("select * from ");
-
-// Status letters of sestatus.
-inline const QString STATO_NONLAVORATO = QStringLiteral("N");
-inline const QString STATO_LAVORATO = QStringLiteral("L");
-inline const QString STATO_CONFERMATO = QStringLiteral("C");
-inline const QString STATO_ACCREDITATO = QStringLiteral("A");
 
 // Suffixes joined to SELECT_DA + TABELLA.
 inline const QString ORDINE_CODICE = QStringLiteral(" ORDER BY secodice ASC");

@@ -4,9 +4,9 @@
 
 #include "reports/reportcontrol.h"
 #include "reports/staccrediti.h"
-#include "startup/avvio.h"
-#include "startup/menu.h"
-#include "startup/programma.h"
+#include "shell/avvio.h"
+#include "shell/menu.h"
+#include "shell/programma.h"
 #include "support/programdir.h"
 
 #include <QAbstractItemModel>
@@ -42,7 +42,7 @@ class ReportSuPdf : public ReportControl
 {
 public:
     ReportSuPdf(Avvio &a, QWidget *w, QString pdf)
-        : ReportControl(a, w)
+        : ReportControl(a.sessione, a.stazione, a.messages, w)
         , m_pdf(std::move(pdf))
     {
     }
@@ -335,7 +335,7 @@ void TestE2E::passi()
     QCOMPARE(trova<QLineEdit>(comp, "txtbackup")->text(), QStringLiteral("Eseguito"));
     QVERIFY(trova<QWidget>(comp, "txtfinelavoro")->isVisible());
     QVERIFY(QFile::exists(pd.file("Tarvoni.OLD")));
-    QVERIFY(avvio.dbprincipale && avvio.dbprincipale->isOpen());
+    QVERIFY(avvio.sessione.dbprincipale && avvio.sessione.dbprincipale->isOpen());
     QCOMPARE(leggiDalFile(pd.file("Tarvoni.OLD"), "SELECT count(*) FROM Tarvoni WHERE sestatus = 'A'").toInt(), 50);
     QCOMPARE(leggi("SELECT count(*) FROM Tarvoni").toInt(), 51);
     clic(trova<QPushButton>(comp, "cmdfine"));
@@ -348,7 +348,7 @@ void TestE2E::passi()
 
     // "&Esci" ends the program and closes the log.
     menu->findChild<QAction *>("Mnu_esci")->trigger();
-    QVERIFY(!avvio.dbprincipale->isOpen());
+    QVERIFY(!avvio.sessione.dbprincipale->isOpen());
 }
 
 int main(int argc, char **argv)

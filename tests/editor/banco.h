@@ -5,8 +5,8 @@
 
 #include "editor/ricerca.h"
 #include "editor/tarvoni.h"
-#include "startup/avvio.h"
-#include "startup/menu.h"
+#include "shell/avvio.h"
+#include "shell/menu.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 

@@ -77,9 +77,9 @@ void TestTarvoni::caricamento()
     QVERIFY(!b.form->flaginsert && !b.form->flagmodify);
     QVERIFY(b.m.mostrati.isEmpty());
     // The form's cursor is the published one, opened from the code-order query.
-    QCOMPARE(b.avvio->sqlcorrente, QStringLiteral("select * from Tarvoni ORDER BY secodice ASC"));
+    QCOMPARE(b.avvio->sessione.sqlcorrente, QStringLiteral("select * from Tarvoni ORDER BY secodice ASC"));
     QVERIFY(b.form->cursore());
-    QCOMPARE(b.avvio->rscorrente, b.form->cursore());
+    QCOMPARE(b.avvio->sessione.rscorrente, b.form->cursore());
     // Choosing the menu entry again brings the same form forward without loading it again.
     b.clic("cmdmodify");
     QPointer<Tarvoni> prima = b.form;
@@ -902,7 +902,7 @@ void TestTarvoni::inserimento()
     b.m.risposte = {risposta};
     b.clic("cmdinsert");
     QCOMPARE(unMessaggio(b.m), QStringLiteral("Duplico le informazioni|4|Inserimento"));
-    QCOMPARE(b.avvio->rispostamessaggio, risposta);
+    QCOMPARE(b.avvio->messaggi.rispostamessaggio, risposta);
     QVERIFY(b.form->flaginsert);
     QVERIFY(b.pulsante("cmdconferma")->isEnabled());
     const QStringList contatto = {b.testo("txtsedata"),     b.testo("txtseora"),
@@ -925,7 +925,7 @@ void TestTarvoni::inserimento()
     QVERIFY(!b.pulsante("cmdconferma")->isEnabled());
     // The cursor is opened again, published, and shown on its first record.
     QVERIFY(b.form->cursore() != vecchio);
-    QCOMPARE(b.avvio->rscorrente, b.form->cursore());
+    QCOMPARE(b.avvio->sessione.rscorrente, b.form->cursore());
     QCOMPARE(b.form->cursore()->RecordCount(), 3);
     QCOMPARE(b.griglia()->model()->rowCount(), 3);
     if (risposta == msg::Si) {
@@ -1010,10 +1010,10 @@ void TestTarvoni::elimina()
     b.m.risposte = {risposta};
     b.clic("cmddelete");
     QCOMPARE(unMessaggio(b.m), QStringLiteral("Confermi cancellazione|36|Cancellazione"));
-    QCOMPARE(b.avvio->testomessaggio, QStringLiteral("Confermi cancellazione"));
-    QCOMPARE(b.avvio->stilemessaggio, QStringLiteral("36"));
-    QCOMPARE(b.avvio->titolomessaggio, QStringLiteral("Cancellazione"));
-    QCOMPARE(b.avvio->rispostamessaggio, risposta);
+    QCOMPARE(b.avvio->messaggi.testomessaggio, QStringLiteral("Confermi cancellazione"));
+    QCOMPARE(b.avvio->messaggi.stilemessaggio, QStringLiteral("36"));
+    QCOMPARE(b.avvio->messaggi.titolomessaggio, QStringLiteral("Cancellazione"));
+    QCOMPARE(b.avvio->messaggi.rispostamessaggio, risposta);
     QCOMPARE(b.testo("txtsecodice"), mostrato);
     QCOMPARE(b.leggi("select count(*) from Tarvoni").toInt(), restano);
     QCOMPARE(
@@ -1116,8 +1116,8 @@ void TestTarvoni::cursoreProprio()
     Banco b(treSezioni());
     QVERIFY(b.pronto());
     // Another window replaces the shared cursor with one of its own rows.
-    b.avvio->apriCursore(store::query(store::CONFERMATE_PER_CALL));
-    QVERIFY(b.avvio->rscorrente != b.form->cursore());
+    b.avvio->sessione.apriCursore(store::query(store::CONFERMATE_PER_CALL));
+    QVERIFY(b.avvio->sessione.rscorrente != b.form->cursore());
     b.clic("cmdnext");
     QCOMPARE(b.testo("txtsecodice"), QStringLiteral("0205"));
     b.clic("cmdmodify");
@@ -1257,7 +1257,7 @@ void TestTarvoni::fineERiapertura()
     QVERIFY(b.avvio->menu->isVisible());
     QVERIFY(b.m.mostrati.isEmpty());
     // The cursor stays published after the form has gone.
-    QVERIFY(b.avvio->rscorrente);
+    QVERIFY(b.avvio->sessione.rscorrente);
     b.apri();
     QVERIFY(b.pronto());
     QVERIFY(!b.form->flaginsert && !b.form->flagmodify);

@@ -4,7 +4,7 @@
 // Some cases run in a child process (this same executable with --figlio): a run killed
 // half-way, and a run as a user who may not write the folder or the database file.
 
-#include "ambiente.h"
+#include "support/ambiente.h"
 
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
@@ -220,8 +220,8 @@ int figlioSenzaPermessi(const QString &dir)
     riga("fine",
          w->findChild<QLabel *>("txtfinelavoro")->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     int righe = -1;
-    if (a.dbprincipale && a.dbprincipale->isOpen())
-        righe = a.dbprincipale->OpenRecordset(QStringLiteral("select * from Tarvoni"))->rowCount();
+    if (a.sessione.dbprincipale && a.sessione.dbprincipale->isOpen())
+        righe = a.sessione.dbprincipale->OpenRecordset(QStringLiteral("select * from Tarvoni"))->rowCount();
     riga("righe", QString::number(righe));
     out.flush();
     delete a.menu.data();
@@ -303,9 +303,9 @@ void TestMaintenance::accredita()
     auto *w = amb.apri<Accredita>(&Menu::U_accredita_Click, "U_accredita");
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Accredita collegamenti Diploma Tarvoni ARI"));
-    QCOMPARE(amb.a.sqlcorrente, CONFERMATE);
-    QVERIFY(amb.a.rscorrente && amb.a.rscorrente->isOpen());
-    QCOMPARE(amb.a.rscorrente->sql(), CONFERMATE);
+    QCOMPARE(amb.a.sessione.sqlcorrente, CONFERMATE);
+    QVERIFY(amb.a.sessione.rscorrente && amb.a.sessione.rscorrente->isOpen());
+    QCOMPARE(amb.a.sessione.rscorrente->sql(), CONFERMATE);
     QVERIFY(amb.m.mostrati.isEmpty());
 
     // Pressed twice: the second press finds the cursor past its end and changes nothing.
@@ -316,10 +316,10 @@ void TestMaintenance::accredita()
         QCOMPARE(amb.m.mostrati.last().testo, QStringLiteral("Aggiornamento completato"));
         QCOMPARE(amb.m.mostrati.last().stile, 48);
         QCOMPARE(amb.m.mostrati.last().titolo, QStringLiteral("Accredito conferme"));
-        QCOMPARE(amb.a.testomessaggio, QStringLiteral("Aggiornamento completato"));
-        QCOMPARE(amb.a.stilemessaggio, QStringLiteral("48"));
-        QCOMPARE(amb.a.titolomessaggio, QStringLiteral("Accredito conferme"));
-        QCOMPARE(amb.a.rispostamessaggio, qint16(msg::Ok));
+        QCOMPARE(amb.a.messaggi.testomessaggio, QStringLiteral("Aggiornamento completato"));
+        QCOMPARE(amb.a.messaggi.stilemessaggio, QStringLiteral("48"));
+        QCOMPARE(amb.a.messaggi.titolomessaggio, QStringLiteral("Accredito conferme"));
+        QCOMPARE(amb.a.messaggi.rispostamessaggio, qint16(msg::Ok));
         QVERIFY(w->isVisible());
     }
 }
@@ -334,7 +334,7 @@ void TestMaintenance::accreditaSoloLeConfermeDellApertura()
 
     // After the window opened: 03 becomes confirmed, 02 goes back to worked (as the record
     // form would write them), and another window replaces the shared cursor.
-    auto tutti = amb.a.dbprincipale->OpenRecordset(store::query(store::ORDINE_CODICE));
+    auto tutti = amb.a.sessione.dbprincipale->OpenRecordset(store::query(store::ORDINE_CODICE));
     for (; !tutti->eof(); tutti->MoveNext()) {
         const QString codice = tutti->value("secodice").toString();
         if (codice == "03" || codice == "02") {
@@ -345,7 +345,7 @@ void TestMaintenance::accreditaSoloLeConfermeDellApertura()
     }
     auto *s = amb.apri<situazione>(&Menu::G_situazione_Click, "G_situazione");
     QTest::mouseClick(bottone(s, "cmdvedi"), Qt::LeftButton);
-    QVERIFY(amb.a.sqlcorrente != CONFERMATE);
+    QVERIFY(amb.a.sessione.sqlcorrente != CONFERMATE);
 
     QTest::mouseClick(bottone(w, "cmdaccredita"), Qt::LeftButton);
     // The walk goes over the rows the window loaded, whatever they hold now.
@@ -434,7 +434,7 @@ void TestMaintenance::archivioNonLeggibile()
 {
     Ambiente amb({riga("01", "IK1AAA", "C")});
     QVERIFY(amb.avvia());
-    amb.a.dbprincipale->Close();
+    amb.a.sessione.dbprincipale->Close();
     auto *w = amb.apri<Accredita>(&Menu::U_accredita_Click, "U_accredita");
     QVERIFY(w && w->isVisible());
     QCOMPARE(amb.m.mostrati.size(), 1);
@@ -520,8 +520,8 @@ void TestMaintenance::compatta()
     QCOMPARE(contenuto(amb.filedb()), righe);
     QCOMPARE(contenuto(old), righe);
     QCOMPARE(fileTemporanei(amb.pd.path()), QStringList());
-    QVERIFY(amb.a.dbprincipale && amb.a.dbprincipale->isOpen());
-    QCOMPARE(QFileInfo(amb.a.dbprincipale->path()), QFileInfo(amb.filedb()));
+    QVERIFY(amb.a.sessione.dbprincipale && amb.a.sessione.dbprincipale->isOpen());
+    QCOMPARE(QFileInfo(amb.a.sessione.dbprincipale->path()), QFileInfo(amb.filedb()));
 
     // Windows opened afterwards work on the compacted file.
     auto *s = amb.apri<situazione>(&Menu::G_situazione_Click, "G_situazione");
@@ -548,7 +548,7 @@ void TestMaintenance::compattaAvanzamento()
         };
         visto << QStringLiteral("%1: %2 / %3 / db %4")
                      .arg(passo, stato("txtbackup"), stato("txtcompact"),
-                          amb.a.dbprincipale->isOpen() ? QStringLiteral("aperto") : QStringLiteral("chiuso"));
+                          amb.a.sessione.dbprincipale->isOpen() ? QStringLiteral("aperto") : QStringLiteral("chiuso"));
     };
     compattazione::Operazioni &op = w->operazioni;
     op.copia = [&, f = op.copia](const QString &da, const QString &a) {
@@ -567,7 +567,7 @@ void TestMaintenance::compattaAvanzamento()
     QCOMPARE(visto,
              (QStringList{"copia: In corso / - / db chiuso", "compatta: Eseguito / In corso / db chiuso",
                           "apri: Eseguito / In corso / db chiuso"}));
-    QVERIFY(amb.a.dbprincipale->isOpen());
+    QVERIFY(amb.a.sessione.dbprincipale->isOpen());
 }
 
 void TestMaintenance::fineSenzaEseguire()
@@ -634,7 +634,7 @@ void TestMaintenance::rifiutoConFinestreAperte()
     QCOMPARE(amb.m.mostrati[0].stile, 48);
     QCOMPARE(amb.m.mostrati[0].titolo, QStringLiteral("Compatta DB"));
     QVERIFY(!casella(w, "txtbackup")->isVisible());
-    QVERIFY(amb.a.dbprincipale->isOpen());
+    QVERIFY(amb.a.sessione.dbprincipale->isOpen());
     QCOMPARE(bytesDi(amb.filedb()), prima);
     QVERIFY(!QFileInfo::exists(amb.pd.file("Tarvoni.OLD")));
 
@@ -760,7 +760,7 @@ void TestMaintenance::passoFallito()
         QCOMPARE(bytesDi(amb.filedb()), prima);
     QCOMPARE(bytesDi(amb.pd.file("Tarvoni.OLD")), backupNuovo ? prima : VECCHIO_BACKUP);
     QCOMPARE(fileTemporanei(amb.pd.path()), QStringList());
-    QCOMPARE(bool(amb.a.dbprincipale && amb.a.dbprincipale->isOpen()), aperto);
+    QCOMPARE(bool(amb.a.sessione.dbprincipale && amb.a.sessione.dbprincipale->isOpen()), aperto);
 
     auto *s = amb.apri<situazione>(&Menu::G_situazione_Click, "G_situazione");
     QTest::mouseClick(bottone(s, "cmdvedi"), Qt::LeftButton);
@@ -779,7 +779,7 @@ void TestMaintenance::passoFallito()
     QTest::mouseClick(bottone(w, "cmdconferma"), Qt::LeftButton);
     QVERIFY2(amb.m.mostrati.isEmpty(), qPrintable(amb.m.mostrati.value(0).testo));
     QVERIFY(w->findChild<QLabel *>("txtfinelavoro")->isVisible());
-    QVERIFY(amb.a.dbprincipale->isOpen());
+    QVERIFY(amb.a.sessione.dbprincipale->isOpen());
     QCOMPARE(contenuto(amb.filedb()), righe);
 }
 
@@ -817,7 +817,7 @@ void TestMaintenance::archivioDanneggiato()
     QCOMPARE(bytesDi(amb.filedb()), prima);
     QVERIFY(!QFileInfo::exists(amb.pd.file("Tarvoni.OLD")));
     QCOMPARE(fileTemporanei(amb.pd.path()), QStringList());
-    QVERIFY(amb.a.dbprincipale->isOpen());
+    QVERIFY(amb.a.sessione.dbprincipale->isOpen());
 }
 
 void TestMaintenance::senzaPermessi_data()
@@ -941,7 +941,7 @@ void TestMaintenance::uccisoDuranteLaCompattazione()
     // The next start opens it as usual, and the next run clears what the killed one left.
     QVERIFY(amb.avvia());
     QVERIFY(amb.m.mostrati.isEmpty());
-    QVERIFY(amb.a.dbprincipale->isOpen());
+    QVERIFY(amb.a.sessione.dbprincipale->isOpen());
     auto *w = amb.apri<COMPATTA>(&Menu::U_compatta_Click, "U_compatta");
     const QByteArray primaDellaCorsa = bytesDi(amb.filedb());
     QTest::mouseClick(bottone(w, "cmdconferma"), Qt::LeftButton);

@@ -3,8 +3,8 @@
 // section rows, a recording report control, golden files and pdftotext.
 
 #include "reports/reportcontrol.h"
-#include "startup/avvio.h"
-#include "startup/menu.h"
+#include "shell/avvio.h"
+#include "shell/menu.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
@@ -197,7 +197,7 @@ inline char *toString(const ControlloRegistratore::Voce &v)
 // Puts a recording control in the window's place and returns it.
 template <class W> ControlloRegistratore *registra(W *w, Avvio &a)
 {
-    auto r = std::make_unique<ControlloRegistratore>(a, w);
+    auto r = std::make_unique<ControlloRegistratore>(a.sessione, a.stazione, a.messages, w);
     ControlloRegistratore *p = r.get();
     w->crprint = std::move(r);
     return p;

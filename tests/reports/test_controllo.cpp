@@ -18,8 +18,8 @@ namespace {
 void impostaLog(ReportControl &c, Avvio &a, const QString &pdf, const QString &selezione = QString(),
                 const QString &ordine = QStringLiteral("+{tarvoni.secall}"))
 {
-    c.setReportFileName(a.dirprogramma + QStringLiteral("log.rpt"));
-    c.setFormulas(0, QStringLiteral("logcall = '") + a.stazcall + u'\'');
+    c.setReportFileName(a.sessione.dirprogramma + QStringLiteral("log.rpt"));
+    c.setFormulas(0, QStringLiteral("logcall = '") + a.stazione.stazcall + u'\'');
     c.setSortFields(0, ordine);
     c.setDestination(ReportControl::FilePdf);
     c.setPrintFileName(pdf);
@@ -63,7 +63,7 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
         Programma p(molte(120, "L", 1));
         QVERIFY(p.avviato);
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         const QString pdf = p.pd.file("log.pdf");
         impostaLog(c, p.a, pdf);
         c.setAction(1);
@@ -114,7 +114,7 @@ private slots:
                         .repeated(k % 7 == 0 ? 2 : 1);
         Programma p(righe);
         QVERIFY(p.avviato);
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         impostaLog(c, p.a, QString());
         QString errore;
         const auto comp = c.componi(&errore);
@@ -156,9 +156,9 @@ private slots:
         QFETCH(QString, intestazione);
         Programma p(molte(55, "C", 1) + molte(50, "A", 200) + molte(3, "L", 400));
         QVERIFY(p.avviato);
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         const QString pdf = p.pd.file("domanda.pdf");
-        c.setReportFileName(p.a.dirprogramma + "accredito.rpt");
+        c.setReportFileName(p.a.sessione.dirprogramma + "accredito.rpt");
         c.setFormulas(0, "callrich = 'IZ0XYZ'");
         c.setFormulas(1, "tipodiploma = '" + tipo + "'");
         c.setDestination(ReportControl::FilePdf);
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(p.avviato);
         const QString file =
             scriviModello(p.pd, "prova.rpt", direttive.toUtf8() + "corpo\n{{#record}}{{secall}};{{/record}}");
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         c.setReportFileName(file);
         c.setSortFields(0, ordine);
         c.setSelectionFormula(selezione);
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(p.avviato);
         const QString file =
             scriviModello(p.pd, "prova.rpt", "formula logcall = 'NESSUNO'\ncorpo\n[{{logcall}}]");
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         c.setReportFileName(file);
         c.setFormulas(0, voce);
         QString errore;
@@ -337,7 +337,7 @@ private slots:
             pdf = p.pd.file("manca/uscita.pdf");
             destinazione = ReportControl::FilePdf;
         }
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         c.setReportFileName(file);
         c.setFormulas(0, formula);
         c.setSortFields(0, ordine);
@@ -369,9 +369,9 @@ private slots:
     {
         Programma p(registroPiccolo());
         QVERIFY(p.avviato);
-        p.a.rscorrente.reset();
-        p.a.dbprincipale->Close();
-        ReportControl c(p.a, nullptr);
+        p.a.sessione.rscorrente.reset();
+        p.a.sessione.dbprincipale->Close();
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         impostaLog(c, p.a, p.pd.file("log.pdf"));
         c.setAction(1);
         QCOMPARE(p.m.mostrati.size(), 1);
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(p.avviato);
         QWidget finestra;
         finestra.show();
-        ReportControl c(p.a, &finestra);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, &finestra);
         impostaLog(c, p.a, QString());
         c.setDestination(ReportControl::Anteprima);
 
@@ -433,7 +433,7 @@ private slots:
             QSKIP("this machine has a default printer; nothing is sent to it from a test");
         Programma p(registroPiccolo());
         QVERIFY(p.avviato);
-        ReportControl c(p.a, nullptr);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         impostaLog(c, p.a, QString());
         c.setDestination(ReportControl::Stampante);
         c.setAction(1);

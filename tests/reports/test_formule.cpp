@@ -2,7 +2,7 @@
 // the text templates and the template files; and their behaviour on hostile input.
 
 #include "banco.h"
-#include "reports/formula.h"
+#include "store/formula.h"
 #include "reports/reporttemplate.h"
 #include "reports/texttemplate.h"
 #include "store/sectiontable.h"
@@ -12,6 +12,10 @@
 #include <QSqlQuery>
 
 using namespace reports;
+using store::parseFormulaEntry;
+using store::parseSelection;
+using store::parseSortEntry;
+using store::SqlCondition;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "store/engine.h"
+#include "store/enginepriv.h"
 #include "store/sectiontable.h"
 
 #include <QDir>
@@ -759,7 +760,7 @@ void TestEngine::readsLiveValues()
     writer->Collect(QStringLiteral("senome"), QStringLiteral("Nuovo"));
     writer->Update();
     QCOMPARE(reader->value("senome"), QVariant(QStringLiteral("Nuovo")));
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(store::detail::Interno::connessione(*m_db));
     QVERIFY(q.exec(QStringLiteral("UPDATE Tarvoni SET senome = 'Diretto' WHERE secodice = 'A02'")));
     QCOMPARE(reader->value("senome"), QVariant(QStringLiteral("Diretto")));
     reader->setAbsolutePosition(0);
@@ -1091,7 +1092,7 @@ void TestEngine::databaseCloseClosesRecordsets()
     m_db->Close();
     m_db->Close();  // twice is harmless
     QCOMPARE(errorOf([&] { rs->MoveNext(); }), int(errObjectClosed));
-    QVERIFY(!m_db->connection().isValid());
+    QVERIFY(!store::detail::Interno::connessione(*m_db).isValid());
     QCOMPARE(errorOf([&] { m_db->columns(QStringLiteral("Tarvoni")); }), int(errObjectClosed));
     rs->Close();
     QVERIFY(!fileHeldOpen(m_path));

@@ -2,7 +2,7 @@
 // A message service for tests: records every box (text, style, title) and answers
 // from a script. Without a scripted answer it answers OK (1), or No (7) for a question.
 
-#include "startup/messageservice.h"
+#include "app/messageservice.h"
 
 #include <QList>
 #include <QString>

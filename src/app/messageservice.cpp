@@ -1,0 +1,44 @@
+#include "app/messageservice.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+int QtMessageService::mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(titolo.isEmpty() ? msg::TITOLO_APPLICAZIONE : titolo);
+    box.setText(testo);
+    switch (stile & 0x70) {
+    case 16:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 32:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case 48:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case 64:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    const bool siNo = (stile & 0x0F) == 4;
+    if (siNo) {
+        QPushButton *si = box.addButton(QMessageBox::Yes);
+        QPushButton *no = box.addButton(QMessageBox::No);
+        box.setDefaultButton((stile & 0x300) == 256 ? no : si);
+        box.setEscapeButton(no);
+    } else {
+        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    }
+    box.exec();
+    if (!siNo)
+        return msg::Ok;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? msg::Si : msg::No;
+}
+
+void QtMessageService::beep() { QApplication::beep(); }

@@ -1,0 +1,103 @@
+#include "shell/avvio.h"
+
+#include "app/istanza.h"
+#include "shell/menu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+Avvio::Avvio(MessageService &messages_)
+    : messages(messages_)
+    , messaggi(messages_)
+    , terminaProgramma([] { QCoreApplication::exit(0); })
+{
+    sessione.mostraPrincipale = [this] {
+        if (!menu)
+            return;
+        menu->show();
+        menu->raise();
+        menu->activateWindow();
+    };
+}
+
+Avvio::~Avvio() = default;
+
+bool Avvio::avvia(const QString &programDir)
+{
+    QString dir = QDir::fromNativeSeparators(programDir);
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    m_istanza = std::make_unique<IstanzaUnica>(dir);
+    if (m_istanza->altraCopiaAttiva()) {
+        messages.mostra(QStringLiteral("Programma già attivo ... verificare se ridotto ad icona"), msg::OkSolo,
+                        QString());
+        return false;
+    }
+    if (!verificaini(programDir))
+        return false;
+    leggiini();
+    costanti();
+    sessione.filedb = sessione.dirprogramma + QStringLiteral("Tarvoni.mdb");
+
+    menu = new Menu(*this);
+    menu->impostaEtichette(QStringLiteral("Rev. 1.0"), stazione.stazcall + u' ' + stazione.staznome);
+    return apridatabase();
+}
+
+bool Avvio::verificaini(const QString &programDir)
+{
+    QString &dirprogramma = sessione.dirprogramma;
+    dirprogramma = QDir::fromNativeSeparators(programDir);
+    if (!dirprogramma.endsWith(u'/'))
+        dirprogramma += u'/';
+    const QFileInfo ini(dirprogramma + QStringLiteral("Tarvoni.ini"));
+    if (!ini.exists() || !ini.isFile() || ini.isHidden()) {
+        messages.beep();
+        messages.mostra(QStringLiteral("File .INI deve essere nella directory corrente!"), msg::StopOk,
+                        QStringLiteral("Mevrak - Procedure System Control"));
+        return false;
+    }
+    stazione.fileini = dirprogramma + QStringLiteral("Tarvoni.ini");
+    messaggi.stilemessaggio = QStringLiteral("276");
+    messaggi.titolomessaggio = QStringLiteral("Errori in file Tarvoni.INI");
+    return true;
+}
+
+void Avvio::leggiini()
+{
+    stazione.leggi(messaggi);
+}
+
+void Avvio::costanti()
+{
+    sessione.costanti();
+}
+
+bool Avvio::apridatabase()
+{
+    try {
+        sessione.wsprincipale = std::make_unique<store::Workspace>();
+        sessione.dbprincipale = sessione.wsprincipale->OpenDatabase(sessione.filedb);
+    } catch (const store::EngineError &e) {
+        messaggi.testomessaggio = QStringLiteral("Impossibile aprire il database. ") + QStringLiteral("\r\n") +
+                                  QStringLiteral("ERR. ") + QString::number(e.number()) + QStringLiteral("  ") +
+                                  sessione.filedb;
+        messaggi.stilemessaggio = QStringLiteral("48");
+        messaggi.titolomessaggio = QStringLiteral(" Apertura file D.B.");
+        messaggi.messaggio();
+        return false;
+    }
+
+    if (!sessione.impostaStazione(stazione.stazwwlocator)) {
+        messages.mostra(QStringLiteral("Il locatore della stazione \"%1\" non è valido: servono sei caratteri "
+                                       "(per esempio JN45AA).\nLe distanze (QRB) non saranno calcolate finché "
+                                       "il locatore non sarà corretto in Info stazione e il programma "
+                                       "riavviato.")
+                            .arg(stazione.stazwwlocator),
+                        msg::EsclamativoOk, QStringLiteral("Gestione Diploma delle Tarvoni"));
+    }
+    if (menu)
+        menu->show();
+    return true;
+}

@@ -1,0 +1,174 @@
+#include "shell/menu.h"
+
+#include "adif/esportaadif.h"
+#include "adif/importaadif.h"
+#include "editor/tarvoni.h"
+#include "maintenance/accredita.h"
+#include "maintenance/compatta.h"
+#include "reports/situazione.h"
+#include "reports/staccrediti.h"
+#include "reports/stlog.h"
+#include "shell/aiuto.h"
+#include "shell/avvio.h"
+#include "shell/infomenu.h"
+#include "shell/xsetup.h"
+#include "ui_menu.h"
+
+#include <QCloseEvent>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// The windows of the menu: the entry's action, its handler, how the window is made and
+// whether it keeps a cursor over the database while it is open (the compaction must
+// wait until those are closed).
+struct Finestra
+{
+    const char *voce;
+    void (Menu::*gestore)();
+    QWidget *(*crea)(Avvio &a, QWidget *parent);
+    bool cursore;
+};
+
+const Finestra FINESTRE[] = {
+    {"G_Tarvoni", &Menu::G_Tarvoni_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Tarvoni(a.sessione, a.messaggi, p); }, true},
+    {"G_situazione", &Menu::G_situazione_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new situazione(a.sessione, a.messages, p); }, true},
+    {"U_accredita", &Menu::U_accredita_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messaggi, p); }, true},
+    {"s_accrediti", &Menu::s_accrediti_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new staccrediti(a.sessione, a.stazione, a.messaggi, p); },
+     true},
+    {"S_log", &Menu::S_log_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new stlog(a.sessione, a.stazione, a.messages, p); }, false},
+    {"U_compatta", &Menu::U_compatta_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new COMPATTA(a.sessione, a.messages, p); }, false},
+    {"U_importaadif", &Menu::U_importaadif_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new ImportaAdif(a.sessione, a.messages, p); }, false},
+    {"U_esportaadif", &Menu::U_esportaadif_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaAdif(a.sessione, a.messages, p); }, false},
+    {"I_stazione", &Menu::I_stazione_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Xsetup(a.sessione, a.stazione, a.messages, p); }, false},
+    {"I_manuale", &Menu::I_manuale_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         return new Aiuto(a.sessione, a.messages, static_cast<Menu *>(p)->fileAiuto(), p);
+     },
+     false},
+    {"I_autore", &Menu::I_autore_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new infomenu(a.sessione, a.stazione, p); }, false},
+};
+
+}  // namespace
+
+Menu::Menu(Avvio &avvio, QWidget *parent)
+    : QMainWindow(parent)
+    , m_avvio(avvio)
+    , ui(new Ui::Menu)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_avvio.sessione.fileIcona()));
+    QPixmap emblema(m_avvio.sessione.dirprogramma + QStringLiteral("emblema.jpg"));
+    const QSize spazio = ui->Picture1->contentsRect().size();
+    // The shipped picture fits the box as it is; only a replaced, larger one is scaled.
+    if (!emblema.isNull() && (emblema.width() > spazio.width() || emblema.height() > spazio.height()))
+        emblema = emblema.scaled(spazio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ui->Picture1->setPixmap(emblema);
+
+    for (const Finestra &f : FINESTRE)
+        connect(findChild<QAction *>(QString::fromLatin1(f.voce)), &QAction::triggered, this, f.gestore);
+    connect(ui->Mnu_esci, &QAction::triggered, this, &Menu::Mnu_esci_Click);
+
+    Form_Load();
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+Menu::~Menu()
+{
+    // Windows opened from the menu go with it, without their own closing handlers.
+    for (auto &[voce, w] : m_finestre)
+        delete w.data();
+    delete ui;
+}
+
+void Menu::Form_Load()
+{
+    m_fileAiuto = m_avvio.sessione.dirprogramma + QStringLiteral("Tarvoni.hlp");
+    m_comandoAiuto = 3;  // open at the contents
+}
+
+void Menu::impostaEtichette(const QString &versione, const QString &inUso)
+{
+    ui->versione->setText(versione);
+    ui->lblinuso->setText(inUso);
+}
+
+QWidget *Menu::finestra(const QString &voce) const
+{
+    const auto it = m_finestre.find(voce);
+    return it == m_finestre.end() ? nullptr : it->second.data();
+}
+
+void Menu::apri(const char *voce)
+{
+    const auto f = std::find_if(std::begin(FINESTRE), std::end(FINESTRE),
+                                [voce](const Finestra &f) { return qstrcmp(f.voce, voce) == 0; });
+    Q_ASSERT(f != std::end(FINESTRE));
+    QPointer<QWidget> &w = m_finestre[QString::fromLatin1(voce)];
+    if (!w) {
+        w = f->crea(m_avvio, this);
+        w->setWindowFlag(Qt::Window, true);
+        w->setAttribute(Qt::WA_DeleteOnClose, true);
+        if (f->cursore)
+            m_avvio.sessione.registraFinestraConCursore(w, int(f - std::begin(FINESTRE)));
+        if (const QScreen *s = screen())
+            w->move(s->availableGeometry().center() - w->rect().center());
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void Menu::G_Tarvoni_Click() { apri("G_Tarvoni"); }
+void Menu::G_situazione_Click() { apri("G_situazione"); }
+void Menu::S_log_Click() { apri("S_log"); }
+void Menu::s_accrediti_Click() { apri("s_accrediti"); }
+void Menu::U_compatta_Click() { apri("U_compatta"); }
+void Menu::U_accredita_Click() { apri("U_accredita"); }
+void Menu::U_importaadif_Click() { apri("U_importaadif"); }
+void Menu::U_esportaadif_Click() { apri("U_esportaadif"); }
+void Menu::I_stazione_Click() { apri("I_stazione"); }
+void Menu::I_manuale_Click() { apri("I_manuale"); }
+void Menu::I_autore_Click() { apri("I_autore"); }
+
+void Menu::Mnu_esci_Click()
+{
+    m_chiusuraDaCodice = true;
+    chiudiProgramma();
+}
+
+void Menu::closeEvent(QCloseEvent *event)
+{
+    // A close that the user starts from the window frame arrives as a spontaneous event.
+    Form_QueryUnload(!m_chiusuraDaCodice && event->spontaneous() ? 0 : 1);
+    event->accept();
+}
+
+void Menu::Form_QueryUnload(int unloadMode)
+{
+    if (unloadMode != 0)
+        return;
+    chiudiProgramma();
+}
+
+void Menu::chiudiProgramma()
+{
+    hide();
+    if (m_avvio.sessione.dbprincipale)
+        m_avvio.sessione.dbprincipale->Close();
+    m_avvio.terminaProgramma();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The main window: the program's shell. Its menu opens every other window (modeless,
+// one of each), the help and the About window; closing it ends the program.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+
+class Avvio;
+namespace Ui {
+class Menu;
+}
+
+class Menu : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Menu(Avvio &avvio, QWidget *parent = nullptr);
+    ~Menu() override;
+
+    void impostaEtichette(const QString &versione, const QString &inUso);
+    // The window opened by a menu entry (by the entry's objectName), if open.
+    QWidget *finestra(const QString &voce) const;
+    QString fileAiuto() const { return m_fileAiuto; }
+    Avvio &avvio() const { return m_avvio; }
+
+public slots:
+    void G_Tarvoni_Click();
+    void G_situazione_Click();
+    void S_log_Click();
+    void s_accrediti_Click();
+    void U_compatta_Click();
+    void U_accredita_Click();
+    void U_importaadif_Click();
+    void U_esportaadif_Click();
+    void I_stazione_Click();
+    void I_manuale_Click();
+    void I_autore_Click();
+    void Mnu_esci_Click();
+    // Unload mode 0: the user closed the window; any other: closed by code or the system.
+    void Form_QueryUnload(int unloadMode);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void chiudiProgramma();
+    // Shows the window of a menu entry, creating it only when it is not open.
+    void apri(const char *voce);
+
+    Avvio &m_avvio;
+    Ui::Menu *ui;
+    QString m_fileAiuto;
+    int m_comandoAiuto = 0;
+    std::map<QString, QPointer<QWidget>> m_finestre;
+    bool m_chiusuraDaCodice = false;
+};

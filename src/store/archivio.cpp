@@ -1,0 +1,207 @@
+#include "store/archivio.h"
+
+#include "store/enginepriv.h"
+#include "store/verificafile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+
+namespace store {
+
+namespace {
+
+QString testoOVuoto(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+int intero(const QVariant &v)
+{
+    const double d = v.toDouble();
+    return d > -1e9 && d < 1e9 ? int(d) : 0;
+}
+
+QSqlDatabase aperta(Database &db, QString *errore)
+{
+    QSqlDatabase c = db.isOpen() ? detail::Interno::connessione(db) : QSqlDatabase();
+    if (!c.isValid() || !c.isOpen())
+        *errore = QStringLiteral("l'archivio non è aperto");
+    return c;
+}
+
+}  // namespace
+
+QList<SezioneArchivio> leggiSezioni(Database &archivio, QString *errore)
+{
+    QList<SezioneArchivio> sezioni;
+    errore->clear();
+    const QSqlDatabase db = aperta(archivio, errore);
+    if (!errore->isEmpty())
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT rowid, secodice, senome, secall, sespecial, sewwlocator, sedata, seora, "
+                           "semodo, sefrequenza, serst_dato, serst_ricevuto, sestatus FROM Tarvoni "
+                           "ORDER BY secodice, rowid"))) {
+        *errore = q.lastError().text();
+        return {};
+    }
+    while (q.next()) {
+        SezioneArchivio s;
+        s.rowid = q.value(0).toLongLong();
+        s.codice = testoOVuoto(q.value(1));
+        s.nome = testoOVuoto(q.value(2));
+        s.call = testoOVuoto(q.value(3));
+        s.special = testoOVuoto(q.value(4));
+        s.locatore = testoOVuoto(q.value(5));
+        s.data = testoOVuoto(q.value(6));
+        s.ora = testoOVuoto(q.value(7));
+        s.modo = testoOVuoto(q.value(8));
+        s.frequenza = q.value(9).toDouble();
+        s.rstDato = intero(q.value(10));
+        s.rstRicevuto = intero(q.value(11));
+        s.stato = testoOVuoto(q.value(12));
+        sezioni.append(s);
+    }
+    if (q.lastError().isValid())
+        *errore = q.lastError().text();
+    else
+        errore->clear();
+    return sezioni;
+}
+
+Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateTime &quando)
+{
+    Copia c;
+    const QSqlDatabase db = aperta(archivio, &c.errore);
+    if (!c.errore.isEmpty())
+        return c;
+    const QString base = QDir(cartella).filePath(
+        QStringLiteral("Tarvoni-%1").arg(quando.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    c.file = base + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(c.file); ++n)
+        c.file = base + QStringLiteral("-%1.bak").arg(n);
+
+    qint64 righe = -1;
+    {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM Tarvoni")) && q.next())
+            righe = q.value(0).toLongLong();
+        q.finish();
+        // VACUUM INTO writes a consistent copy through the open connection, whatever the
+        // state of the file on disk.
+        q.prepare(QStringLiteral("VACUUM INTO :file"));
+        q.bindValue(QStringLiteral(":file"), QDir::toNativeSeparators(c.file));
+        if (!q.exec()) {
+            c.errore = q.lastError().text();
+            q.finish();
+            QFile::remove(c.file);
+            return c;
+        }
+        q.finish();
+    }
+    const store::Verifica v = store::verificaFile(c.file, false);
+    if (!v.errore.isEmpty())
+        c.errore = v.errore;
+    else if (v.righe != righe)
+        c.errore = QStringLiteral("la copia ha %1 righe invece di %2").arg(v.righe).arg(righe);
+    return c;
+}
+
+QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggiornamenti)
+{
+    QString errore;
+    QSqlDatabase conn = aperta(archivio, &errore);
+    if (!errore.isEmpty())
+        return errore;
+    if (!conn.transaction())
+        return conn.lastError().text();
+    {
+        QSqlQuery contatto(conn), stato(conn);
+        const bool pronte =
+            contatto.prepare(QStringLiteral(
+                "UPDATE Tarvoni SET sedata = :data, seora = :ora, semodo = :modo, sefrequenza = :freq, "
+                "serst_dato = :dato, serst_ricevuto = :ricevuto, sestatus = :stato, "
+                "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid")) &&
+            stato.prepare(
+                QStringLiteral("UPDATE Tarvoni SET sestatus = :stato, "
+                               "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid"));
+        if (!pronte)
+            errore = (contatto.lastError().isValid() ? contatto : stato).lastError().text();
+        for (const Aggiornamento &a : aggiornamenti) {
+            if (!errore.isEmpty())
+                break;
+            QSqlQuery &q = a.soloStato ? stato : contatto;
+            if (!a.soloStato) {
+                q.bindValue(QStringLiteral(":data"), a.data);
+                q.bindValue(QStringLiteral(":ora"), a.ora.isNull() ? QStringLiteral("") : a.ora);
+                q.bindValue(QStringLiteral(":modo"), a.modo.isNull() ? QStringLiteral("") : a.modo);
+                q.bindValue(QStringLiteral(":freq"), a.frequenza);
+                q.bindValue(QStringLiteral(":dato"), a.rstDato);
+                q.bindValue(QStringLiteral(":ricevuto"), a.rstRicevuto);
+            }
+            q.bindValue(QStringLiteral(":stato"), a.stato);
+            q.bindValue(QStringLiteral(":locatore"), a.locatore.isEmpty() ? QVariant() : QVariant(a.locatore));
+            q.bindValue(QStringLiteral(":rowid"), a.rowid);
+            if (!q.exec())
+                errore = QStringLiteral("sezione %1: %2").arg(a.codice, q.lastError().text());
+            else if (q.numRowsAffected() != 1)
+                errore = QStringLiteral("sezione %1: il record non esiste più").arg(a.codice);
+        }
+        contatto.finish();
+        stato.finish();
+    }
+    if (errore.isEmpty() && !conn.commit())
+        errore = conn.lastError().text();
+    if (!errore.isEmpty())
+        conn.rollback();
+    return errore;
+}
+
+QList<ContattoLavorato> leggiLavorate(Database &archivio, int *senzaCall, QString *errore)
+{
+    QList<ContattoLavorato> lista;
+    *senzaCall = 0;
+    errore->clear();
+    const QSqlDatabase db = aperta(archivio, errore);
+    if (!errore->isEmpty())
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT secall, sespecial, sedata, seora, semodo, sefrequenza, serst_dato, "
+                               "serst_ricevuto, sewwlocator, sestatus FROM Tarvoni "
+                               "WHERE sestatus IN ('L', 'C', 'A') ORDER BY secodice, rowid"))) {
+        *errore = q.lastError().text();
+        return {};
+    }
+    while (q.next()) {
+        ContattoLavorato e;
+        e.call = testoOVuoto(q.value(0)).trimmed();
+        if (e.call.isEmpty())
+            e.call = testoOVuoto(q.value(1)).trimmed();
+        if (e.call.isEmpty()) {
+            ++*senzaCall;
+            continue;
+        }
+        e.data = testoOVuoto(q.value(2));
+        e.ora = testoOVuoto(q.value(3));
+        e.modo = testoOVuoto(q.value(4));
+        e.frequenza = q.value(5).toDouble();
+        e.rstDato = intero(q.value(6));
+        e.rstRicevuto = intero(q.value(7));
+        e.locatore = testoOVuoto(q.value(8));
+        e.stato = testoOVuoto(q.value(9)).trimmed().toUpper();
+        lista.append(e);
+    }
+    if (q.lastError().isValid())
+        *errore = q.lastError().text();
+    return lista;
+}
+
+}  // namespace store
