@@ -1,5 +1,7 @@
 #include "adif/contatti.h"
 
+#include "app/diploma.h"
+
 #include <QHash>
 #include <QLocale>
 
@@ -14,23 +16,31 @@ struct Banda
 {
     const char *nome;
     double da, a;
-    double lista;  // the record form's list value for the band, 0 when it has none
 };
 
-// ADIF's band table; the list values are those of the record form's frequency list.
+// ADIF's band table.
 constexpr Banda BANDE[] = {
-    {"2190m", 0.1357, 0.1378, 0}, {"630m", 0.472, 0.479, 0},  {"560m", 0.501, 0.504, 0},
-    {"160m", 1.8, 2.0, 1.8},      {"80m", 3.5, 4.0, 3.5},     {"60m", 5.06, 5.45, 0},
-    {"40m", 7.0, 7.3, 7},         {"30m", 10.1, 10.15, 10},   {"20m", 14.0, 14.35, 14},
-    {"17m", 18.068, 18.168, 18},  {"15m", 21.0, 21.45, 21},   {"12m", 24.89, 24.99, 24},
-    {"10m", 28.0, 29.7, 28},      {"8m", 40, 45, 0},          {"6m", 50, 54, 50},
-    {"5m", 54.000001, 69.9, 0},   {"4m", 70, 71, 0},          {"2m", 144, 148, 144},
-    {"1.25m", 222, 225, 0},       {"70cm", 420, 450, 430},    {"33cm", 902, 928, 0},
-    {"23cm", 1240, 1300, 1200},   {"13cm", 2300, 2450, 0},    {"9cm", 3300, 3500, 0},
-    {"6cm", 5650, 5925, 0},       {"3cm", 10000, 10500, 0},   {"1.25cm", 24000, 24250, 0},
-    {"6mm", 47000, 47200, 0},     {"4mm", 75500, 81000, 0},   {"2.5mm", 119980, 123000, 0},
-    {"2mm", 134000, 149000, 0},   {"1mm", 241000, 250000, 0}, {"submm", 300000, 7500000, 0},
+    {"2190m", 0.1357, 0.1378}, {"630m", 0.472, 0.479},  {"560m", 0.501, 0.504},
+    {"160m", 1.8, 2.0},        {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},
+    {"40m", 7.0, 7.3},         {"30m", 10.1, 10.15},    {"20m", 14.0, 14.35},
+    {"17m", 18.068, 18.168},   {"15m", 21.0, 21.45},    {"12m", 24.89, 24.99},
+    {"10m", 28.0, 29.7},       {"8m", 40, 45},          {"6m", 50, 54},
+    {"5m", 54.000001, 69.9},   {"4m", 70, 71},          {"2m", 144, 148},
+    {"1.25m", 222, 225},       {"70cm", 420, 450},      {"33cm", 902, 928},
+    {"23cm", 1240, 1300},      {"13cm", 2300, 2450},    {"9cm", 3300, 3500},
+    {"6cm", 5650, 5925},       {"3cm", 10000, 10500},   {"1.25cm", 24000, 24250},
+    {"6mm", 47000, 47200},     {"4mm", 75500, 81000},   {"2.5mm", 119980, 123000},
+    {"2mm", 134000, 149000},   {"1mm", 241000, 250000}, {"submm", 300000, 7500000},
 };
+
+// The record form's list value for an ADIF band, 0 when the list has none.
+double valoreLista(const char *nome)
+{
+    for (const diploma::Banda &b : diploma::BANDE)
+        if (qstrcmp(b.adif, nome) == 0)
+            return b.valore;
+    return 0;
+}
 
 // ADIF's modes.
 const QStringList &modiAdif()
@@ -318,16 +328,18 @@ double frequenzaDaBanda(QStringView banda)
 {
     const QStringView b = banda.trimmed();
     for (const Banda &x : BANDE)
-        if (b.compare(QLatin1StringView(x.nome), Qt::CaseInsensitive) == 0)
-            return x.lista != 0 ? x.lista : x.da;
+        if (b.compare(QLatin1StringView(x.nome), Qt::CaseInsensitive) == 0) {
+            const double lista = valoreLista(x.nome);
+            return lista != 0 ? lista : x.da;
+        }
     return 0;
 }
 
 QString bandaDaFrequenza(double mhz)
 {
-    for (const Banda &x : BANDE)
-        if (x.lista != 0 && mhz == x.lista)
-            return QString::fromLatin1(x.nome);
+    for (const diploma::Banda &b : diploma::BANDE)
+        if (mhz == b.valore)
+            return QString::fromLatin1(b.adif);
     for (const Banda &x : BANDE)
         if (mhz >= x.da && mhz <= x.a)
             return QString::fromLatin1(x.nome);

@@ -44,9 +44,9 @@ void EsportaAdif::conta()
 {
     int senzaCall = 0;
     QString errore;
-    const QList<adif::Esportato> lista = m_sessione.databaseAperto()
-                                             ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
-                                             : QList<adif::Esportato>();
+    const QList<adif::Esportato> lista =
+        m_sessione.databaseAperto() ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
+                                    : QList<adif::Esportato>();
     int stati[4] = {0, 0, 0, 0};
     for (const adif::Esportato &e : lista)
         ++stati[adif::rango(e.stato)];
@@ -64,19 +64,18 @@ void EsportaAdif::cmdesporta_Click()
     QString errore;
     if (!m_sessione.databaseAperto())
         errore = QStringLiteral("l'archivio non è aperto");
-    const QList<adif::Esportato> lista = errore.isEmpty()
-                                             ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
-                                             : QList<adif::Esportato>();
+    const QList<adif::Esportato> lista =
+        errore.isEmpty() ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
+                         : QList<adif::Esportato>();
     conta();
     if (!errore.isEmpty()) {
-        m_messages.mostra(
-            QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
     }
     if (lista.isEmpty()) {
         m_messages.mostra(QStringLiteral("Nessuna sezione lavorata da esportare."), msg::EsclamativoOk,
-                                TITOLO, this);
+                          TITOLO, this);
         return;
     }
     const QDateTime quando = adesso();
@@ -91,8 +90,8 @@ void EsportaAdif::cmdesporta_Click()
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
         m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
-                                    .arg(QDir::toNativeSeparators(file), f.errorString()),
-                                msg::EsclamativoOk, TITOLO, this);
+                              .arg(QDir::toNativeSeparators(file), f.errorString()),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
     }
     QString esito = QStringLiteral("Esportati %1 collegamenti nel file %2.")

@@ -143,19 +143,18 @@ bool ImportaAdif::leggiFile(const QString &file)
     const QString nome = QFileInfo(file).fileName();
     QFile f(file);
     if (f.size() > adif::DIMENSIONE_MASSIMA) {
-        m_messages.mostra(
-            QStringLiteral("Il file %1 è troppo grande (%2 MB): un file ADIF di collegamenti "
-                           "non supera i %3 MB.")
-                .arg(nome)
-                .arg(f.size() / (1024 * 1024))
-                .arg(adif::DIMENSIONE_MASSIMA / (1024 * 1024)),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("Il file %1 è troppo grande (%2 MB): un file ADIF di collegamenti "
+                                         "non supera i %3 MB.")
+                              .arg(nome)
+                              .arg(f.size() / (1024 * 1024))
+                              .arg(adif::DIMENSIONE_MASSIMA / (1024 * 1024)),
+                          msg::EsclamativoOk, TITOLO, this);
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
         m_messages.mostra(QStringLiteral("Impossibile leggere il file %1: %2")
-                                    .arg(QDir::toNativeSeparators(file), f.errorString()),
-                                msg::EsclamativoOk, TITOLO, this);
+                              .arg(QDir::toNativeSeparators(file), f.errorString()),
+                          msg::EsclamativoOk, TITOLO, this);
         return false;
     }
     adif::Lettura lettura;
@@ -164,9 +163,8 @@ bool ImportaAdif::leggiFile(const QString &file)
         lettura = adif::leggi(f.readAll());
     }
     if (!lettura.adif) {
-        m_messages.mostra(
-            QStringLiteral("Il file %1 non è un file ADIF.\n\n%2").arg(nome, lettura.errore),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("Il file %1 non è un file ADIF.\n\n%2").arg(nome, lettura.errore),
+                          msg::EsclamativoOk, TITOLO, this);
         return false;
     }
     const bool lotw = adif::rapportoLotw(lettura.intestazione);
@@ -189,9 +187,8 @@ bool ImportaAdif::leggiFile(const QString &file)
     ui->lblfile->setText(QStringLiteral("%1%2").arg(QDir::toNativeSeparators(file),
                                                     lotw ? QStringLiteral(" (rapporto LoTW)") : QString()));
     if (m_contatti.isEmpty()) {
-        m_messages.mostra(
-            QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
+                          msg::EsclamativoOk, TITOLO, this);
     }
     return true;
 }
@@ -209,7 +206,7 @@ bool ImportaAdif::caricaSezioni()
     m_abbinamento = {};
     mostraProposta();
     m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
-                            msg::EsclamativoOk, TITOLO, this);
+                      msg::EsclamativoOk, TITOLO, this);
     return false;
 }
 
@@ -281,8 +278,7 @@ void ImportaAdif::mostraProposta()
 void ImportaAdif::cmdimporta_Click()
 {
     if (m_abbinamento.daScrivere() == 0) {
-        m_messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO,
-                                this);
+        m_messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO, this);
         return;
     }
     // The records may have changed in another window since the file was read: what is
@@ -306,7 +302,8 @@ void ImportaAdif::cmdimporta_Click()
         Attesa attesa;
         copia = store::copiaDiSicurezza(*m_sessione.dbprincipale, m_sessione.dirprogramma, adesso());
         if (copia.errore.isEmpty())
-            errore = store::scriviAggiornamenti(*m_sessione.dbprincipale, adif::aggiornamenti(m_sezioni, m_abbinamento));
+            errore = store::scriviAggiornamenti(*m_sessione.dbprincipale,
+                                                adif::aggiornamenti(m_sezioni, m_abbinamento));
     }
     if (!copia.errore.isEmpty()) {
         m_messages.mostra(
@@ -318,9 +315,9 @@ void ImportaAdif::cmdimporta_Click()
     }
     if (!errore.isEmpty()) {
         m_messages.mostra(QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato "
-                                               "modificato: nessun collegamento è stato importato.")
-                                    .arg(errore),
-                                msg::EsclamativoOk, TITOLO, this);
+                                         "modificato: nessun collegamento è stato importato.")
+                              .arg(errore),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
     }
 
@@ -375,14 +372,14 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     testo += '\n';
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
         m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
-                                    .arg(QDir::toNativeSeparators(file), f.errorString()),
-                                msg::EsclamativoOk, TITOLO, this);
+                              .arg(QDir::toNativeSeparators(file), f.errorString()),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
     }
     m_messages.mostra(QStringLiteral("%1 nominativi senza sezione salvati in %2.")
-                                .arg(m_abbinamento.nonAbbinati.size())
-                                .arg(QDir::toNativeSeparators(file)),
-                            msg::EsclamativoOk, TITOLO, this);
+                          .arg(m_abbinamento.nonAbbinati.size())
+                          .arg(QDir::toNativeSeparators(file)),
+                      msg::EsclamativoOk, TITOLO, this);
 }
 
 void ImportaAdif::cmdesci_Click()

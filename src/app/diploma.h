@@ -21,9 +21,9 @@ inline const QString STATO_ACCREDITATO = QStringLiteral("A");
 QString nomeStato(const QString &lettera);
 
 // The modes of the record form's list, in list order.
-inline const QStringList MODI = {QStringLiteral("AM"),     QStringLiteral("CW"),    QStringLiteral("FM"),
-                                 QStringLiteral("SSB"),    QStringLiteral("PACKET"), QStringLiteral("PSK31"),
-                                 QStringLiteral("RTTY"),   QStringLiteral("SAT")};
+inline const QStringList MODI = {QStringLiteral("AM"),   QStringLiteral("CW"),     QStringLiteral("FM"),
+                                 QStringLiteral("SSB"),  QStringLiteral("PACKET"), QStringLiteral("PSK31"),
+                                 QStringLiteral("RTTY"), QStringLiteral("SAT")};
 
 // The report that choosing a mode writes into both report boxes: 59 for the voice
 // modes (readability and strength), 599 for the others (with the tone).

@@ -41,4 +41,7 @@ int QtMessageService::mostra(const QString &testo, int stile, const QString &tit
     return box.clickedButton() == box.button(QMessageBox::Yes) ? msg::Si : msg::No;
 }
 
-void QtMessageService::beep() { QApplication::beep(); }
+void QtMessageService::beep()
+{
+    QApplication::beep();
+}

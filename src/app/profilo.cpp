@@ -28,7 +28,10 @@ QString sezioneDellaRiga(const QString &riga)
     return t.mid(1, fine - 1).trimmed();
 }
 
-bool eSezione(const QString &riga) { return riga.trimmed().startsWith(u'[') && riga.contains(u']'); }
+bool eSezione(const QString &riga)
+{
+    return riga.trimmed().startsWith(u'[') && riga.contains(u']');
+}
 
 // Splits "key = value" lines; comments (;) and lines without '=' give no key.
 bool chiaveValore(const QString &riga, QString *chiave, QString *valore)
@@ -107,7 +110,8 @@ Lettura leggi(const QString &file, const QString &sezione, const QString &chiave
                 continue;
             }
             QString k, v;
-            if (dentro && chiaveValore(riga, &k, &v) && k.compare(chiave.trimmed(), Qt::CaseInsensitive) == 0) {
+            if (dentro && chiaveValore(riga, &k, &v) &&
+                k.compare(chiave.trimmed(), Qt::CaseInsensitive) == 0) {
                 trovato = v;
                 break;
             }
@@ -135,7 +139,7 @@ bool scrivi(const QString &file, const QString &sezione, const QString &chiave, 
     }
 
     const QString nuova = chiave + u'=' + valore;
-    qsizetype inizio = -1;  // the line of the section header
+    qsizetype inizio = -1;      // the line of the section header
     qsizetype fine = l.size();  // one past the section's last line
     for (qsizetype i = 0; i < l.size(); ++i) {
         if (!eSezione(l[i]))

@@ -8,7 +8,7 @@ namespace profilo {
 
 struct Lettura
 {
-    QString testo;  // what was delivered: the value, or the default, cut to capacity - 1
+    QString testo;      // what was delivered: the value, or the default, cut to capacity - 1
     int conteggio = 0;  // the number of characters delivered
 };
 

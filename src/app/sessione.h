@@ -33,8 +33,8 @@ public:
     double pigreco = 0;
     double gradiradianti = 0;
     double kmradiante = 0;
-    double latstazione = 0;   // radians
-    double longstazione = 0;  // radians
+    double latstazione = 0;           // radians
+    double longstazione = 0;          // radians
     bool coordinatestazione = false;  // false when the own locator could not be converted
     // components of the last converted locator, and the last distance
     double longcampo = 0, latcampo = 0, longquadrato = 0, latquadrato = 0, longsottoquadrato = 0,

@@ -1,10 +1,10 @@
 #include "editor/tarvoni.h"
 
-#include "editor/ora.h"
-#include "editor/ricerca.h"
-#include "app/sessione.h"
 #include "app/diploma.h"
 #include "app/messaggi.h"
+#include "app/sessione.h"
+#include "editor/ora.h"
+#include "editor/ricerca.h"
 #include "store/criterion.h"
 #include "store/engine.h"
 #include "store/localeformat.h"
@@ -300,7 +300,7 @@ void Tarvoni::allineaGriglia()
 void Tarvoni::mostraErrore(const QString &testo, const QString &motivo)
 {
     m_messaggi.servizio.mostra(testo + QStringLiteral("\r\n") + motivo, msg::EsclamativoOk, TITOLO_TARVONI,
-                            this);
+                               this);
 }
 
 // ---------------------------------------------------------------- focus and keys

@@ -1,8 +1,8 @@
 #include "maintenance/accredita.h"
 
-#include "app/sessione.h"
 #include "app/diploma.h"
 #include "app/messaggi.h"
+#include "app/sessione.h"
 #include "store/sectiontable.h"
 #include "ui_accredita.h"
 
@@ -56,9 +56,10 @@ void Accredita::Form_Load()
 void Accredita::cmdaccredita_Click()
 {
     if (!m_confermate) {
-        m_messaggi.servizio.mostra(QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
-                                               "finestra e riaprirla."),
-                                msg::EsclamativoOk, TITOLO, this);
+        m_messaggi.servizio.mostra(
+            QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
+                           "finestra e riaprirla."),
+            msg::EsclamativoOk, TITOLO, this);
         return;
     }
     // Each record is written on its own: a refusal leaves the earlier ones credited and
@@ -83,13 +84,14 @@ void Accredita::cmdaccredita_Click()
         } catch (const store::EngineError &) {
             // The cursor is already unusable; the message below says what to do.
         }
-        m_messaggi.servizio.mostra(QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
-                                               "I collegamenti precedenti sono stati accreditati; questo e i "
-                                               "successivi restano confermati.")
-                                    .arg(chi)
-                                    .arg(e.number())
-                                    .arg(e.message()),
-                                msg::EsclamativoOk, TITOLO, this);
+        m_messaggi.servizio.mostra(
+            QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
+                           "I collegamenti precedenti sono stati accreditati; questo e i "
+                           "successivi restano confermati.")
+                .arg(chi)
+                .arg(e.number())
+                .arg(e.message()),
+            msg::EsclamativoOk, TITOLO, this);
         return;
     }
     m_messaggi.testomessaggio = QStringLiteral("Aggiornamento completato");

@@ -81,12 +81,16 @@ std::nullopt_t fallita(QString *error, const QString &why)
 
 QString erroreModello(const QString &file, int riga, const QString &why)
 {
-    return QStringLiteral("Il modello di stampa «%1» contiene un errore alla riga %2: %3.").arg(file).arg(riga).arg(why);
+    return QStringLiteral("Il modello di stampa «%1» contiene un errore alla riga %2: %3.")
+        .arg(file)
+        .arg(riga)
+        .arg(why);
 }
 
 }  // namespace
 
-ReportControl::ReportControl(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *window)
+ReportControl::ReportControl(Sessione &sessione, Stazione &stazione, MessageService &messages,
+                             QWidget *window)
     : m_sessione(sessione)
     , m_stazione(stazione)
     , m_messages(messages)
@@ -142,8 +146,9 @@ std::optional<ReportTemplate> leggiModello(const QString &fileModello, QString *
         return fallita(error, QStringLiteral("Il modello di stampa «%1» non esiste.").arg(file));
     QFile f(fileModello);
     if (!f.open(QIODevice::ReadOnly))
-        return fallita(error,
-                       QStringLiteral("Il modello di stampa «%1» non si può leggere: %2.").arg(file, f.errorString()));
+        return fallita(
+            error,
+            QStringLiteral("Il modello di stampa «%1» non si può leggere: %2.").arg(file, f.errorString()));
     TemplateError te;
     auto modello = parseReportTemplate(f.readAll(), &te);
     if (!modello)
@@ -186,12 +191,14 @@ std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHa
     Composition c;
     QString why;
     if (!modello.title.render(dati, false, &c.title, &why, 4096))
-        return fallita(error, QStringLiteral("Il titolo del modello di stampa «%1» è troppo lungo.").arg(file));
+        return fallita(error,
+                       QStringLiteral("Il titolo del modello di stampa «%1» è troppo lungo.").arg(file));
     dati.values.insert(QStringLiteral("titolo"), c.title);
     TextTemplate::Split parti;
     if (!modello.body.renderSplit(dati, LISTA_RECORD, true, &parti, &why) && !why.isEmpty())
-        return fallita(error,
-                       QStringLiteral("Il modello di stampa «%1» produce un testo troppo grande: %2.").arg(file, why));
+        return fallita(
+            error,
+            QStringLiteral("Il modello di stampa «%1» produce un testo troppo grande: %2.").arg(file, why));
     c.before = std::move(parti.before);
     c.items = std::move(parti.items);
     c.after = std::move(parti.after);
@@ -300,12 +307,14 @@ std::optional<Composition> ReportControl::componi(QString *error) const
         const auto s = store::parseSelection(m_selezione, store::TABELLA, colonne, &why);
         if (!s)
             return fallita(
-                error, QStringLiteral("La condizione di selezione «%1» non è valida: %2.").arg(m_selezione, why));
+                error,
+                QStringLiteral("La condizione di selezione «%1» non è valida: %2.").arg(m_selezione, why));
         condizioni << *s;
         const auto t = store::parseSelection(modello->selection, store::TABELLA, colonne, &why);
         if (!t)
-            return fallita(error, erroreModello(file, modello->selectionLine,
-                                                QStringLiteral("condizione di selezione non valida: ") + why));
+            return fallita(error,
+                           erroreModello(file, modello->selectionLine,
+                                         QStringLiteral("condizione di selezione non valida: ") + why));
         condizioni << *t;
     }
 
@@ -327,8 +336,8 @@ std::optional<Composition> ReportControl::componi(QString *error) const
             const auto k = store::parseSortEntry(v.first, store::TABELLA, colonne, &why);
             if (!k) {
                 if (v.second > 0)
-                    return fallita(error,
-                                   erroreModello(file, v.second, QStringLiteral("ordinamento non valido: ") + why));
+                    return fallita(error, erroreModello(file, v.second,
+                                                        QStringLiteral("ordinamento non valido: ") + why));
                 return fallita(error,
                                QStringLiteral("L'ordinamento «%1» non è valido: %2.").arg(v.first, why));
             }

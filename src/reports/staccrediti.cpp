@@ -1,9 +1,9 @@
 #include "reports/staccrediti.h"
 
-#include "app/sessione.h"
-#include "app/stazione.h"
 #include "app/diploma.h"
 #include "app/messaggi.h"
+#include "app/sessione.h"
+#include "app/stazione.h"
 #include "store/sectiontable.h"
 #include "ui_staccrediti.h"
 

@@ -51,9 +51,9 @@ void Aiuto::showEvent(QShowEvent *event)
     // Tell the user once the window is up, then close it: there is nothing to show.
     QTimer::singleShot(0, this, [this] {
         m_messages.mostra(QStringLiteral("Impossibile aprire la guida: il file %1 non esiste o non è "
-                                               "leggibile.")
-                                    .arg(m_file),
-                                msg::EsclamativoOk, QStringLiteral("Aiuto"), this);
+                                         "leggibile.")
+                              .arg(m_file),
+                          msg::EsclamativoOk, QStringLiteral("Aiuto"), this);
         close();
     });
 }

@@ -30,8 +30,8 @@ bool Avvio::avvia(const QString &programDir)
         dir += u'/';
     m_istanza = std::make_unique<IstanzaUnica>(dir);
     if (m_istanza->altraCopiaAttiva()) {
-        messages.mostra(QStringLiteral("Programma già attivo ... verificare se ridotto ad icona"), msg::OkSolo,
-                        QString());
+        messages.mostra(QStringLiteral("Programma già attivo ... verificare se ridotto ad icona"),
+                        msg::OkSolo, QString());
         return false;
     }
     if (!verificaini(programDir))
@@ -80,9 +80,9 @@ bool Avvio::apridatabase()
         sessione.wsprincipale = std::make_unique<store::Workspace>();
         sessione.dbprincipale = sessione.wsprincipale->OpenDatabase(sessione.filedb);
     } catch (const store::EngineError &e) {
-        messaggi.testomessaggio = QStringLiteral("Impossibile aprire il database. ") + QStringLiteral("\r\n") +
-                                  QStringLiteral("ERR. ") + QString::number(e.number()) + QStringLiteral("  ") +
-                                  sessione.filedb;
+        messaggi.testomessaggio = QStringLiteral("Impossibile aprire il database. ") +
+                                  QStringLiteral("\r\n") + QStringLiteral("ERR. ") +
+                                  QString::number(e.number()) + QStringLiteral("  ") + sessione.filedb;
         messaggi.stilemessaggio = QStringLiteral("48");
         messaggi.titolomessaggio = QStringLiteral(" Apertura file D.B.");
         messaggi.messaggio();
@@ -90,12 +90,13 @@ bool Avvio::apridatabase()
     }
 
     if (!sessione.impostaStazione(stazione.stazwwlocator)) {
-        messages.mostra(QStringLiteral("Il locatore della stazione \"%1\" non è valido: servono sei caratteri "
-                                       "(per esempio JN45AA).\nLe distanze (QRB) non saranno calcolate finché "
-                                       "il locatore non sarà corretto in Info stazione e il programma "
-                                       "riavviato.")
-                            .arg(stazione.stazwwlocator),
-                        msg::EsclamativoOk, QStringLiteral("Gestione Diploma delle Tarvoni"));
+        messages.mostra(
+            QStringLiteral("Il locatore della stazione \"%1\" non è valido: servono sei caratteri "
+                           "(per esempio JN45AA).\nLe distanze (QRB) non saranno calcolate finché "
+                           "il locatore non sarà corretto in Info stazione e il programma "
+                           "riavviato.")
+                .arg(stazione.stazwwlocator),
+            msg::EsclamativoOk, QStringLiteral("Gestione Diploma delle Tarvoni"));
     }
     if (menu)
         menu->show();

@@ -25,13 +25,13 @@ infomenu::infomenu(Sessione &sessione, Stazione &stazione, QWidget *parent)
     crediti->setObjectName(QStringLiteral("lblcrediti"));
     crediti->setAlignment(Qt::AlignCenter);
     crediti->setWordWrap(true);
-    crediti->setText(QStringLiteral(
-        "<p><b>Tarvoni</b> — Rev. 1.0</p>"
-        "<p>Gestione dei collegamenti con le sezioni locali dell'A.R.I.<br>"
-        "per il conseguimento del Diploma delle Tarvoni e dei suoi avanzamenti.</p>"
-        "<p>Programma sviluppato dalla squadra Tarvoni.<br>"
-        "Realizzato in C++ con Qt e SQLite.</p>"
-        "<p>Questa copia è in uso a:</p>"));
+    crediti->setText(
+        QStringLiteral("<p><b>Tarvoni</b> — Rev. 1.0</p>"
+                       "<p>Gestione dei collegamenti con le sezioni locali dell'A.R.I.<br>"
+                       "per il conseguimento del Diploma delle Tarvoni e dei suoi avanzamenti.</p>"
+                       "<p>Programma sviluppato dalla squadra Tarvoni.<br>"
+                       "Realizzato in C++ con Qt e SQLite.</p>"
+                       "<p>Questa copia è in uso a:</p>"));
     infolicenza = new QLabel(this);
     infolicenza->setObjectName(QStringLiteral("infolicenza"));
     infolicenza->setAlignment(Qt::AlignCenter);
@@ -51,9 +51,15 @@ infomenu::infomenu(Sessione &sessione, Stazione &stazione, QWidget *parent)
     Form_Load();
 }
 
-void infomenu::Form_Load() { infolicenza->setText(m_stazione.stazcall); }
+void infomenu::Form_Load()
+{
+    infolicenza->setText(m_stazione.stazcall);
+}
 
-QString infomenu::chiamata() const { return infolicenza->text(); }
+QString infomenu::chiamata() const
+{
+    return infolicenza->text();
+}
 
 void infomenu::cmdesci_Click()
 {

@@ -44,7 +44,8 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new staccrediti(a.sessione, a.stazione, a.messaggi, p); },
      true},
     {"S_log", &Menu::S_log_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new stlog(a.sessione, a.stazione, a.messages, p); }, false},
+     [](Avvio &a, QWidget *p) -> QWidget * { return new stlog(a.sessione, a.stazione, a.messages, p); },
+     false},
     {"U_compatta", &Menu::U_compatta_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new COMPATTA(a.sessione, a.messages, p); }, false},
     {"U_importaadif", &Menu::U_importaadif_Click,
@@ -52,7 +53,8 @@ const Finestra FINESTRE[] = {
     {"U_esportaadif", &Menu::U_esportaadif_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaAdif(a.sessione, a.messages, p); }, false},
     {"I_stazione", &Menu::I_stazione_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new Xsetup(a.sessione, a.stazione, a.messages, p); }, false},
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Xsetup(a.sessione, a.stazione, a.messages, p); },
+     false},
     {"I_manuale", &Menu::I_manuale_Click,
      [](Avvio &a, QWidget *p) -> QWidget * {
          return new Aiuto(a.sessione, a.messages, static_cast<Menu *>(p)->fileAiuto(), p);
@@ -133,17 +135,50 @@ void Menu::apri(const char *voce)
     w->activateWindow();
 }
 
-void Menu::G_Tarvoni_Click() { apri("G_Tarvoni"); }
-void Menu::G_situazione_Click() { apri("G_situazione"); }
-void Menu::S_log_Click() { apri("S_log"); }
-void Menu::s_accrediti_Click() { apri("s_accrediti"); }
-void Menu::U_compatta_Click() { apri("U_compatta"); }
-void Menu::U_accredita_Click() { apri("U_accredita"); }
-void Menu::U_importaadif_Click() { apri("U_importaadif"); }
-void Menu::U_esportaadif_Click() { apri("U_esportaadif"); }
-void Menu::I_stazione_Click() { apri("I_stazione"); }
-void Menu::I_manuale_Click() { apri("I_manuale"); }
-void Menu::I_autore_Click() { apri("I_autore"); }
+void Menu::G_Tarvoni_Click()
+{
+    apri("G_Tarvoni");
+}
+void Menu::G_situazione_Click()
+{
+    apri("G_situazione");
+}
+void Menu::S_log_Click()
+{
+    apri("S_log");
+}
+void Menu::s_accrediti_Click()
+{
+    apri("s_accrediti");
+}
+void Menu::U_compatta_Click()
+{
+    apri("U_compatta");
+}
+void Menu::U_accredita_Click()
+{
+    apri("U_accredita");
+}
+void Menu::U_importaadif_Click()
+{
+    apri("U_importaadif");
+}
+void Menu::U_esportaadif_Click()
+{
+    apri("U_esportaadif");
+}
+void Menu::I_stazione_Click()
+{
+    apri("I_stazione");
+}
+void Menu::I_manuale_Click()
+{
+    apri("I_manuale");
+}
+void Menu::I_autore_Click()
+{
+    apri("I_autore");
+}
 
 void Menu::Mnu_esci_Click()
 {

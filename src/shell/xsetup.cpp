@@ -40,18 +40,17 @@ void Xsetup::Form_Load()
 
 void Xsetup::cmdmodify_Click()
 {
-    const bool scritto = m_stazione.scrivi({ui->txtcall->text(), ui->txtwwloc->text().toUpper(), ui->txtnome->text(),
-                                            ui->txtvia->text(), ui->txtcap->text(), ui->txtcitta->text(),
-                                            ui->txtprovincia->text(), ui->txtemail->text()});
+    const bool scritto = m_stazione.scrivi(
+        {ui->txtcall->text(), ui->txtwwloc->text().toUpper(), ui->txtnome->text(), ui->txtvia->text(),
+         ui->txtcap->text(), ui->txtcitta->text(), ui->txtprovincia->text(), ui->txtemail->text()});
     // Without this the user would find the old station data at the next start.
     if (!scritto)
-        m_messages.mostra(
-            QStringLiteral("Impossibile salvare i dati della stazione nel file %1: il file non "
-                           "può essere scritto (file o cartella in sola lettura, oppure disco "
-                           "pieno).\n\nI nuovi dati valgono fino alla chiusura del programma; "
-                           "al prossimo avvio saranno letti quelli del file.")
-                .arg(QFileInfo(m_stazione.fileini).fileName()),
-            msg::EsclamativoOk, QStringLiteral("Info Stazione"), this);
+        m_messages.mostra(QStringLiteral("Impossibile salvare i dati della stazione nel file %1: il file non "
+                                         "può essere scritto (file o cartella in sola lettura, oppure disco "
+                                         "pieno).\n\nI nuovi dati valgono fino alla chiusura del programma; "
+                                         "al prossimo avvio saranno letti quelli del file.")
+                              .arg(QFileInfo(m_stazione.fileini).fileName()),
+                          msg::EsclamativoOk, QStringLiteral("Info Stazione"), this);
 }
 
 void Xsetup::cmdesci_Click()

@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-
 namespace store {
 
 namespace {
@@ -34,24 +33,33 @@ QSqlDatabase aperta(Database &db, QString *errore)
     return c;
 }
 
+// A forward-only reading of the open database; false, with the reason, when it fails.
+bool leggi(Database &db, QSqlQuery *q, const QString &sql, QString *errore)
+{
+    errore->clear();
+    *q = QSqlQuery(aperta(db, errore));
+    if (!errore->isEmpty())
+        return false;
+    q->setForwardOnly(true);
+    if (q->exec(sql))
+        return true;
+    *errore = q->lastError().text();
+    return false;
+}
+
 }  // namespace
 
 QList<SezioneArchivio> leggiSezioni(Database &archivio, QString *errore)
 {
     QList<SezioneArchivio> sezioni;
-    errore->clear();
-    const QSqlDatabase db = aperta(archivio, errore);
-    if (!errore->isEmpty())
-        return {};
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(
+    QSqlQuery q;
+    if (!leggi(
+            archivio, &q,
             QStringLiteral("SELECT rowid, secodice, senome, secall, sespecial, sewwlocator, sedata, seora, "
                            "semodo, sefrequenza, serst_dato, serst_ricevuto, sestatus FROM Tarvoni "
-                           "ORDER BY secodice, rowid"))) {
-        *errore = q.lastError().text();
+                           "ORDER BY secodice, rowid"),
+            errore))
         return {};
-    }
     while (q.next()) {
         SezioneArchivio s;
         s.rowid = q.value(0).toLongLong();
@@ -147,7 +155,8 @@ QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggi
                 q.bindValue(QStringLiteral(":ricevuto"), a.rstRicevuto);
             }
             q.bindValue(QStringLiteral(":stato"), a.stato);
-            q.bindValue(QStringLiteral(":locatore"), a.locatore.isEmpty() ? QVariant() : QVariant(a.locatore));
+            q.bindValue(QStringLiteral(":locatore"),
+                        a.locatore.isEmpty() ? QVariant() : QVariant(a.locatore));
             q.bindValue(QStringLiteral(":rowid"), a.rowid);
             if (!q.exec())
                 errore = QStringLiteral("sezione %1: %2").arg(a.codice, q.lastError().text());
@@ -168,18 +177,13 @@ QList<ContattoLavorato> leggiLavorate(Database &archivio, int *senzaCall, QStrin
 {
     QList<ContattoLavorato> lista;
     *senzaCall = 0;
-    errore->clear();
-    const QSqlDatabase db = aperta(archivio, errore);
-    if (!errore->isEmpty())
+    QSqlQuery q;
+    if (!leggi(archivio, &q,
+               QStringLiteral("SELECT secall, sespecial, sedata, seora, semodo, sefrequenza, serst_dato, "
+                              "serst_ricevuto, sewwlocator, sestatus FROM Tarvoni "
+                              "WHERE sestatus IN ('L', 'C', 'A') ORDER BY secodice, rowid"),
+               errore))
         return {};
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT secall, sespecial, sedata, seora, semodo, sefrequenza, serst_dato, "
-                               "serst_ricevuto, sewwlocator, sestatus FROM Tarvoni "
-                               "WHERE sestatus IN ('L', 'C', 'A') ORDER BY secodice, rowid"))) {
-        *errore = q.lastError().text();
-        return {};
-    }
     while (q.next()) {
         ContattoLavorato e;
         e.call = testoOVuoto(q.value(0)).trimmed();

@@ -61,7 +61,8 @@ QString libreriaDiversa()
         } else if (!dladdr(reinterpret_cast<void *>(delDriver), &a) ||
                    !dladdr(reinterpret_cast<void *>(nostra), &b) || a.dli_fbase != b.dli_fbase ||
                    a.dli_saddr != b.dli_saddr) {
-            motivo = QStringLiteral("il driver SQLite di Qt e il programma usano due copie diverse di SQLite");
+            motivo =
+                QStringLiteral("il driver SQLite di Qt e il programma usano due copie diverse di SQLite");
         }
         dlclose(plugin);
         return motivo;

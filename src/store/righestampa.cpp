@@ -60,7 +60,8 @@ std::optional<RigheStampa> leggiRigheStampa(Database &db, const QList<SqlConditi
         scelte << virgolettato(c);
         r.tipi << tipi.value(c);
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(scelte.join(QStringLiteral(", ")), virgolettato(TABELLA));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(scelte.join(QStringLiteral(", ")), virgolettato(TABELLA));
     QStringList dove;
     QVariantList parametri;
     for (const SqlCondition &c : condizioni) {

@@ -20,8 +20,8 @@ class Database;
 
 struct RigheStampa
 {
-    QStringList colonne;     // in table order
-    QStringList tipi;        // the declared type of each column
+    QStringList colonne;  // in table order
+    QStringList tipi;     // the declared type of each column
     std::vector<QVariantList> righe;
 };
 

@@ -3,6 +3,8 @@
 
 #include "banco.h"
 #include "reports/composition.h"
+#include "reports/reportcontrol.h"
+#include "store/righestampa.h"
 
 #include <QApplication>
 #include <QPrintPreviewDialog>
@@ -440,6 +442,45 @@ private slots:
         QCOMPARE(p.m.mostrati.size(), 1);
         QVERIFY(p.m.mostrati.first().testo.startsWith("Nessuna stampante predefinita"));
         QCOMPARE(p.m.mostrati.first().stile, 48);
+    }
+
+    // The composition alone, from a template file and rows made by hand: no database,
+    // no window. Values are shown as the user reads them (dates in the short format,
+    // the status by its name, numbers with the decimal comma).
+    void composizioneSenzaArchivio()
+    {
+        QTemporaryDir cartella;
+        const QString file = cartella.filePath(QStringLiteral("prova.rpt"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("formula logcall = 'X'\n"
+                    "titolo Log di {{logcall}}\n"
+                    "corpo\n"
+                    "{{#record}}<p>{{numero}} {{secall}} {{stato}} {{sedata}} {{sefrequenza}}</p>{{/record}}"
+                    "<p>Totale {{totale}}</p>\n");
+        }
+        QString errore;
+        const auto modello = reports::leggiModello(file, &errore);
+        QVERIFY2(modello, qPrintable(errore));
+
+        store::RigheStampa righe;
+        righe.colonne = {QStringLiteral("secall"), QStringLiteral("sestatus"), QStringLiteral("sedata"),
+                         QStringLiteral("sefrequenza")};
+        righe.tipi = {QStringLiteral("TEXT"), QStringLiteral("TEXT"), QStringLiteral("DATE"),
+                      QStringLiteral("REAL")};
+        righe.righe.push_back(
+            {QStringLiteral("IK1AAA"), QStringLiteral("C"), QStringLiteral("2005-02-01"), 3.5});
+        righe.righe.push_back({QStringLiteral("IZ0ZZZ"), QVariant(), QVariant(), QVariant()});
+        const QHash<QString, QString> valori = {{QStringLiteral("logcall"), QStringLiteral("IZ0XYZ")}};
+        const auto c = reports::componiTesto(*modello, valori, righe, file, &errore);
+        QVERIFY2(c, qPrintable(errore));
+        QCOMPARE(c->title, QStringLiteral("Log di IZ0XYZ"));
+        QCOMPARE(testoDi(*c->document()),
+                 QStringLiteral("1 IK1AAA Confermato 01/02/2005 3,5\n2 IZ0ZZZ Non lavorato\nTotale 2\n"));
+
+        QVERIFY(!reports::leggiModello(cartella.filePath(QStringLiteral("manca.rpt")), &errore));
+        QVERIFY(errore.contains(QStringLiteral("non esiste")));
     }
 };
 

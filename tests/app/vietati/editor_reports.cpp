@@ -1,0 +1,2 @@
+// A window folder does not see another window folder.
+#include "reports/stlog.h"

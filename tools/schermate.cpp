@@ -1,0 +1,55 @@
+// Saves a picture of every window that the main menu opens, for comparing builds and
+// checking fonts: tarvoni-schermate <program dir> <output dir> [font points].
+// Message boxes are answered OK without being shown.
+#include "shell/avvio.h"
+#include "shell/menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+class Silenzioso : public MessageService
+{
+public:
+    int mostra(const QString &, int, const QString &, QWidget *) override { return 1; }
+    void beep() override {}
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    if (argc < 3)
+        return 2;
+    if (argc > 3) {
+        QFont f = app.font();
+        f.setPointSize(atoi(argv[3]));
+        app.setFont(f);
+    }
+    Silenzioso z;
+    Avvio a(z);
+    if (!a.avvia(QString::fromLocal8Bit(argv[1])))
+        return 1;
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    a.menu->grab().save(out + "/Menu.png");
+    const char *voci[] = {"G_Tarvoni",  "G_situazione", "S_log",         "s_accrediti",
+                          "U_compatta", "U_accredita",  "U_importaadif", "U_esportaadif",
+                          "I_stazione", "I_autore",     "I_manuale"};
+    for (const char *v : voci) {
+        QAction *act = a.menu->findChild<QAction *>(v);
+        if (!act)
+            continue;
+        act->trigger();
+        app.processEvents();
+        for (QWidget *w : app.topLevelWidgets())
+            if (w->isVisible() && w != a.menu.data()) {
+                w->grab().save(out + "/" + v + ".png");
+                w->close();
+            }
+        app.processEvents();
+    }
+    delete a.menu.data();
+    return 0;
+}
