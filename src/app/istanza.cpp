@@ -1,20 +1,80 @@
 #include "app/istanza.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QStandardPaths>
 
-IstanzaUnica::IstanzaUnica(const QString &dirprogramma)
-    : m_lock(std::make_unique<QLockFile>(QDir(dirprogramma).filePath(QStringLiteral("Tarvoni.lck"))))
+namespace {
+
+enum class Esito { Preso, Occupato, Rifiutato };
+
+Esito prendi(std::unique_ptr<QLockFile> &lock, const QString &file)
 {
-    m_lock->setStaleLockTime(0);  // only a live process keeps the lock
+    // A folder (or anything but a file) in the lock's place is no lock of ours.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return Esito::Rifiutato;
+    lock = std::make_unique<QLockFile>(file);
+    lock->setStaleLockTime(0);  // only a live process keeps the lock
+    if (lock->tryLock(0))
+        return Esito::Preso;
+    return lock->error() == QLockFile::LockFailedError ? Esito::Occupato : Esito::Rifiutato;
 }
+
+}  // namespace
+
+IstanzaUnica::IstanzaUnica(const QString &dirprogramma, const QString &cartellaRiserva)
+    : m_dir(dirprogramma)
+    , m_riserva(cartellaRiserva)
+{}
 
 IstanzaUnica::~IstanzaUnica() = default;
 
 bool IstanzaUnica::altraCopiaAttiva()
 {
-    if (m_lock->isLocked() || m_lock->tryLock(0))
+    if (m_lock && m_lock->isLocked())
         return false;
-    // A folder where no lock can be written cannot host a second copy's lock either.
-    return m_lock->error() == QLockFile::LockFailedError;
+    const QString proprio = QDir(m_dir).filePath(QStringLiteral("Tarvoni.lck"));
+    switch (prendi(m_lock, proprio)) {
+    case Esito::Preso:
+        m_file = proprio;
+        return false;
+    case Esito::Occupato:
+        return true;
+    case Esito::Rifiutato:
+        break;
+    }
+    // The program directory refuses the lock: the runtime folder holds it instead, named
+    // after the directory so that every copy started from it meets the same lock.
+    QString cartella = m_riserva;
+    if (cartella.isEmpty())
+        cartella = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (cartella.isEmpty())
+        cartella = QDir::tempPath();
+    const QByteArray chiave =
+        QCryptographicHash::hash(QDir(m_dir).absolutePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    const QString riserva =
+        QDir(cartella).filePath(QStringLiteral("Tarvoni-%1.lck").arg(QString::fromLatin1(chiave)));
+    switch (prendi(m_lock, riserva)) {
+    case Esito::Preso:
+        m_file = riserva;
+        return false;
+    case Esito::Occupato:
+        return true;
+    case Esito::Rifiutato:
+        break;
+    }
+    // No place takes a lock at all: the program still starts rather than never.
+    m_lock.reset();
+    m_file.clear();
+    return false;
+}
+
+QString IstanzaUnica::fileBlocco() const
+{
+    return m_file;
 }

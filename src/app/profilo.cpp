@@ -176,6 +176,8 @@ bool scrivi(const QString &file, const QString &sezione, const QString &chiave, 
     }
 
     QSaveFile out(file);
+    // A folder where no temporary file can be made still lets the file itself be written.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray dati = codifica(l.join(acapo) + acapo);

@@ -18,7 +18,8 @@ Lettura leggi(const QString &file, const QString &sezione, const QString &chiave
 
 // Replaces the value of key in section, keeping every other line, comment and the
 // order of keys; creates the key, the section and the file when absent. The file is
-// written through a temporary file and a rename, so a crash never leaves half a file.
+// written through a temporary file and a rename, so a crash never leaves half a file;
+// where the folder takes no temporary file, the file is written in place.
 // Returns false when the file cannot be written (read-only file or folder, full disk).
 bool scrivi(const QString &file, const QString &sezione, const QString &chiave, const QString &valore);
 

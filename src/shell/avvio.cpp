@@ -7,6 +7,24 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The file of that name in the program directory; when only a name that differs in
+// letter case is there (files copied from a Windows machine), that one.
+QString fileDelProgramma(const QString &dir, const QString &nome)
+{
+    const QString esatto = dir + nome;
+    if (QFileInfo::exists(esatto))
+        return esatto;
+    // Name filters compare without regard to letter case.
+    const QStringList simili = QDir(dir).entryList({nome}, QDir::Files | QDir::Hidden, QDir::Name);
+    if (!simili.isEmpty())
+        return dir + simili.first();
+    return esatto;
+}
+
+}  // namespace
+
 Avvio::Avvio(MessageService &messages_)
     : messages(messages_)
     , messaggi(messages_)
@@ -38,7 +56,7 @@ bool Avvio::avvia(const QString &programDir)
         return false;
     leggiini();
     costanti();
-    sessione.filedb = sessione.dirprogramma + QStringLiteral("Tarvoni.mdb");
+    sessione.filedb = fileDelProgramma(sessione.dirprogramma, QStringLiteral("Tarvoni.mdb"));
 
     menu = new Menu(*this);
     menu->impostaEtichette(QStringLiteral("Rev. 1.0"), stazione.stazcall + u' ' + stazione.staznome);
@@ -51,14 +69,14 @@ bool Avvio::verificaini(const QString &programDir)
     dirprogramma = QDir::fromNativeSeparators(programDir);
     if (!dirprogramma.endsWith(u'/'))
         dirprogramma += u'/';
-    const QFileInfo ini(dirprogramma + QStringLiteral("Tarvoni.ini"));
+    const QFileInfo ini(fileDelProgramma(dirprogramma, QStringLiteral("Tarvoni.ini")));
     if (!ini.exists() || !ini.isFile() || ini.isHidden()) {
         messages.beep();
         messages.mostra(QStringLiteral("File .INI deve essere nella directory corrente!"), msg::StopOk,
                         QStringLiteral("Mevrak - Procedure System Control"));
         return false;
     }
-    stazione.fileini = dirprogramma + QStringLiteral("Tarvoni.ini");
+    stazione.fileini = ini.filePath();
     messaggi.stilemessaggio = QStringLiteral("276");
     messaggi.titolomessaggio = QStringLiteral("Errori in file Tarvoni.INI");
     return true;

@@ -2,6 +2,7 @@
 // writing that keeps everything else and never leaves half a file.
 
 #include "app/profilo.h"
+#include "support/senzaprivilegi.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@ private slots:
     void scritturaCreaChiaveSezioneFile_data();
     void scritturaCreaChiaveSezioneFile();
     void scritturaRifiutata();
+    void scritturaSulPostoSenzaFileTemporaneo();
     void andataRitornoWindows1252();
 };
 
@@ -48,18 +50,32 @@ void TestProfilo::lettura_data()
 
     const QByteArray base = "; commento\r\n[INI_utente]\r\nINI_call=  iz0abc  \r\nINI_WWLocator=jn45aa\r\n"
                             "INI_vuota=\r\nINI_citt\xe0=Forl\xec\r\n[Altra]\r\nINI_call=NO\r\n";
-    QTest::newRow("valore tolto dagli spazi") << base << "INI_utente" << "INI_call" << "iz0abc" << 6;
-    QTest::newRow("nome chiave senza maiuscole") << base << "INI_utente" << "INI_wwlocator" << "jn45aa" << 6;
-    QTest::newRow("nome sezione senza maiuscole") << base << "ini_UTENTE" << "ini_CALL" << "iz0abc" << 6;
-    QTest::newRow("chiave vuota") << base << "INI_utente" << "INI_vuota" << "" << 0;
-    QTest::newRow("chiave assente") << base << "INI_utente" << "INI_nome" << "Manca parametro" << 15;
-    QTest::newRow("sezione assente") << base << "Nessuna" << "INI_call" << "Manca parametro" << 15;
-    QTest::newRow("chiave accentata") << base << "INI_utente" << QString::fromUtf8("INI_città")
-                                      << QString::fromUtf8("Forlì") << 5;
+    QTest::newRow("valore tolto dagli spazi") << base << "INI_utente"
+                                              << "INI_call"
+                                              << "iz0abc" << 6;
+    QTest::newRow("nome chiave senza maiuscole") << base << "INI_utente"
+                                                 << "INI_wwlocator"
+                                                 << "jn45aa" << 6;
+    QTest::newRow("nome sezione senza maiuscole") << base << "ini_UTENTE"
+                                                  << "ini_CALL"
+                                                  << "iz0abc" << 6;
+    QTest::newRow("chiave vuota") << base << "INI_utente"
+                                  << "INI_vuota"
+                                  << "" << 0;
+    QTest::newRow("chiave assente") << base << "INI_utente"
+                                    << "INI_nome"
+                                    << "Manca parametro" << 15;
+    QTest::newRow("sezione assente") << base << "Nessuna"
+                                     << "INI_call"
+                                     << "Manca parametro" << 15;
+    QTest::newRow("chiave accentata")
+        << base << "INI_utente" << QString::fromUtf8("INI_città") << QString::fromUtf8("Forlì") << 5;
     QTest::newRow("righe con solo LF") << QByteArray("[INI_utente]\nINI_call=IK1AAA\n") << "INI_utente"
-                                       << "INI_call" << "IK1AAA" << 6;
+                                       << "INI_call"
+                                       << "IK1AAA" << 6;
     QTest::newRow("altra sezione non letta") << QByteArray("[Altra]\r\nINI_call=NO\r\n") << "INI_utente"
-                                             << "INI_call" << "Manca parametro" << 15;
+                                             << "INI_call"
+                                             << "Manca parametro" << 15;
 }
 
 void TestProfilo::lettura()
@@ -90,7 +106,8 @@ void TestProfilo::taglioAllaCapacita()
 void TestProfilo::fileMancante()
 {
     QTemporaryDir dir;
-    const auto r = profilo::leggi(dir.filePath("nessuno.ini"), "INI_utente", "INI_call", "Manca parametro", 256);
+    const auto r =
+        profilo::leggi(dir.filePath("nessuno.ini"), "INI_utente", "INI_call", "Manca parametro", 256);
     QCOMPARE(r.testo, QStringLiteral("Manca parametro"));
     QCOMPARE(r.conteggio, 15);
 }
@@ -99,14 +116,16 @@ void TestProfilo::scritturaSostituisceSulPosto()
 {
     QTemporaryDir dir;
     const QString f = dir.filePath("Tarvoni.ini");
-    scriviBytes(f, "; stazione\r\n[INI_utente]\r\nINI_call=IZ0OLD\r\n; nota\r\nINI_nome=Mario\r\n\r\n[Altro]\r\nx=1\r\n");
+    scriviBytes(f, "; stazione\r\n[INI_utente]\r\nINI_call=IZ0OLD\r\n; "
+                   "nota\r\nINI_nome=Mario\r\n\r\n[Altro]\r\nx=1\r\n");
     QVERIFY(profilo::scrivi(f, "INI_utente", "INI_Call", "IZ0NEW"));
-    QCOMPARE(leggiBytes(f),
-             QByteArray("; stazione\r\n[INI_utente]\r\nINI_Call=IZ0NEW\r\n; nota\r\nINI_nome=Mario\r\n\r\n[Altro]\r\nx=1\r\n"));
+    QCOMPARE(leggiBytes(f), QByteArray("; stazione\r\n[INI_utente]\r\nINI_Call=IZ0NEW\r\n; "
+                                       "nota\r\nINI_nome=Mario\r\n\r\n[Altro]\r\nx=1\r\n"));
     // A key new to the section goes after its last key, before the next section.
     QVERIFY(profilo::scrivi(f, "ini_utente", "INI_email", "a@b.invalid"));
-    QCOMPARE(leggiBytes(f), QByteArray("; stazione\r\n[INI_utente]\r\nINI_Call=IZ0NEW\r\n; nota\r\nINI_nome=Mario\r\n"
-                                       "INI_email=a@b.invalid\r\n\r\n[Altro]\r\nx=1\r\n"));
+    QCOMPARE(leggiBytes(f),
+             QByteArray("; stazione\r\n[INI_utente]\r\nINI_Call=IZ0NEW\r\n; nota\r\nINI_nome=Mario\r\n"
+                        "INI_email=a@b.invalid\r\n\r\n[Altro]\r\nx=1\r\n"));
 }
 
 void TestProfilo::scritturaCreaChiaveSezioneFile_data()
@@ -114,12 +133,13 @@ void TestProfilo::scritturaCreaChiaveSezioneFile_data()
     QTest::addColumn<QByteArray>("prima");  // empty: no file at all
     QTest::addColumn<QByteArray>("dopo");
     QTest::newRow("file mancante") << QByteArray() << QByteArray("[INI_utente]\r\nINI_cap=00100\r\n");
-    QTest::newRow("sezione mancante") << QByteArray("[Altro]\r\nx=1\r\n")
-                                      << QByteArray("[Altro]\r\nx=1\r\n\r\n[INI_utente]\r\nINI_cap=00100\r\n");
+    QTest::newRow("sezione mancante")
+        << QByteArray("[Altro]\r\nx=1\r\n")
+        << QByteArray("[Altro]\r\nx=1\r\n\r\n[INI_utente]\r\nINI_cap=00100\r\n");
     QTest::newRow("chiave mancante") << QByteArray("[INI_utente]\r\nINI_via=Roma\r\n")
                                      << QByteArray("[INI_utente]\r\nINI_via=Roma\r\nINI_cap=00100\r\n");
-    QTest::newRow("a capo LF mantenuto") << QByteArray("[INI_utente]\nINI_cap=1\n")
-                                         << QByteArray("[INI_utente]\nINI_cap=00100\n");
+    QTest::newRow("a capo LF mantenuto")
+        << QByteArray("[INI_utente]\nINI_cap=1\n") << QByteArray("[INI_utente]\nINI_cap=00100\n");
 }
 
 void TestProfilo::scritturaCreaChiaveSezioneFile()
@@ -145,13 +165,36 @@ void TestProfilo::scritturaRifiutata()
     QCOMPARE(leggiBytes(f), QByteArray("[INI_utente]\r\nINI_call=IZ0OLD\r\n"));
 }
 
+void TestProfilo::scritturaSulPostoSenzaFileTemporaneo()
+{
+    // A folder that takes no new file, holding a writable station file.
+    QTemporaryDir dir;
+    const QString f = dir.filePath("Tarvoni.ini");
+    scriviBytes(f, "[INI_utente]\r\nINI_call=IZ0OLD\r\n");
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    bool scritto = false;
+    {
+        SenzaPrivilegi utente;
+        if (!utente.ok()) {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("i permessi dei file non si possono far valere qui");
+        }
+        QVERIFY(!QFile(dir.filePath("prova")).open(QIODevice::WriteOnly));
+        scritto = profilo::scrivi(f, "INI_utente", "INI_call", "IZ0NEW");
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(scritto);
+    QCOMPARE(leggiBytes(f), QByteArray("[INI_utente]\r\nINI_call=IZ0NEW\r\n"));
+}
+
 void TestProfilo::andataRitornoWindows1252()
 {
     QTemporaryDir dir;
     const QString f = dir.filePath("Tarvoni.ini");
     const QString citta = QString::fromUtf8("Città – «Sant'Agata» €");
     QVERIFY(profilo::scrivi(f, "INI_utente", QString::fromUtf8("INI_città"), citta));
-    QCOMPARE(leggiBytes(f), QByteArray("[INI_utente]\r\nINI_citt\xe0=Citt\xe0 \x96 \xabSant'Agata\xbb \x80\r\n"));
+    QCOMPARE(leggiBytes(f),
+             QByteArray("[INI_utente]\r\nINI_citt\xe0=Citt\xe0 \x96 \xabSant'Agata\xbb \x80\r\n"));
     QCOMPARE(profilo::leggi(f, "INI_utente", QString::fromUtf8("INI_CITTÀ"), "", 256).testo, citta);
 }
 
