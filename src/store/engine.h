@@ -27,7 +27,7 @@ enum FieldType : int {
 };
 
 // Numbers of the errors this layer raises itself; SQLite's own failures carry
-// 1000 + the SQLite result code.
+// 1000 + the SQLite result code, and their message the Italian sentence of store/errori.h.
 enum ErrorNumber : int {
     errObjectClosed = 3420,       // the object was closed (workspace closed, compaction)
     errNoCurrentRecord = 3021,    // no current record (EOF/BOF, empty set, deleted row)
@@ -98,6 +98,9 @@ public:
     void Close();
     bool isOpen() const;
     QString path() const;
+    // True when saves cannot succeed: the file or its folder may not be written. Start-up
+    // tells the user once (store::MESSAGGIO_SOLA_LETTURA) and goes on.
+    bool isReadOnly() const;
     // The connection, for readers that run their own (parameter-bound) queries, such as
     // the report templates. Invalid once the database is closed.
     QSqlDatabase connection() const;
