@@ -1,5 +1,6 @@
 -- The section table. Text compares without regard to letter case, as the program
--- expects of its engine; sedata holds an ISO 8601 date (yyyy-MM-dd).
+-- expects of its engine, except the status letter, which every query compares exactly;
+-- sedata holds an ISO 8601 date (yyyy-MM-dd).
 CREATE TABLE Tarvoni (
     secodice       TEXT    NOT NULL COLLATE NOCASE,
     senome         TEXT    NOT NULL COLLATE NOCASE,
@@ -19,7 +20,7 @@ CREATE TABLE Tarvoni (
     sefrequenza    REAL,
     serst_dato     INTEGER,
     serst_ricevuto INTEGER,
-    sestatus       TEXT    COLLATE NOCASE DEFAULT 'N',
+    sestatus       TEXT    DEFAULT 'N',
     seflaghf       BOOLEAN,
     seflagvhf      BOOLEAN
 );

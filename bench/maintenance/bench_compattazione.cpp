@@ -6,11 +6,12 @@
 //
 //   bench_compattazione [megabytes] [runs]      (default 100 and 5; medians are printed)
 //
-// Besides the whole run it times each operation of the run, and the run once more with
-// the quick check in place of the integrity check of the backup copy, to show where the
-// time goes.
+// Besides the whole run it times each operation of the run, and the run once more on a
+// file system that cannot link (the backup then is a copy compared byte for byte), to
+// show where the time goes.
 
 #include "maintenance/compattazione.h"
+#include "store/archivioesclusivo.h"
 #include "store/engine.h"
 
 #include <QCoreApplication>
@@ -102,24 +103,34 @@ compattazione::Operazioni cronometrate(compattazione::Operazioni op, QMap<QStrin
         tempi[nome] += double(t.nsecsElapsed()) / 1e6;
     };
     compattazione::Operazioni o = op;
-    o.copia = [=](const QString &a, const QString &b) {
-        QString r;
-        misura(QStringLiteral("copia"), [&] { r = op.copia(a, b); });
+    o.blocca = [=](const QString &f) {
+        std::unique_ptr<store::ArchivioEsclusivo> r;
+        misura(QStringLiteral("archivio riservato"), [&] { r = op.blocca(f); });
         return r;
     };
-    o.compatta = [=](const QString &a, const QString &b) {
+    o.verificaArchivio = [=](store::ArchivioEsclusivo &a) {
+        compattazione::Verifica r;
+        misura(QStringLiteral("controllo dell'archivio"), [&] { r = op.verificaArchivio(a); });
+        return r;
+    };
+    o.collega = [=](const QString &a, const QString &b) {
+        QString r;
+        misura(QStringLiteral("backup (collegamento)"), [&] { r = op.collega(a, b); });
+        return r;
+    };
+    o.copia = [=](store::ArchivioEsclusivo &a, const QString &b) {
+        QString r;
+        misura(QStringLiteral("backup (copia)"), [&] { r = op.copia(a, b); });
+        return r;
+    };
+    o.compatta = [=](store::ArchivioEsclusivo &a, const QString &b) {
         QString r;
         misura(QStringLiteral("compattazione"), [&] { r = op.compatta(a, b); });
         return r;
     };
-    o.verificaCompleta = [=](const QString &f) {
+    o.verificaCompattato = [=](store::ArchivioEsclusivo &a, const QString &f) {
         compattazione::Verifica r;
-        misura(QStringLiteral("controllo della copia"), [&] { r = op.verificaCompleta(f); });
-        return r;
-    };
-    o.verificaRapida = [=](const QString &f) {
-        compattazione::Verifica r;
-        misura(QStringLiteral("controllo del compattato"), [&] { r = op.verificaRapida(f); });
+        misura(QStringLiteral("controllo del compattato"), [&] { r = op.verificaCompattato(a, f); });
         return r;
     };
     o.sostituisci = [=](const QString &a, const QString &b) {
@@ -183,9 +194,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < corse; ++i) {
         nostro.push_back(corsaNostra(cronometrate(compattazione::Operazioni::predefinite(), tempi)));
 
-        compattazione::Operazioni conQuickCheck = compattazione::Operazioni::predefinite();
-        conQuickCheck.verificaCompleta = conQuickCheck.verificaRapida;
-        rapido.push_back(corsaNostra(conQuickCheck));
+        // A file system that cannot link: the backup is a copy read back byte for byte.
+        compattazione::Operazioni senzaCollegamento = compattazione::Operazioni::predefinite();
+        senzaCollegamento.collega = [](const QString &, const QString &) { return QStringLiteral("no"); };
+        rapido.push_back(corsaNostra(senzaCollegamento));
 
         copiaFresca(modello, filedb);
         QFile::remove(filebackup);
@@ -205,14 +217,15 @@ int main(int argc, char **argv)
     const double mNostro = median(nostro), mRapido = median(rapido), mBase = median(base);
     std::printf("compattato: %.1f MB; %d corse, mediane:\n", double(compattato) / 1048576.0, corse);
     std::printf("  cp + sqlite3 VACUUM INTO                    %8.0f ms\n", mBase);
-    std::printf("  COMPATTA (integrity_check della copia)      %8.0f ms   %.2fx\n", mNostro, mNostro / mBase);
-    std::printf("  COMPATTA con quick_check della copia        %8.0f ms   %.2fx\n", mRapido, mRapido / mBase);
+    std::printf("  COMPATTA (backup con un collegamento)       %8.0f ms   %.2fx\n", mNostro, mNostro / mBase);
+    std::printf("  COMPATTA dove non si collega (copia)        %8.0f ms   %.2fx\n", mRapido, mRapido / mBase);
     std::printf("\ntempo medio per operazione della corsa COMPATTA:\n");
     for (auto it = tempi.cbegin(); it != tempi.cend(); ++it)
         std::printf("  %-28s %8.0f ms\n", qPrintable(it.key()), it.value() / corse);
     std::printf("\nobiettivo: al massimo 1.30x -> %s\n",
                 mNostro / mBase <= 1.3 ? "raggiunto" : "NON raggiunto");
-    std::printf("BENCH\tbackup + compaction, 100 MB\t%.0f ms\tcp + sqlite3 VACUUM INTO\t%.0f ms\t%.2fx\t<= 1.30x\n",
-                mNostro, mBase, mNostro / mBase);
+    std::printf(
+        "BENCH\tbackup + compaction, 100 MB\t%.0f ms\tcp + sqlite3 VACUUM INTO\t%.0f ms\t%.2fx\t<= 1.30x\n",
+        mNostro, mBase, mNostro / mBase);
     return 0;
 }

@@ -1,24 +1,18 @@
 #include "maintenance/compattazione.h"
 
+#include "store/archivioesclusivo.h"
+#include "store/copiasicura.h"
 #include "store/engine.h"
+#include "store/errori.h"
 
-#include <QFile>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <QStorageInfo>
 
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace compattazione {
 
@@ -34,57 +28,24 @@ QString nome(const QString &file)
     return QFileInfo(file).fileName();
 }
 
-QString motivoDiSistema(const std::error_code &ec)
-{
-    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-        ec == std::errc::read_only_file_system)
-        return QStringLiteral("accesso negato (cartella o file in sola lettura)");
-    if (ec == std::errc::no_space_on_device)
-        return QStringLiteral("spazio esaurito sul disco");
-    if (ec == std::errc::no_such_file_or_directory)
-        return QStringLiteral("file non trovato");
-    if (ec == std::errc::file_exists)
-        return QStringLiteral("il file esiste già");
-    return QString::fromLocal8Bit(ec.message());
-}
-
 QString motivoDelMotore(const store::EngineError &e)
 {
     return QStringLiteral("errore %1 del motore di database: %2").arg(e.number()).arg(e.message());
 }
 
-// Pushes a file's (or a folder's) data to the disk, so that a rename that follows never
-// exposes an empty file after a power cut. Best effort: the caller goes on either way.
-void sincronizza(const QString &file)
+QString megabyte(qint64 byte)
 {
-#ifdef Q_OS_WIN
-    QFile f(file);
-    if (f.open(QIODevice::ReadWrite))
-        _commit(f.handle());
-#else
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
+    return QString::number(double(byte) / 1048576.0, 'f', 1).replace(u'.', u',');
 }
 
-void sincronizzaCartella(const QString &file)
-{
-#ifndef Q_OS_WIN
-    sincronizza(QFileInfo(file).absolutePath());
-#else
-    Q_UNUSED(file);
-#endif
-}
-
-QString copiaFile(const QString &da, const QString &a)
+QString collegaFile(const QString &da, const QString &a)
 {
     std::error_code ec;
-    if (!std::filesystem::copy_file(percorso(da), percorso(a), std::filesystem::copy_options::none, ec))
-        return QStringLiteral("impossibile copiare %1 in %2: %3").arg(nome(da), nome(a), motivoDiSistema(ec));
-    sincronizza(a);
+    std::filesystem::create_hard_link(percorso(da), percorso(a), ec);
+    if (ec)
+        return QStringLiteral("impossibile collegare %1 a %2: %3")
+            .arg(nome(a), nome(da), store::testoErroreSistema(ec));
+    store::sincronizzaCartella(a);
     return {};
 }
 
@@ -93,7 +54,7 @@ QString rimuoviFile(const QString &file)
     std::error_code ec;
     std::filesystem::remove(percorso(file), ec);
     if (ec)
-        return QStringLiteral("impossibile eliminare %1: %2").arg(nome(file), motivoDiSistema(ec));
+        return QStringLiteral("impossibile eliminare %1: %2").arg(nome(file), store::testoErroreSistema(ec));
     return {};
 }
 
@@ -103,24 +64,39 @@ QString sostituisciFile(const QString &da, const QString &a)
     std::filesystem::rename(percorso(da), percorso(a), ec);
     if (ec)
         return QStringLiteral("impossibile sostituire %1 con %2: %3")
-            .arg(nome(a), nome(da), motivoDiSistema(ec));
-    sincronizzaCartella(a);
+            .arg(nome(a), nome(da), store::testoErroreSistema(ec));
+    store::sincronizzaCartella(a);
     return {};
 }
 
-QString compattaFile(const QString &sorgente, const QString &destinazione)
+QString compattaFile(store::ArchivioEsclusivo &archivio, const QString &destinazione)
 {
     try {
-        store::CompactDatabase(sorgente, destinazione);
+        archivio.compattaIn(destinazione);
     } catch (const store::EngineError &e) {
         return motivoDelMotore(e);
     }
     // The compacted file takes the place of the database: give it the same permissions.
     std::error_code ec;
-    const auto permessi = std::filesystem::status(percorso(sorgente), ec).permissions();
+    const auto permessi = std::filesystem::status(percorso(archivio.file()), ec).permissions();
     if (!ec)
         std::filesystem::permissions(percorso(destinazione), permessi, ec);
-    sincronizza(destinazione);
+    store::sincronizza(destinazione);
+    return {};
+}
+
+// The newest backup beside filebackup (Tarvoni.OLD or a dated .bak) that passes a quick
+// check, with its date; empty when there is none.
+QString copiaIntegraPiuRecente(const QString &filebackup)
+{
+    QFileInfoList candidati = QDir(QFileInfo(filebackup).absolutePath())
+                                  .entryInfoList({nome(filebackup), QStringLiteral("*.bak")}, QDir::Files);
+    std::sort(candidati.begin(), candidati.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
+    for (const QFileInfo &c : candidati)
+        if (store::verificaFile(c.absoluteFilePath(), false).errore.isEmpty())
+            return QStringLiteral("%1 (%2)").arg(
+                c.fileName(), c.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     return {};
 }
 
@@ -129,19 +105,30 @@ QString compattaFile(const QString &sorgente, const QString &destinazione)
 Operazioni Operazioni::predefinite()
 {
     Operazioni op;
-    op.copia = copiaFile;
+    op.blocca = [](const QString &file) { return std::make_unique<store::ArchivioEsclusivo>(file); };
+    op.verificaArchivio = [](store::ArchivioEsclusivo &a) { return a.verifica(); };
+    op.collega = collegaFile;
+    op.copia = [](store::ArchivioEsclusivo &a, const QString &destinazione) {
+        return a.copiaIn(destinazione);
+    };
+    op.ripristina = store::copiaFile;
     op.rimuovi = rimuoviFile;
     op.sostituisci = sostituisciFile;
     op.compatta = compattaFile;
-    op.verificaCompleta = [](const QString &file) { return store::verificaFile(file, true); };
-    op.verificaRapida = [](const QString &file) { return store::verificaFile(file, false); };
+    op.verificaCompattato = [](store::ArchivioEsclusivo &a, const QString &file) {
+        return a.confronta(file);
+    };
+    op.spazioLibero = [](const QString &cartella) {
+        const QStorageInfo s(cartella);
+        return s.isValid() ? s.bytesAvailable() : qint64(-1);
+    };
     op.apri = [](store::Workspace &ws, const QString &file) { return ws.OpenDatabase(file); };
     return op;
 }
 
 QString fileTemporaneo(const QString &file)
 {
-    return file + QStringLiteral(".tmp");
+    return store::fileTemporaneo(file);
 }
 
 Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const QString &filedb,
@@ -155,7 +142,10 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
     const QString archivio = nome(filedb);
     const QString copiaSicurezza = nome(filebackup);
     const QString backupTmp = fileTemporaneo(filebackup);
-    const QString compattoTmp = fileTemporaneo(filedb);
+    const QString intatto =
+        QStringLiteral("L'archivio %1 non è stato modificato ed è di nuovo aperto: nessun dato "
+                       "è andato perso.")
+            .arg(archivio);
 
     // Opens the untouched (or restored) database again after a failed step.
     const auto riapri = [&](const QString &causa, const QString &rassicurazione) {
@@ -174,6 +164,23 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
     };
 
     segnala(Passo::Backup, Stato::InCorso);
+
+    // A symbolic link is followed: the file it names is the one compacted and replaced.
+    QString reale = QFileInfo(filedb).absoluteFilePath();
+    if (QFileInfo(filedb).isSymLink()) {
+        reale = QFileInfo(filedb).canonicalFilePath();
+        if (reale.isEmpty() || !QFileInfo(reale).isFile()) {
+            segnala(Passo::Backup, Stato::Fallito);
+            Esito esito;
+            esito.databaseAperto = db && db->isOpen();
+            esito.errore = QStringLiteral("Backup e compattazione non eseguiti: %1 è un collegamento a %2, "
+                                          "che non è un file.\n\nNessun file è stato modificato.")
+                               .arg(archivio, QFileInfo(filedb).symLinkTarget());
+            return esito;
+        }
+    }
+    const QString compattoTmp = fileTemporaneo(reale);
+
     try {
         ws.Close();
     } catch (const store::EngineError &e) {
@@ -187,23 +194,69 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
         return esito;
     }
 
-    // --- backup: a checked copy takes the place of the previous one
-    const QString intatto =
-        QStringLiteral("L'archivio %1 non è stato modificato ed è di nuovo aperto: nessun dato "
-                       "è andato perso.")
-            .arg(archivio);
-    Verifica backup;
-    QString errore = op.rimuovi(backupTmp);
-    if (errore.isEmpty())
-        errore = op.copia(filedb, backupTmp);
-    if (errore.isEmpty()) {
-        backup = op.verificaCompleta(backupTmp);
-        if (!backup.errore.isEmpty())
-            errore = QStringLiteral("la copia non ha superato il controllo: ") + backup.errore;
-    }
-    if (errore.isEmpty())
-        errore = op.sostituisci(backupTmp, filebackup);
+    // --- what a killed run left, then the file for this program alone
+    QString errore;
+    for (const QString &avanzo : QStringList{backupTmp, compattoTmp} + store::fileAccessori(backupTmp) +
+                                     store::fileAccessori(compattoTmp))
+        if (errore.isEmpty())
+            errore = op.rimuovi(avanzo);
     if (!errore.isEmpty()) {
+        segnala(Passo::Backup, Stato::Fallito);
+        return riapri(QStringLiteral("Backup non riuscito: ") + errore, intatto);
+    }
+    std::unique_ptr<store::ArchivioEsclusivo> preso;
+    try {
+        preso = op.blocca(reale);
+    } catch (const store::EngineError &e) {
+        segnala(Passo::Backup, Stato::Fallito);
+        if (e.number() == 1000 + 5)
+            return riapri(QStringLiteral("Backup e compattazione non eseguiti: un altro programma sta usando "
+                                         "l'archivio %1 (errore 5). Chiudere l'altro programma e riprovare")
+                              .arg(archivio),
+                          intatto);
+        return riapri(QStringLiteral("Backup non riuscito: ") + e.message(), intatto);
+    }
+    // Lets the file go before anything opens it again.
+    const auto rilascia = [&] { preso.reset(); };
+
+    // --- a damaged file is named as such, and nothing is written
+    const Verifica originale = op.verificaArchivio(*preso);
+    if (!originale.errore.isEmpty()) {
+        rilascia();
+        segnala(Passo::Backup, Stato::Fallito);
+        const QString buona = copiaIntegraPiuRecente(filebackup);
+        return riapri(
+            QStringLiteral("L'archivio %1 è danneggiato: backup e compattazione non sono stati eseguiti e "
+                           "nessun file è stato sovrascritto")
+                .arg(archivio),
+            buona.isEmpty()
+                ? QStringLiteral("Non c'è nessuna copia di sicurezza integra.")
+                : QStringLiteral("La copia di sicurezza integra più recente è %1: chiudere il programma e "
+                                 "copiarla su %2 per riprendere il lavoro da quel punto.")
+                      .arg(buona, archivio));
+    }
+
+    // Room for one more file as large as the database (the compacted one is not larger);
+    // another for the backup when it has to be a copy.
+    const qint64 dimensione = preso->dimensione();
+    const auto spazio = [&](const QString &file, qint64 serve) -> QString {
+        const qint64 libero = op.spazioLibero(QFileInfo(file).absolutePath());
+        if (libero >= 0 && libero < serve)
+            return QStringLiteral("spazio esaurito sul disco (servono %1 MB per %2, ce ne sono %3)")
+                .arg(megabyte(serve), nome(file), megabyte(libero));
+        return {};
+    };
+
+    // --- backup: a link to the file's bytes, or a copy checked byte for byte
+    errore = op.collega(reale, backupTmp);
+    if (!errore.isEmpty()) {
+        op.rimuovi(backupTmp);
+        errore = spazio(backupTmp, dimensione);
+        if (errore.isEmpty())
+            errore = op.copia(*preso, backupTmp);
+    }
+    if (!errore.isEmpty()) {
+        rilascia();
         op.rimuovi(backupTmp);
         segnala(Passo::Backup, Stato::Fallito);
         return riapri(QStringLiteral("Backup non riuscito: ") + errore, intatto);
@@ -212,25 +265,48 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
 
     // --- compaction into a temporary file, moved over the database once checked
     segnala(Passo::Compattazione, Stato::InCorso);
-    errore = op.rimuovi(compattoTmp);
+    errore = spazio(compattoTmp, dimensione);
     if (errore.isEmpty())
-        errore = op.compatta(filebackup, compattoTmp);
+        errore = op.compatta(*preso, compattoTmp);
     if (errore.isEmpty()) {
-        const Verifica compatto = op.verificaRapida(compattoTmp);
+        const Verifica compatto = op.verificaCompattato(*preso, compattoTmp);
         if (!compatto.errore.isEmpty())
             errore = QStringLiteral("il file compattato non ha superato il controllo: ") + compatto.errore;
-        else if (compatto.righe != backup.righe)
+        else if (compatto.righe != originale.righe)
             errore = QStringLiteral("il file compattato ha %1 righe invece di %2")
                          .arg(compatto.righe)
-                         .arg(backup.righe);
+                         .arg(originale.righe);
     }
     if (errore.isEmpty())
-        errore = op.sostituisci(compattoTmp, filedb);
+        errore = op.sostituisci(compattoTmp, reale);
     if (!errore.isEmpty()) {
-        op.rimuovi(compattoTmp);
+        rilascia();
+        // The link still shares the database file: kept, it would follow later saves.
+        op.rimuovi(backupTmp);
+        for (const QString &f : QStringList{compattoTmp} + store::fileAccessori(compattoTmp))
+            op.rimuovi(f);
+        segnala(Passo::Backup, Stato::Fallito);
         segnala(Passo::Compattazione, Stato::Fallito);
         return riapri(QStringLiteral("Compattazione non riuscita: ") + errore,
-                      intatto + QStringLiteral(" La copia di sicurezza è in %1.").arg(copiaSicurezza));
+                      intatto + QStringLiteral(" Il backup appena fatto è stato scartato e %1 non è stato "
+                                               "cambiato.")
+                                    .arg(copiaSicurezza));
+    }
+
+    // --- the old file, now under the temporary name alone, becomes the backup
+    errore = op.sostituisci(backupTmp, filebackup);
+    rilascia();
+    for (const QString &f : store::fileAccessori(compattoTmp))
+        op.rimuovi(f);
+    if (!errore.isEmpty()) {
+        segnala(Passo::Backup, Stato::Fallito);
+        segnala(Passo::Compattazione, Stato::Eseguito);
+        return riapri(QStringLiteral("Compattazione eseguita, ma il backup non ha preso il posto di %1: %2")
+                          .arg(copiaSicurezza, errore),
+                      QStringLiteral("L'archivio %1 è compattato ed è di nuovo aperto. L'archivio com'era "
+                                     "prima è in %2: copiarlo altrove prima della prossima compattazione, "
+                                     "che lo eliminerebbe.")
+                          .arg(archivio, nome(backupTmp)));
     }
 
     // --- the compacted database in use
@@ -242,9 +318,9 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
             QStringLiteral("L'archivio compattato non si riapre (%1)").arg(motivoDelMotore(e));
         QString ripristino = op.rimuovi(compattoTmp);
         if (ripristino.isEmpty())
-            ripristino = op.copia(filebackup, compattoTmp);
+            ripristino = op.ripristina(filebackup, compattoTmp);
         if (ripristino.isEmpty())
-            ripristino = op.sostituisci(compattoTmp, filedb);
+            ripristino = op.sostituisci(compattoTmp, reale);
         segnala(Passo::Compattazione, Stato::Fallito);
         if (!ripristino.isEmpty()) {
             op.rimuovi(compattoTmp);

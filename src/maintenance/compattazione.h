@@ -4,15 +4,22 @@
 // Backup and compaction of the database file, without any window: the window COMPATTA
 // and the benchmark run this same code.
 //
-// The database file is never the only copy at risk and never missing:
-//  1. the file is copied to Tarvoni.OLD.tmp, the copy is checked (it opens, passes
-//     PRAGMA integrity_check) and only then renamed over Tarvoni.OLD;
-//  2. Tarvoni.OLD is compacted into Tarvoni.mdb.tmp, the result is checked (quick_check,
-//     same number of rows) and only then renamed over Tarvoni.mdb, in one atomic step;
-//  3. Tarvoni.mdb is opened again.
-// Tarvoni.mdb stays in place the whole time, so a run killed at any moment leaves it
-// whole (either as it was or compacted); leftover .tmp files are removed by the next run.
-// When a step fails the original is put back and opened again.
+// Nothing a run does can lose a change, whatever stops it:
+//  1. The file is taken for this program alone through SQLite's locks (another program
+//     holding it makes the run refuse, changing nothing); a WAL file is brought back to a
+//     single file. A symbolic link Tarvoni.mdb is followed to the file it names.
+//  2. A quick check proves the file sound; a damaged one is named as such and nothing is
+//     written.
+//  3. The backup is a hard link of the file under Tarvoni.OLD.tmp: exactly its bytes, at no
+//     cost. Where no link can be made, a copy read back and compared byte for byte.
+//  4. The file is compacted into Tarvoni.mdb.tmp, which must pass quick_check and hold the
+//     same tables and rows, value for value, before it is renamed over Tarvoni.mdb in one
+//     atomic step: Tarvoni.mdb exists at every instant.
+//  5. Only then Tarvoni.OLD.tmp is renamed over Tarvoni.OLD: until the old file has left the
+//     name Tarvoni.mdb the link would follow later saves, so a failed run drops it and
+//     keeps the previous Tarvoni.OLD.
+//  6. The lock is let go and Tarvoni.mdb opened again; no file of ours stays beside it.
+// Leftover temporary files of a killed run are removed by the next run.
 
 #include <QString>
 
@@ -20,6 +27,7 @@
 #include <memory>
 
 namespace store {
+class ArchivioEsclusivo;
 class Database;
 class Workspace;
 }  // namespace store
@@ -36,14 +44,22 @@ using Verifica = store::Verifica;
 // fail. Every text result is empty on success, else the reason, in Italian.
 struct Operazioni
 {
-    std::function<QString(const QString &da, const QString &a)> copia;  // a does not exist
-    std::function<QString(const QString &file)> rimuovi;                // no error when absent
-    // Puts da in the place of a in one atomic step (a may exist), keeping a's permissions.
+    // Takes the file for this program alone for the whole run; throws store::EngineError.
+    std::function<std::unique_ptr<store::ArchivioEsclusivo>(const QString &file)> blocca;
+    // Quick check of the taken file, before anything is written.
+    std::function<Verifica(store::ArchivioEsclusivo &archivio)> verificaArchivio;
+    std::function<QString(const QString &da, const QString &a)> collega;  // hard link; a does not exist
+    // Where no link can be made: a copy of the taken file, compared byte for byte.
+    std::function<QString(store::ArchivioEsclusivo &archivio, const QString &a)> copia;
+    std::function<QString(const QString &da, const QString &a)> ripristina;  // plain copy, a does not exist
+    std::function<QString(const QString &file)> rimuovi;                     // no error when absent
+    // Puts da in the place of a in one atomic step (a may exist).
     std::function<QString(const QString &da, const QString &a)> sostituisci;
-    std::function<QString(const QString &sorgente, const QString &destinazione)> compatta;
-    // Thorough check (for the backup copy) and quick check (for the compacted file).
-    std::function<Verifica(const QString &file)> verificaCompleta;
-    std::function<Verifica(const QString &file)> verificaRapida;
+    // Compacted copy of the taken file under destinazione, with the file's permissions.
+    std::function<QString(store::ArchivioEsclusivo &archivio, const QString &destinazione)> compatta;
+    // quick_check of the compacted file and its rows against the taken file's.
+    std::function<Verifica(store::ArchivioEsclusivo &archivio, const QString &file)> verificaCompattato;
+    std::function<qint64(const QString &cartella)> spazioLibero;  // bytes; negative when unknown
     // Opens the database file through the workspace; throws store::EngineError.
     std::function<std::shared_ptr<store::Database>(store::Workspace &ws, const QString &file)> apri;
 

@@ -1,5 +1,7 @@
 #include "store/enginepriv.h"
 
+#include "store/errori.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,13 @@ namespace detail {
 
 void throwSqlite(sqlite3 *db, int rc, const QString &context)
 {
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // The engine's own text is English: the user reads the sentence of the code instead.
+    const int extended =
+        db && (sqlite3_extended_errcode(db) & 0xff) == (rc & 0xff) ? sqlite3_extended_errcode(db) : rc;
+    // A trigger's RAISE text is the archive's own, written by whoever made the schema.
+    const QString text = extended == SQLITE_CONSTRAINT_TRIGGER && db
+                             ? testoErroreSqlite(extended, QString::fromUtf8(sqlite3_errmsg(db)))
+                             : testoErroreSqlite(extended);
     throw EngineError(1000 + (rc & 0xff), context.isEmpty() ? text : context + QStringLiteral(": ") + text);
 }
 
@@ -293,7 +301,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString &path)
             const int code = db.lastError().nativeErrorCode().toInt(&isCode);
             if (isCode)
                 number = 1000 + (code & 0xff);
-            failure = db.lastError().text();
+            failure = isCode ? testoErroreSqlite(code) : QStringLiteral("impossibile aprire il file");
         } else {
             const QVariant h = db.driver()->handle();
             if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
@@ -310,6 +318,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString &path)
         }
         if (ok) {
             try {
+                // Another program may hold the file for a moment: wait for it rather than
+                // fail the start or a save at once.
+                sqlite3_busy_timeout(p->handle, ATTESA_OCCUPATO_MS);
                 detail::registerFunctions(p->handle);
                 // A page cache that holds the table and its indexes of a few hundred
                 // thousand rows; a setting of this connection, nothing is written.
@@ -421,6 +432,16 @@ bool Database::isOpen() const
 QString Database::path() const
 {
     return d->path;
+}
+
+bool Database::isReadOnly() const
+{
+    d->ensureOpen();
+    if (sqlite3_db_readonly(d->handle, "main") == 1)
+        return true;
+    // A rollback journal is made beside the file: a folder that cannot be written makes
+    // every save fail just the same.
+    return !QFileInfo(QFileInfo(d->path).absolutePath()).isWritable();
 }
 
 QSqlDatabase Database::connection() const

@@ -27,7 +27,7 @@ enum FieldType : int {
 };
 
 // Numbers of the errors this layer raises itself; SQLite's own failures carry
-// 1000 + the SQLite result code.
+// 1000 + the SQLite result code, and their message the Italian sentence of store/errori.h.
 enum ErrorNumber : int {
     errObjectClosed = 3420,       // the object was closed (workspace closed, compaction)
     errNoCurrentRecord = 3021,    // no current record (EOF/BOF, empty set, deleted row)
@@ -101,6 +101,9 @@ public:
     void Close();
     bool isOpen() const;
     QString path() const;
+    // True when saves cannot succeed: the file or its folder may not be written. Start-up
+    // tells the user once (store::MESSAGGIO_SOLA_LETTURA) and goes on.
+    bool isReadOnly() const;
     // Column names of a table, in table order.
     QStringList columns(const QString &table) const;
 

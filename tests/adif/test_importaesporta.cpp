@@ -543,7 +543,7 @@ void TestFinestre::andataERitorno()
               {"serst_dato", 0},
               {"serst_ricevuto", 0},
               {"sewwlocator", "JN45UQ"}}),
-        riga("0204", "", "c",
+        riga("0204", "", "C",
              {{"sespecial", "II2XBS"},
               {"sedata", "2023-04-05"},
               {"seora", "12.30"},

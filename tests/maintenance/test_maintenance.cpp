@@ -9,6 +9,7 @@
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
 #include "reports/situazione.h"
+#include "store/archivioesclusivo.h"
 #include "store/engine.h"
 #include "store/sectiontable.h"
 
@@ -87,7 +88,15 @@ void guasta(compattazione::Operazioni &op, const QString &nome, int n)
             f.write("SQLite format 3\0 parziale", 25);
     };
     if (nome == QLatin1String("copia")) {
-        op.copia = [f = op.copia, tocca, parziale](const QString &da, const QString &a) {
+        op.copia = [f = op.copia, tocca, parziale](store::ArchivioEsclusivo &da, const QString &a) {
+            if (!tocca())
+                return f(da, a);
+            parziale(a);
+            return GUASTO;
+        };
+    } else if (nome == QLatin1String("collega") || nome == QLatin1String("ripristina")) {
+        auto &g = nome == QLatin1String("collega") ? op.collega : op.ripristina;
+        g = [f = g, tocca, parziale](const QString &da, const QString &a) {
             if (!tocca())
                 return f(da, a);
             parziale(a);
@@ -100,24 +109,26 @@ void guasta(compattazione::Operazioni &op, const QString &nome, int n)
             return tocca() ? GUASTO : f(da, a);
         };
     } else if (nome == QLatin1String("compatta")) {
-        op.compatta = [f = op.compatta, tocca, parziale](const QString &da, const QString &a) {
+        op.compatta = [f = op.compatta, tocca, parziale](store::ArchivioEsclusivo &da, const QString &a) {
             if (!tocca())
                 return f(da, a);
             parziale(a);
             return GUASTO;
         };
-    } else if (nome == QLatin1String("verificaCompleta")) {
-        op.verificaCompleta = [f = op.verificaCompleta, tocca](const QString &file) {
-            return tocca() ? compattazione::Verifica{GUASTO, 0} : f(file);
+    } else if (nome == QLatin1String("verificaArchivio")) {
+        op.verificaArchivio = [f = op.verificaArchivio, tocca](store::ArchivioEsclusivo &a) {
+            return tocca() ? compattazione::Verifica{GUASTO, 0} : f(a);
         };
-    } else if (nome == QLatin1String("verificaRapida")) {
-        op.verificaRapida = [f = op.verificaRapida, tocca](const QString &file) {
-            return tocca() ? compattazione::Verifica{GUASTO, 0} : f(file);
+    } else if (nome == QLatin1String("verificaCompattato")) {
+        op.verificaCompattato = [f = op.verificaCompattato, tocca](store::ArchivioEsclusivo &a,
+                                                                   const QString &file) {
+            return tocca() ? compattazione::Verifica{GUASTO, 0} : f(a, file);
         };
     } else if (nome == QLatin1String("righeMancanti")) {
         // A compacted file that opens but lacks a row.
-        op.verificaRapida = [f = op.verificaRapida, tocca](const QString &file) {
-            compattazione::Verifica v = f(file);
+        op.verificaCompattato = [f = op.verificaCompattato, tocca](store::ArchivioEsclusivo &a,
+                                                                   const QString &file) {
+            compattazione::Verifica v = f(a, file);
             if (tocca())
                 --v.righe;
             return v;
@@ -165,16 +176,18 @@ int figlioUccidi(const QString &dir, const QString &bersaglio, int n, const QStr
                 std::raise(SIGKILL);
         };
     };
+    op.blocca = conPunti(op.blocca, punti(QStringLiteral("blocca")));
+    op.collega = conPunti(op.collega, punti(QStringLiteral("collega")));
     op.copia = conPunti(op.copia, punti(QStringLiteral("copia")));
     op.rimuovi = conPunti(op.rimuovi, punti(QStringLiteral("rimuovi")));
     op.sostituisci = conPunti(op.sostituisci, punti(QStringLiteral("sostituisci")));
-    op.verificaCompleta = conPunti(op.verificaCompleta, punti(QStringLiteral("verificaCompleta")));
-    op.verificaRapida = conPunti(op.verificaRapida, punti(QStringLiteral("verificaRapida")));
+    op.verificaArchivio = conPunti(op.verificaArchivio, punti(QStringLiteral("verificaArchivio")));
+    op.verificaCompattato = conPunti(op.verificaCompattato, punti(QStringLiteral("verificaCompattato")));
     op.apri = conPunti(op.apri, punti(QStringLiteral("apri")));
     if (bersaglio == QLatin1String("compatta") && quando == QLatin1String("meta")) {
         // Killed while the compacted file is half written.
-        op.compatta = [](const QString &da, const QString &a) {
-            const QByteArray tutto = bytesDi(da);
+        op.compatta = [](store::ArchivioEsclusivo &da, const QString &a) {
+            const QByteArray tutto = bytesDi(da.file());
             QFile f(a);
             f.open(QIODevice::WriteOnly);
             f.write(tutto.left(tutto.size() / 2));
@@ -551,11 +564,11 @@ void TestMaintenance::compattaAvanzamento()
                           amb.a.sessione.dbprincipale->isOpen() ? QStringLiteral("aperto") : QStringLiteral("chiuso"));
     };
     compattazione::Operazioni &op = w->operazioni;
-    op.copia = [&, f = op.copia](const QString &da, const QString &a) {
-        guarda("copia");
+    op.collega = [&, f = op.collega](const QString &da, const QString &a) {
+        guarda("collega");
         return f(da, a);
     };
-    op.compatta = [&, f = op.compatta](const QString &da, const QString &a) {
+    op.compatta = [&, f = op.compatta](store::ArchivioEsclusivo &da, const QString &a) {
         guarda("compatta");
         return f(da, a);
     };
@@ -565,7 +578,7 @@ void TestMaintenance::compattaAvanzamento()
     };
     QTest::mouseClick(bottone(w, "cmdconferma"), Qt::LeftButton);
     QCOMPARE(visto,
-             (QStringList{"copia: In corso / - / db chiuso", "compatta: Eseguito / In corso / db chiuso",
+             (QStringList{"collega: In corso / - / db chiuso", "compatta: Eseguito / In corso / db chiuso",
                           "apri: Eseguito / In corso / db chiuso"}));
     QVERIFY(amb.a.sessione.dbprincipale->isOpen());
 }
@@ -661,7 +674,8 @@ void TestMaintenance::passoFallito_data()
     const QString nonRiuscito = QStringLiteral("Non riuscito");
     const QString eseguito = QStringLiteral("Eseguito");
     const QString compattazioneFallita =
-        QStringLiteral(".\n\n") + INTATTO + QStringLiteral(" La copia di sicurezza è in Tarvoni.OLD.");
+        QStringLiteral(".\n\n") + INTATTO +
+        QStringLiteral(" Il backup appena fatto è stato scartato e Tarvoni.OLD non è stato cambiato.");
     const QString nonSiRiapre =
         QStringLiteral("L'archivio compattato non si riapre (errore 3044 del motore di "
                        "database: guasto simulato)");
@@ -673,30 +687,29 @@ void TestMaintenance::passoFallito_data()
     QTest::newRow("avanzo non eliminabile")
         << QStringList{"rimuovi:1"} << nonRiuscito << ""
         << "Backup non riuscito: guasto simulato.\n\n" + INTATTO << true << false << true;
-    QTest::newRow("copia") << QStringList{"copia:1"} << nonRiuscito << ""
-                           << "Backup non riuscito: guasto simulato.\n\n" + INTATTO << true << false << true;
-    QTest::newRow("controllo della copia")
-        << QStringList{"verificaCompleta:1"} << nonRiuscito << ""
-        << "Backup non riuscito: la copia non ha superato il controllo: guasto simulato.\n\n" + INTATTO
-        << true << false << true;
-    QTest::newRow("copia al posto del backup")
-        << QStringList{"sostituisci:1"} << nonRiuscito << ""
+    QTest::newRow("collegamento e copia")
+        << QStringList{"collega:1", "copia:1"} << nonRiuscito << ""
         << "Backup non riuscito: guasto simulato.\n\n" + INTATTO << true << false << true;
-    QTest::newRow("compattazione") << QStringList{"compatta:1"} << eseguito << nonRiuscito
+    QTest::newRow("controllo dell'archivio")
+        << QStringList{"verificaArchivio:1"} << nonRiuscito << ""
+        << "L'archivio Tarvoni.mdb è danneggiato: backup e compattazione non sono stati eseguiti e "
+           "nessun file è stato sovrascritto.\n\nNon c'è nessuna copia di sicurezza integra."
+        << true << false << true;
+    QTest::newRow("compattazione") << QStringList{"compatta:1"} << nonRiuscito << nonRiuscito
                                    << "Compattazione non riuscita: guasto simulato" + compattazioneFallita
-                                   << true << true << true;
+                                   << true << false << true;
     QTest::newRow("controllo del compattato")
-        << QStringList{"verificaRapida:1"} << eseguito << nonRiuscito
+        << QStringList{"verificaCompattato:1"} << nonRiuscito << nonRiuscito
         << "Compattazione non riuscita: il file compattato non ha superato il controllo: guasto simulato" +
                compattazioneFallita
-        << true << true << true;
+        << true << false << true;
     QTest::newRow("compattato senza una riga")
-        << QStringList{"righeMancanti:1"} << eseguito << nonRiuscito
+        << QStringList{"righeMancanti:1"} << nonRiuscito << nonRiuscito
         << "Compattazione non riuscita: il file compattato ha 11 righe invece di 12" + compattazioneFallita
-        << true << true << true;
+        << true << false << true;
     QTest::newRow("compattato al posto dell'archivio")
-        << QStringList{"sostituisci:2"} << eseguito << nonRiuscito
-        << "Compattazione non riuscita: guasto simulato" + compattazioneFallita << true << true << true;
+        << QStringList{"sostituisci:1"} << nonRiuscito << nonRiuscito
+        << "Compattazione non riuscita: guasto simulato" + compattazioneFallita << true << false << true;
     QTest::newRow("riapertura: rimesso l'originale")
         << QStringList{"apri:1"} << eseguito << nonRiuscito
         << nonSiRiapre +
@@ -707,14 +720,14 @@ void TestMaintenance::passoFallito_data()
         << QStringList{"apri:1", "apri:2"} << eseguito << nonRiuscito << nonSiRiapre + anchePoi << false
         << true << true;
     QTest::newRow("riapertura fallita, copia di ripristino pure")
-        << QStringList{"apri:1", "copia:2"} << eseguito << nonRiuscito
+        << QStringList{"apri:1", "ripristina:1"} << eseguito << nonRiuscito
         << nonSiRiapre +
                ", e la copia di sicurezza non può essere rimessa al suo posto (guasto simulato).\n\nI dati "
                "sono al sicuro in Tarvoni.OLD: chiudere il programma, copiare Tarvoni.OLD su Tarvoni.mdb "
                "e riavviare."
         << false << true << false;
     QTest::newRow("copia fallita e archivio che non si riapre")
-        << QStringList{"copia:1", "apri:1"} << nonRiuscito << ""
+        << QStringList{"collega:1", "copia:1", "apri:1"} << nonRiuscito << ""
         << "Backup non riuscito: guasto simulato" + anchePoi << false << false << true;
 }
 
@@ -785,7 +798,7 @@ void TestMaintenance::passoFallito()
 
 void TestMaintenance::archivioDanneggiato()
 {
-    // A database damaged on disk: the copy fails its check, nothing is replaced.
+    // A database damaged on disk is named as such before any backup; nothing is replaced.
     Ambiente amb(sezioniDaCompattare());
     eseguiSql(amb.filedb(),
               {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
@@ -808,11 +821,10 @@ void TestMaintenance::archivioDanneggiato()
     auto *w = amb.apri<COMPATTA>(&Menu::U_compatta_Click, "U_compatta");
     QTest::mouseClick(bottone(w, "cmdconferma"), Qt::LeftButton);
     QCOMPARE(amb.m.mostrati.size(), 1);
-    QVERIFY2(
-        amb.m.mostrati[0].testo.startsWith(QStringLiteral("Backup non riuscito: la copia non ha superato il "
-                                                          "controllo: Tarvoni.OLD.tmp è danneggiato")),
-        qPrintable(amb.m.mostrati[0].testo));
-    QVERIFY(amb.m.mostrati[0].testo.endsWith(INTATTO));
+    QCOMPARE(amb.m.mostrati[0].testo,
+             QStringLiteral("L'archivio Tarvoni.mdb è danneggiato: backup e compattazione non sono stati "
+                            "eseguiti e nessun file è stato sovrascritto.\n\nNon c'è nessuna copia di "
+                            "sicurezza integra."));
     QCOMPARE(casella(w, "txtbackup")->text(), QStringLiteral("Non riuscito"));
     QCOMPARE(bytesDi(amb.filedb()), prima);
     QVERIFY(!QFileInfo::exists(amb.pd.file("Tarvoni.OLD")));
@@ -829,9 +841,9 @@ void TestMaintenance::senzaPermessi_data()
     QTest::addColumn<QString>("compact");
 
     QTest::newRow("cartella in sola lettura") << 0555 << 0644
-                                              << "Backup non riuscito: impossibile copiare Tarvoni.mdb in "
+                                              << "Backup non riuscito: impossibile scrivere "
                                                  "Tarvoni.OLD.tmp: accesso negato (cartella o "
-                                                 "file in sola lettura).\n\n" +
+                                                 "file in sola lettura) (errore di sistema 13).\n\n" +
                                                      INTATTO
                                               << "Non riuscito"
                                               << "";
@@ -894,14 +906,15 @@ void TestMaintenance::uccisoDuranteLaCompattazione_data()
     QTest::addColumn<bool>("compattato");   // Tarvoni.mdb already the compacted file
 
     QTest::newRow("appena chiuso l'archivio") << "rimuovi" << 1 << "prima" << false << false;
-    QTest::newRow("copia scritta, non controllata") << "copia" << 1 << "dopo" << false << false;
-    QTest::newRow("durante il controllo della copia") << "verificaCompleta" << 1 << "prima" << false << false;
-    QTest::newRow("backup al suo posto") << "sostituisci" << 1 << "dopo" << true << false;
-    QTest::newRow("compattato scritto a metà") << "compatta" << 1 << "meta" << true << false;
-    QTest::newRow("compattato scritto, non controllato") << "compatta" << 1 << "dopo" << true << false;
+    QTest::newRow("archivio riservato") << "blocca" << 1 << "dopo" << false << false;
+    QTest::newRow("archivio controllato") << "verificaArchivio" << 1 << "dopo" << false << false;
+    QTest::newRow("backup collegato") << "collega" << 1 << "dopo" << false << false;
+    QTest::newRow("compattato scritto a metà") << "compatta" << 1 << "meta" << false << false;
+    QTest::newRow("compattato scritto, non controllato") << "compatta" << 1 << "dopo" << false << false;
     QTest::newRow("compattato controllato, non al suo posto")
-        << "sostituisci" << 2 << "prima" << true << false;
-    QTest::newRow("compattato al suo posto, non riaperto") << "sostituisci" << 2 << "dopo" << true << true;
+        << "sostituisci" << 1 << "prima" << false << false;
+    QTest::newRow("compattato al suo posto, backup no") << "sostituisci" << 1 << "dopo" << false << true;
+    QTest::newRow("backup al suo posto, non riaperto") << "sostituisci" << 2 << "dopo" << true << true;
 }
 
 void TestMaintenance::uccisoDuranteLaCompattazione()

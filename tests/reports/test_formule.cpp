@@ -81,7 +81,7 @@ private slots:
             << "{tarvoni.sestatus}= 'L'" << QStringList{"0202", "0808"};
         QTest::newRow("confirmed") << "{tarvoni.sestatus} = 'C'" << QStringList{"0101", "0505"};
         QTest::newRow("credited") << "{tarvoni.sestatus} = 'A'" << QStringList{"0303", "0909"};
-        QTest::newRow("names in any case") << "{TARVONI.SeStatus}='a'" << QStringList{"0303", "0909"};
+        QTest::newRow("names in any case") << "{TARVONI.SeStatus}='A'" << QStringList{"0303", "0909"};
         QTest::newRow("doubled quote in text") << "{tarvoni.senome} = 'L''Aquila'" << QStringList{"0909"};
         QTest::newRow("double-quoted text")
             << "{tarvoni.senome} = \"Bàri \"\"Levante\"\"\"" << QStringList{"0202"};

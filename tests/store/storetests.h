@@ -8,6 +8,9 @@ int runLocaleFormatTests(int argc, char **argv);
 int runCriterionTests(int argc, char **argv);
 int runEngineTests(int argc, char **argv);
 int runModelTests(int argc, char **argv);
+int runSicurezzaTests(int argc, char **argv);
+// The child of the killed-backup test: writes backups of the file in a loop until killed.
+int backupChild(const QString &file, const QString &copia);
 // The child of the crash test: opens the database and updates rows until killed.
 int crashChild(const QString &path);
 
