@@ -56,8 +56,11 @@ void staccrediti::Form_Load()
     try {
         conta();
     } catch (const store::EngineError &e) {
-        // Counts that could not be made allow no application.
+        // Counts that could not be made allow no application, and half-made ones are not
+        // shown as if they were the archive's.
         flagrichiesta = false;
+        for (QLineEdit *box : {ui->txtlavorati, ui->txtconfermati, ui->txtaccreditati, ui->txtmancanti})
+            box->clear();
         avviso(QStringLiteral("Impossibile contare i collegamenti: errore %1 dell'archivio.\n%2")
                    .arg(e.number())
                    .arg(e.message()));

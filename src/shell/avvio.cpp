@@ -2,6 +2,8 @@
 
 #include "app/istanza.h"
 #include "shell/menu.h"
+#include "store/errori.h"
+#include "store/statoesatto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,6 +96,19 @@ void Avvio::costanti()
 
 bool Avvio::apridatabase()
 {
+    // An archive made when the status letter compared without regard to case is brought
+    // to the exact comparison once, after a checked backup; a failure changes nothing.
+    if (QFileInfo(sessione.filedb).isWritable() &&
+        store::collazioneStato(sessione.filedb).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0 &&
+        !store::collazioneStato(sessione.filedb).isEmpty()) {
+        const store::EsitoStatoEsatto esito = store::rendiStatoEsatto(
+            sessione.filedb, sessione.dirprogramma + QStringLiteral("Tarvoni-stato.bak"));
+        if (!esito.errore.isEmpty())
+            messages.mostra(QStringLiteral("L'archivio non è stato aggiornato al confronto esatto della "
+                                           "situazione (%1).\nIl programma continua con l'archivio com'era.")
+                                .arg(esito.errore),
+                            msg::EsclamativoOk, QStringLiteral("Gestione Diploma delle Tarvoni"));
+    }
     try {
         sessione.wsprincipale = std::make_unique<store::Workspace>();
         sessione.dbprincipale = sessione.wsprincipale->OpenDatabase(sessione.filedb);
@@ -107,6 +122,9 @@ bool Avvio::apridatabase()
         return false;
     }
 
+    if (sessione.dbprincipale->isReadOnly())
+        messages.mostra(store::MESSAGGIO_SOLA_LETTURA, msg::EsclamativoOk,
+                        QStringLiteral("Gestione Diploma delle Tarvoni"));
     if (!sessione.impostaStazione(stazione.stazwwlocator)) {
         messages.mostra(
             QStringLiteral("Il locatore della stazione \"%1\" non è valido: servono sei caratteri "

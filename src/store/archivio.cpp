@@ -1,6 +1,8 @@
 #include "store/archivio.h"
 
+#include "store/copiasicura.h"
 #include "store/enginepriv.h"
+#include "store/errori.h"
 #include "store/verificafile.h"
 
 #include <QDir>
@@ -43,7 +45,7 @@ bool leggi(Database &db, QSqlQuery *q, const QString &sql, QString *errore)
     q->setForwardOnly(true);
     if (q->exec(sql))
         return true;
-    *errore = q->lastError().text();
+    *errore = testoErrore(q->lastError());
     return false;
 }
 
@@ -78,7 +80,7 @@ QList<SezioneArchivio> leggiSezioni(Database &archivio, QString *errore)
         sezioni.append(s);
     }
     if (q.lastError().isValid())
-        *errore = q.lastError().text();
+        *errore = testoErrore(q.lastError());
     else
         errore->clear();
     return sezioni;
@@ -96,29 +98,10 @@ Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateT
     for (int n = 2; QFileInfo::exists(c.file); ++n)
         c.file = base + QStringLiteral("-%1.bak").arg(n);
 
-    qint64 righe = -1;
-    {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT count(*) FROM Tarvoni")) && q.next())
-            righe = q.value(0).toLongLong();
-        q.finish();
-        // VACUUM INTO writes a consistent copy through the open connection, whatever the
-        // state of the file on disk.
-        q.prepare(QStringLiteral("VACUUM INTO :file"));
-        q.bindValue(QStringLiteral(":file"), QDir::toNativeSeparators(c.file));
-        if (!q.exec()) {
-            c.errore = q.lastError().text();
-            q.finish();
-            QFile::remove(c.file);
-            return c;
-        }
-        q.finish();
-    }
-    const store::Verifica v = store::verificaFile(c.file, false);
-    if (!v.errore.isEmpty())
-        c.errore = v.errore;
-    else if (v.righe != righe)
-        c.errore = QStringLiteral("la copia ha %1 righe invece di %2").arg(v.righe).arg(righe);
+    // A backup that a killed run left half-written goes first; the new one is written
+    // under a temporary name, checked and only then renamed into place.
+    store::rimuoviTemporanei(cartella, QStringLiteral("Tarvoni-*.bak"));
+    c.errore = store::copiaDiSicurezza(db, c.file);
     return c;
 }
 
@@ -129,7 +112,7 @@ QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggi
     if (!errore.isEmpty())
         return errore;
     if (!conn.transaction())
-        return conn.lastError().text();
+        return testoErrore(conn.lastError());
     {
         QSqlQuery contatto(conn), stato(conn);
         const bool pronte =
@@ -141,7 +124,7 @@ QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggi
                 QStringLiteral("UPDATE Tarvoni SET sestatus = :stato, "
                                "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid"));
         if (!pronte)
-            errore = (contatto.lastError().isValid() ? contatto : stato).lastError().text();
+            errore = testoErrore((contatto.lastError().isValid() ? contatto : stato).lastError());
         for (const Aggiornamento &a : aggiornamenti) {
             if (!errore.isEmpty())
                 break;
@@ -159,7 +142,7 @@ QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggi
                         a.locatore.isEmpty() ? QVariant() : QVariant(a.locatore));
             q.bindValue(QStringLiteral(":rowid"), a.rowid);
             if (!q.exec())
-                errore = QStringLiteral("sezione %1: %2").arg(a.codice, q.lastError().text());
+                errore = QStringLiteral("sezione %1: %2").arg(a.codice, testoErrore(q.lastError()));
             else if (q.numRowsAffected() != 1)
                 errore = QStringLiteral("sezione %1: il record non esiste più").arg(a.codice);
         }
@@ -167,7 +150,7 @@ QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggi
         stato.finish();
     }
     if (errore.isEmpty() && !conn.commit())
-        errore = conn.lastError().text();
+        errore = testoErrore(conn.lastError());
     if (!errore.isEmpty())
         conn.rollback();
     return errore;
@@ -204,7 +187,7 @@ QList<ContattoLavorato> leggiLavorate(Database &archivio, int *senzaCall, QStrin
         lista.append(e);
     }
     if (q.lastError().isValid())
-        *errore = q.lastError().text();
+        *errore = testoErrore(q.lastError());
     return lista;
 }
 

@@ -1,5 +1,7 @@
 #include "store/errori.h"
 
+#include <QSqlError>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -116,6 +118,20 @@ QString testoErroreSqlite(int codice, const QString &testoDellArchivio)
     QString testo = testoErroreSqlite(codice);
     const qsizetype numero = testo.lastIndexOf(QStringLiteral(" (errore "));
     return testo.insert(numero, QStringLiteral(": ") + testoDellArchivio);
+}
+
+QString testoErrore(const QSqlError &errore)
+{
+    bool numero = false;
+    const int codice = errore.nativeErrorCode().toInt(&numero);
+    if (!numero)
+        return testoErroreSqlite(SQLITE_ERROR);
+    const QString testoArchivio = errore.databaseText();
+    // SQLite's own constraint texts all say "constraint failed"; any other is a RAISE.
+    if ((codice & 0xff) == SQLITE_CONSTRAINT && !testoArchivio.isEmpty() &&
+        !testoArchivio.contains(QLatin1String("constraint failed")))
+        return testoErroreSqlite(SQLITE_CONSTRAINT_TRIGGER, testoArchivio);
+    return testoErroreSqlite(codice);
 }
 
 QString testoErroreSistema(int numero)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QSqlError;
+
 #include <system_error>
 
 namespace store {
@@ -18,6 +20,10 @@ inline constexpr int ATTESA_OCCUPATO_MS = 3000;
 QString testoErroreSqlite(int codice);
 // The same with a text that the archive itself gave (a trigger's RAISE), kept as written.
 QString testoErroreSqlite(int codice, const QString &testoDellArchivio);
+
+// The sentence of a failed Qt Sql statement: its SQLite code's, with the text of a
+// trigger's RAISE kept (the driver gives the primary code only).
+QString testoErrore(const QSqlError &errore);
 
 // "spazio esaurito sul disco (errore di sistema 28)": the sentence of a system error number.
 QString testoErroreSistema(int numero);

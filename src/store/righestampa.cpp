@@ -1,6 +1,7 @@
 #include "store/righestampa.h"
 
 #include "store/enginepriv.h"
+#include "store/errori.h"
 #include "store/sectiontable.h"
 
 #include <QSqlError>
@@ -85,7 +86,7 @@ std::optional<RigheStampa> leggiRigheStampa(Database &db, const QList<SqlConditi
         q.addBindValue(p);
     ok = ok && q.exec();
     if (!ok) {
-        *errore = QStringLiteral("Lettura dell'archivio non riuscita: %1").arg(q.lastError().text());
+        *errore = QStringLiteral("Lettura dell'archivio non riuscita: %1").arg(testoErrore(q.lastError()));
         return std::nullopt;
     }
     const int n = int(r.colonne.size());
@@ -97,7 +98,7 @@ std::optional<RigheStampa> leggiRigheStampa(Database &db, const QList<SqlConditi
         r.righe.push_back(std::move(riga));
     }
     if (q.lastError().isValid()) {
-        *errore = QStringLiteral("Lettura dell'archivio non riuscita: %1").arg(q.lastError().text());
+        *errore = QStringLiteral("Lettura dell'archivio non riuscita: %1").arg(testoErrore(q.lastError()));
         return std::nullopt;
     }
     q.finish();

@@ -390,8 +390,8 @@ void TestFinestre::tuttoONiente()
     bottone(w, "cmdimporta")->click();
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(b.m.mostrati[0].testo,
-             QStringLiteral("Importazione non riuscita (sezione 0105: guasto simulato "
-                            "Unable to fetch row).\n\nL'archivio non è stato modificato: "
+             QStringLiteral("Importazione non riuscita (sezione 0105: il valore viola una regola della "
+                            "tabella: guasto simulato (errore 19)).\n\nL'archivio non è stato modificato: "
                             "nessun collegamento è stato importato."));
     QCOMPARE(colonna(b.filedb(), CONTATTI), prima);
     // The proposal stays, ready for a new attempt once the fault is gone.

@@ -11,6 +11,7 @@
 #include "reports/situazione.h"
 #include "store/archivioesclusivo.h"
 #include "store/engine.h"
+#include "store/errori.h"
 #include "store/sectiontable.h"
 
 #include <QApplication>
@@ -218,13 +219,19 @@ int figlioSenzaPermessi(const QString &dir)
     a.terminaProgramma = [] {};
     if (!a.avvia(dir))
         return 3;
-    a.menu->U_compatta_Click();
-    auto *w = qobject_cast<COMPATTA *>(a.menu->finestra(QStringLiteral("U_compatta")));
-    bottone(w, "cmdconferma")->click();
     QTextStream out(stdout);
     const auto riga = [&](const char *chiave, QString valore) {
         out << chiave << '=' << valore.replace(u'\n', QStringLiteral("\\n")) << '\n';
     };
+    // What start-up told, apart from what the compaction tells.
+    QStringList avvio;
+    for (const auto &mostrato : m.mostrati)
+        avvio << mostrato.testo;
+    riga("avvio", avvio.join(u'|'));
+    m.mostrati.clear();
+    a.menu->U_compatta_Click();
+    auto *w = qobject_cast<COMPATTA *>(a.menu->finestra(QStringLiteral("U_compatta")));
+    bottone(w, "cmdconferma")->click();
     riga("messaggi", QString::number(m.mostrati.size()));
     if (!m.mostrati.isEmpty())
         riga("testo", m.mostrati.last().testo);
@@ -561,7 +568,8 @@ void TestMaintenance::compattaAvanzamento()
         };
         visto << QStringLiteral("%1: %2 / %3 / db %4")
                      .arg(passo, stato("txtbackup"), stato("txtcompact"),
-                          amb.a.sessione.dbprincipale->isOpen() ? QStringLiteral("aperto") : QStringLiteral("chiuso"));
+                          amb.a.sessione.dbprincipale->isOpen() ? QStringLiteral("aperto")
+                                                                : QStringLiteral("chiuso"));
     };
     compattazione::Operazioni &op = w->operazioni;
     op.collega = [&, f = op.collega](const QString &da, const QString &a) {
@@ -882,6 +890,8 @@ void TestMaintenance::senzaPermessi()
         esito.insert(r.section(u'=', 0, 0),
                      r.section(u'=', 1).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
 
+    // The archive cannot be saved: start-up says so once, and the program goes on.
+    QCOMPARE(esito.value("avvio"), store::MESSAGGIO_SOLA_LETTURA);
     QCOMPARE(esito.value("messaggi"), testo.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(esito.value("testo"), testo);
     QCOMPARE(esito.value("backup"), backup);

@@ -4,6 +4,8 @@
 #include "shell/avvio.h"
 #include "shell/infomenu.h"
 #include "shell/menu.h"
+#include "store/sectiontable.h"
+#include "store/statoesatto.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
@@ -44,6 +46,7 @@ class TestAvvio : public QObject
 private slots:
     void avvioNormale();
     void nomiInAltreMaiuscole();
+    void archivioVecchioResoEsatto();
     void iniMancante();
     void chiavi_data();
     void chiavi();
@@ -100,6 +103,51 @@ void TestAvvio::nomiInAltreMaiuscole()
     QCOMPARE(a.sessione.filedb, pd.file("TARVONI.MDB"));
     QVERIFY(!a.stazione.stazcall.isEmpty());
     QVERIFY(a.sessione.databaseAperto());
+    delete a.menu.data();
+}
+
+void TestAvvio::archivioVecchioResoEsatto()
+{
+    // An archive of the earlier schema, where the status letter compared without regard
+    // to case: 'c' written by another program counted as confirmed in the queries.
+    ProgramDir pd;
+    pd.iniStandard();
+    {
+        QFile f(ProgramDir::dataDir() + QStringLiteral("Tarvoni.sql"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList righe;
+        for (const QString &r : QString::fromUtf8(f.readAll()).split(u'\n'))
+            if (!r.trimmed().startsWith(QStringLiteral("--")))
+                righe << r;
+        QString schema = righe.join(u'\n');
+        QVERIFY(schema.contains(QStringLiteral("sestatus       TEXT    DEFAULT 'N'")));
+        schema.replace(QStringLiteral("sestatus       TEXT    DEFAULT 'N'"),
+                       QStringLiteral("sestatus       TEXT    COLLATE NOCASE DEFAULT 'N'"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vecchio"));
+        db.setDatabaseName(pd.file("Tarvoni.mdb"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &istruzione : schema.split(u';'))
+            if (!istruzione.trimmed().isEmpty())
+                QVERIFY2(q.exec(istruzione), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec("INSERT INTO Tarvoni (secodice, senome, secall, sestatus) VALUES "
+                       "('0101', 'Uno', 'IK1AAA', 'C'), ('0102', 'Due', 'IK1BBB', 'c')"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("vecchio"));
+    QCOMPARE(store::collazioneStato(pd.file("Tarvoni.mdb")), QStringLiteral("NOCASE"));
+
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    QVERIFY(m.mostrati.isEmpty());
+    QCOMPARE(store::collazioneStato(pd.file("Tarvoni.mdb")), QStringLiteral("BINARY"));
+    QVERIFY(QFileInfo(pd.file("Tarvoni-stato.bak")).isFile());
+    // Only the real C is confirmed now, as the application window counts it.
+    const auto rs = a.sessione.apriCursore(store::query(store::CONFERMATE_PER_CALL));
+    QCOMPARE(rs->rowCount(), 1);
+    QCOMPARE(rs->value("secall").toString(), QStringLiteral("IK1AAA"));
     delete a.menu.data();
 }
 

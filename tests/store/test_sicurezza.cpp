@@ -7,6 +7,7 @@
 
 #include "store/copiasicura.h"
 #include "store/engine.h"
+#include "store/enginepriv.h"
 #include "store/errori.h"
 #include "store/statoesatto.h"
 #include "store/verificafile.h"
@@ -130,7 +131,7 @@ void TestSicurezza::erroriDelMotore()
             auto db = ws.OpenDatabase(file);
             auto rs = db->OpenRecordset(QStringLiteral("select * from Tarvoni ORDER BY secodice ASC"));
             if (caso == u"pieno") {
-                QSqlQuery q(db->connection());
+                QSqlQuery q(store::detail::Interno::connessione(*db));
                 QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = 1")));  // no page beyond the file's
                 q.finish();
                 rs->AddNew();
@@ -216,14 +217,14 @@ void TestSicurezza::copiaDiSicurezza()
     auto db = ws.OpenDatabase(file);
     // An open cursor does not stand in the way.
     auto rs = db->OpenRecordset(QStringLiteral("select * from Tarvoni ORDER BY secodice ASC"));
-    QCOMPARE(store::copiaDiSicurezza(db->connection(), copia), QString());
+    QCOMPARE(store::copiaDiSicurezza(store::detail::Interno::connessione(*db), copia), QString());
     QCOMPARE(verificaFile(copia, true).righe, 300);
     QCOMPARE(stesseRighe(file, copia), QString());
     QCOMPARE(temporanei(dir.path()), QStringList());
 
     // A copy that cannot be written leaves no file under the name and says why, in Italian.
     const QString altrove = dir.filePath(QStringLiteral("manca/Tarvoni.bak"));
-    const QString errore = store::copiaDiSicurezza(db->connection(), altrove);
+    const QString errore = store::copiaDiSicurezza(store::detail::Interno::connessione(*db), altrove);
     QVERIFY2(errore.startsWith(QStringLiteral("impossibile scrivere Tarvoni.bak.tmp: ")), qPrintable(errore));
     QVERIFY2(errore.endsWith(QStringLiteral("(errore 14)")), qPrintable(errore));
     QVERIFY(!QFileInfo::exists(altrove));
@@ -262,7 +263,7 @@ void TestSicurezza::copiaUccisaAMeta()
     }
     Workspace ws;
     auto db = ws.OpenDatabase(file);
-    QCOMPARE(store::copiaDiSicurezza(db->connection(), copia), QString());
+    QCOMPARE(store::copiaDiSicurezza(store::detail::Interno::connessione(*db), copia), QString());
     QCOMPARE(temporanei(dir.path()), QStringList());
     QCOMPARE(stesseRighe(file, copia), QString());
 }
