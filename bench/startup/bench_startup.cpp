@@ -1,5 +1,5 @@
 // Start-up to the shown main window, against a bare Qt Widgets program that only shows
-// an empty window. Each run is a fresh process (library loading and QApplication
+// an empty QMainWindow. Each run is a fresh process (library loading and QApplication
 // included); the parent times the children and prints the medians and their ratio.
 //
 //   bench_startup [runs]      (uses $QT_QPA_PLATFORM, offscreen when unset)
@@ -8,10 +8,16 @@
 #include "shell/menu.h"
 #include "shell/programma.h"
 
+#include "app/sessione.h"
+#include "store/engine.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -51,7 +59,56 @@ int childTarvoni(int argc, char **argv, const QString &dir)
 int childBare(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
+    QMainWindow w;
+    w.resize(759, 461);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w, 5000) ? 0 : 3;
+}
+
+// The bare window plus one piece of the program's start-up, alone: its cost is the
+// difference from the bare window.
+int childPiece(int argc, char **argv, const QByteArray &piece, const QString &dir)
+{
+    QApplication app(argc, argv);
+    QMainWindow w;
+    if (piece == "translation") {
+        programma::caricaTraduzioni(app);
+    } else if (piece == "emblem") {
+        auto *l = new QLabel(&w);
+        l->setPixmap(QPixmap(dir + QStringLiteral("/emblema.jpg")));
+        w.setCentralWidget(l);
+    } else if (piece == "fonts") {
+        // The families and sizes the main window's texts ask for.
+        auto *c = new QWidget(&w);
+        const std::tuple<const char *, int, bool, bool> fonts[] = {{"Times New Roman", 21, true, true},
+                                                                   {"Sans Serif", 9, true, false},
+                                                                   {"Sans Serif", 13, false, false},
+                                                                   {"Arial", 15, true, true},
+                                                                   {"Times New Roman", 11, false, true}};
+        int y = 0;
+        for (const auto &[family, points, bold, italic] : fonts) {
+            auto *l = new QLabel(QStringLiteral("Diploma delle Tarvoni"), c);
+            QFont f(QString::fromLatin1(family), points);
+            f.setBold(bold);
+            f.setItalic(italic);
+            l->setFont(f);
+            l->move(0, y += 30);
+        }
+        w.setCentralWidget(c);
+    } else if (piece == "menubar") {
+        for (const char *m : {"&Gestione LOG", "&Stampe", "&Utilit\u00e0", "&Info"}) {
+            QMenu *menu = w.menuBar()->addMenu(QString::fromUtf8(m));
+            for (int k = 0; k < 3; ++k)
+                menu->addAction(QStringLiteral("&Voce %1").arg(k));
+        }
+        w.menuBar()->addAction(QStringLiteral("&Esci"));
+    } else if (piece == "database") {
+        Sessione s;
+        s.wsprincipale = std::make_unique<store::Workspace>();
+        s.dbprincipale = s.wsprincipale->OpenDatabase(dir + QStringLiteral("/Tarvoni.mdb"));
+    } else if (piece == "icon") {
+        w.setWindowIcon(QIcon(dir + QStringLiteral("/Tarvoni.png")));
+    }
     w.resize(759, 461);
     w.show();
     return QTest::qWaitForWindowExposed(&w, 5000) ? 0 : 3;
@@ -63,7 +120,10 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-bool copy(const QString &from, const QString &to) { return QFile::copy(from, to); }
+bool copy(const QString &from, const QString &to)
+{
+    return QFile::copy(from, to);
+}
 
 }  // namespace
 
@@ -75,6 +135,8 @@ int main(int argc, char **argv)
         return childTarvoni(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 2 && QByteArray(argv[1]) == "--child-bare")
         return childBare(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--child-piece")
+        return childPiece(argc, argv, QByteArray(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     const int runs = argc >= 2 ? std::max(3, atoi(argv[1])) : 15;
     QCoreApplication app(argc, argv);
@@ -107,13 +169,25 @@ int main(int argc, char **argv)
         bare.push_back(time({"--child-bare"}));
         tarvoni.push_back(time({"--child-tarvoni", dir.path()}));
     }
+    // Where the time goes: each piece alone over an empty main window.
+    const char *pieces[] = {"translation", "emblem", "fonts", "menubar", "database", "icon"};
+    std::vector<double> piece[std::size(pieces)];
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t k = 0; k < std::size(pieces); ++k)
+            piece[k].push_back(time({"--child-piece", pieces[k], dir.path()}));
+    }
     const double mt = median(tarvoni), mb = median(bare);
     std::printf("start-up to shown main window (%d runs, platform %s)\n", runs,
                 qEnvironmentVariable("QT_QPA_PLATFORM", "xcb").toUtf8().constData());
-    std::printf("  %-28s median %8.1f ms\n", "bare Qt window", mb);
+    std::printf("  %-28s median %8.1f ms\n", "bare QMainWindow", mb);
     std::printf("  %-28s median %8.1f ms\n", "Tarvoni main window", mt);
     std::printf("  ratio %.2fx   (goal: at most 1.30x)\n", mt / mb);
-    std::printf("BENCH\tstart-up to shown main window\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n", mt,
-                mb, mt / mb);
+    const double mw = mb;
+    std::printf("  each piece of the start-up alone over the bare window:\n");
+    for (std::size_t k = 0; k < std::size(pieces); ++k)
+        std::printf("    + %-24s median %8.1f ms  (%+.1f ms)\n", pieces[k], median(piece[k]),
+                    median(piece[k]) - mw);
+    std::printf("BENCH\tstart-up to shown main window\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n",
+                mt, mb, mt / mb);
     return 0;
 }

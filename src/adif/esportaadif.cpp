@@ -100,7 +100,7 @@ void EsportaAdif::cmdesporta_Click()
     if (senzaCall > 0)
         esito += QStringLiteral("\n\n%1 sezioni lavorate senza nominativo non sono state esportate.")
                      .arg(senzaCall);
-    m_messages.mostra(esito, msg::EsclamativoOk, TITOLO, this);
+    m_messages.mostra(esito, msg::InformazioneOk, TITOLO, this);
 }
 
 void EsportaAdif::cmdesci_Click()

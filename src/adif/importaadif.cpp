@@ -354,7 +354,7 @@ void ImportaAdif::cmdimporta_Click()
         m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
         mostraProposta();
     }
-    m_messages.mostra(testo, msg::EsclamativoOk, TITOLO, this);
+    m_messages.mostra(testo, msg::InformazioneOk, TITOLO, this);
 }
 
 void ImportaAdif::cmdsalvanonabbinati_Click()
@@ -379,7 +379,7 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     m_messages.mostra(QStringLiteral("%1 nominativi senza sezione salvati in %2.")
                           .arg(m_abbinamento.nonAbbinati.size())
                           .arg(QDir::toNativeSeparators(file)),
-                      msg::EsclamativoOk, TITOLO, this);
+                      msg::InformazioneOk, TITOLO, this);
 }
 
 void ImportaAdif::cmdesci_Click()

@@ -1,6 +1,6 @@
 #pragma once
 // Every message box of the program goes through this service, with the style codes of
-// the program (0, 4, 16, 36, 48, 276) and its answer codes (1 OK, 6 Yes, 7 No), so that
+// the program (0, 4, 16, 36, 48, 64, 276) and its answer codes (1 OK, 6 Yes, 7 No), so that
 // tests can answer them. The system beep goes through it too.
 
 #include <QString>
@@ -14,6 +14,7 @@ enum Stile : int {
     StopOk = 16,
     DomandaSiNo = 36,
     EsclamativoOk = 48,
+    InformazioneOk = 64,  // our own messages that tell of a success
     StopSiNoDefaultNo = 276,
 };
 enum Risposta : int { Ok = 1, Si = 6, No = 7 };

@@ -31,8 +31,13 @@ Ricerca::Ricerca(QWidget *parent)
     optFindType->addButton(ui->optFindType_2, 2);
     optFindType->addButton(ui->optFindType_3, 3);
 
+    // A click runs the rule also on the entry already chosen (after "Codice non trovato"
+    // the dialog comes back disabled with the previous choices); the keyboard moves the
+    // selection.
     connect(ui->lstcampiRK, &QListWidget::itemSelectionChanged, this, &Ricerca::lstcampiRK_Click);
+    connect(ui->lstcampiRK, &QListWidget::itemClicked, this, &Ricerca::lstcampiRK_Click);
     connect(ui->lstespressione, &QListWidget::itemSelectionChanged, this, &Ricerca::lstespressione_Click);
+    connect(ui->lstespressione, &QListWidget::itemClicked, this, &Ricerca::lstespressione_Click);
     connect(ui->txtvalricerca, &QLineEdit::textChanged, this, &Ricerca::txtvalricerca_Change);
     connect(optFindType, &QButtonGroup::idClicked, this, &Ricerca::optFindType_Click);
     connect(ui->cmdOK, &QPushButton::clicked, this, &Ricerca::cmdOK_Click);

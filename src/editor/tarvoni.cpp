@@ -12,10 +12,12 @@
 #include "store/sectiontable.h"
 #include "ui_tarvoni.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace {
@@ -145,6 +147,8 @@ Tarvoni::~Tarvoni()
 {
     // Destroying the window moves the focus out of its boxes: no handler may run now.
     m_inChiusura = true;
+    if (m_uscitaInAttesa || m_pressione)
+        qApp->removeEventFilter(this);
     for (QObject *campo :
          {static_cast<QObject *>(ui->txtsecall), static_cast<QObject *>(ui->txtsedata),
           static_cast<QObject *>(ui->txtseora), static_cast<QObject *>(ui->txtsemodo),
@@ -322,6 +326,30 @@ bool Tarvoni::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_inChiusura)
         return QWidget::eventFilter(watched, event);
+    // While a leave handler waits for the end of the click that moved the focus, every
+    // event of the application passes here first.
+    if (m_uscitaInAttesa && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!m_pressione) {
+                // Kept back: the control acts on it after the handler, message included.
+                m_pressione.reset(static_cast<QMouseEvent *>(event)->clone());
+                m_premuto = static_cast<QWidget *>(watched);
+                return true;
+            }
+            concludiUscita(false);  // the release of the first press never came
+            break;
+        case QEvent::MouseButtonRelease:
+            concludiUscita(true);
+            break;
+        case QEvent::KeyPress:
+            concludiUscita(true);
+            break;
+        default:
+            break;
+        }
+    }
     switch (event->type()) {
     case QEvent::FocusOut:
     case QEvent::FocusIn: {
@@ -331,8 +359,14 @@ bool Tarvoni::eventFilter(QObject *watched, QEvent *event)
             break;
         if (event->type() == QEvent::FocusOut) {
             m_ultimoLasciato = watched;
-            esciDa(watched);
-        } else if (!m_senzaGotFocus) {
+            if (motivo == Qt::MouseFocusReason &&
+                (watched == ui->txtsecall || watched == ui->txtsedata || watched == ui->txtsewwlocator))
+                rimandaUscita(watched);
+            else
+                esciDa(watched);
+        } else if (!m_senzaGotFocus && !m_uscitaInAttesa) {
+            // (with a leave handler waiting, the press that brought the focus here offers
+            // the list once it is delivered)
             if (watched == ui->txtsemodo)
                 txtsemodo_GotFocus();
             else if (watched == ui->txtsefrequenza)
@@ -340,6 +374,16 @@ bool Tarvoni::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::MouseButtonPress:
+        // A click on the mode or band box offers its list also when the box already has
+        // the focus (after a choice the focus comes back to the box).
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            if (watched == ui->txtsemodo)
+                txtsemodo_GotFocus();
+            else if (watched == ui->txtsefrequenza)
+                txtsefrequenza_GotFocus();
+        }
+        break;
     case QEvent::KeyPress:
         if (watched == ui->txtseora) {
             const auto *tasto = static_cast<QKeyEvent *>(event);
@@ -358,6 +402,30 @@ bool Tarvoni::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Tarvoni::rimandaUscita(QObject *campo)
+{
+    if (m_uscitaInAttesa)
+        concludiUscita(false);
+    m_uscitaInAttesa = campo;
+    qApp->installEventFilter(this);
+}
+
+void Tarvoni::concludiUscita(bool ripetiPressione)
+{
+    QPointer<QObject> campo = m_uscitaInAttesa;
+    std::unique_ptr<QMouseEvent> pressione = std::move(m_pressione);
+    QPointer<QWidget> premuto = m_premuto;
+    m_uscitaInAttesa = nullptr;
+    m_premuto = nullptr;
+    qApp->removeEventFilter(this);
+    if (campo)
+        esciDa(campo);
+    // The message has been answered: now the control gets its press, and the release
+    // that follows completes the click.
+    if (ripetiPressione && pressione && premuto && !m_inChiusura)
+        QApplication::sendEvent(premuto, pressione.get());
 }
 
 void Tarvoni::esciDa(QObject *campo)

@@ -16,6 +16,7 @@ class Messaggi;
 class QAbstractButton;
 class QLineEdit;
 class QListWidget;
+class QMouseEvent;
 class Ricerca;
 namespace store {
 class Recordset;
@@ -83,6 +84,10 @@ private:
     int conteggio() const;
     void mostraErrore(const QString &testo, const QString &motivo);
     void allineaGriglia();
+    // A box left by a mouse press keeps its leave handler until the click is over: a
+    // message shown inside the press would take the release away from the control.
+    void rimandaUscita(QObject *campo);
+    void concludiUscita(bool ripetiPressione);
 
     Sessione &m_sessione;
     Messaggi &m_messaggi;
@@ -91,6 +96,9 @@ private:
     store::RecordsetModel *dtctarvoni = nullptr;
     QPointer<Ricerca> m_ricerca;
     QObject *m_ultimoLasciato = nullptr;
+    QPointer<QObject> m_uscitaInAttesa;  // the box whose leave handler waits for the release
+    QPointer<QWidget> m_premuto;         // the control pressed meanwhile, and its press
+    std::unique_ptr<QMouseEvent> m_pressione;
     bool m_inChiusura = false;
     bool m_senzaGotFocus = false;
     bool m_allineamento = false;  // the form moves the grid: no echo back to the cursor

@@ -8,6 +8,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <climits>
+
 namespace reports {
 
 namespace {
@@ -82,12 +84,26 @@ QTextTable *tableWithRows(QTextDocument *doc, int rows)
     return nullptr;
 }
 
-std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QSizeF &page, int segmentRows)
+// Whether each record is one row of a table that the text before the records opens.
+bool recordsInRows(const Composition &c)
+{
+    if (openTable(c.before).isEmpty())
+        return false;
+    for (const QString &item : c.items)
+        if (countTag(item, QLatin1StringView("tr")) != 1 || countTag(item, QLatin1StringView("table")) != 0)
+            return false;
+    return true;
+}
+
+std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QSizeF &page, int segmentRows,
+                            qsizetype *lastStart)
 {
     std::vector<Segment> out;
     const qsizetype n = qsizetype(c.items.size());
+    *lastStart = 0;
     auto whole = [&] {
         out.clear();
+        *lastStart = 0;
         auto doc = makeDocument(c.html(), c.font, device, page);
         const int pages = doc->pageCount();
         out.push_back({std::move(doc), pages});
@@ -95,12 +111,12 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
 
     // Runs of pages are possible when each record is one row of a table that the text
     // before the records opens.
+    if (!recordsInRows(c)) {
+        whole();
+        return out;
+    }
     const QString table = openTable(c.before);
-    bool split = segmentRows > 0 && n > segmentRows && !table.isEmpty();
-    for (qsizetype k = 0; split && k < n; ++k)
-        split = countTag(c.items[std::size_t(k)], QLatin1StringView("tr")) == 1 &&
-                countTag(c.items[std::size_t(k)], QLatin1StringView("table")) == 0;
-    if (!split) {
+    if (segmentRows <= 0 || n <= segmentRows) {
         whole();
         return out;
     }
@@ -120,6 +136,7 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
         const int pages = doc->pageCount();
         if (last) {
             out.push_back({std::move(doc), pages});
+            *lastStart = i;
             return out;
         }
         QTextTable *t = tableWithRows(doc.get(), headerRows + int(j - i));
@@ -175,6 +192,87 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
     }
 }
 
+// The text after the records (the total, a declaration, the signature) stays whole on
+// one page, together with at least the last record: never split, never alone. When the
+// last page breaks it, the last record moves to a fresh page under the column header and
+// the closing text follows it there. A closing text longer than a page stays as it is.
+void keepClosingTogether(const Composition &c, QPaintDevice *device, const QSizeF &page, qsizetype start,
+                         std::vector<Segment> *out)
+{
+    const qsizetype n = qsizetype(c.items.size());
+    if (out->empty() || n == 0 || !recordsInRows(c))
+        return;
+    const QString table = openTable(c.before);
+    const int headerRows = int(countTag(table, QLatin1StringView("tr")));
+    auto pageOf = [&](qreal y) { return int(y / page.height()); };
+
+    // Pages of the last record and of the closing text in a laid-out run (false when the
+    // run cannot be read back).
+    struct Places
+    {
+        int lastRowTop = 0, lastRowBottom = 0, closingTop = -1, closingBottom = -1;
+    };
+    auto places = [&](QTextDocument *doc, int records, Places *p) {
+        QTextTable *t = tableWithRows(doc, headerRows + records);
+        if (!t)
+            return false;
+        const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+        const int row = headerRows + records - 1;
+        p->lastRowTop = INT_MAX;
+        p->lastRowBottom = 0;
+        for (int col = 0; col < t->columns(); ++col) {
+            const QTextTableCell cell = t->cellAt(row, col);
+            if (!cell.isValid())
+                return false;
+            p->lastRowTop = std::min(
+                p->lastRowTop, pageOf(layout->blockBoundingRect(doc->findBlock(cell.firstPosition())).top()));
+            p->lastRowBottom =
+                std::max(p->lastRowBottom,
+                         pageOf(layout->blockBoundingRect(doc->findBlock(cell.lastPosition())).bottom()));
+        }
+        for (QTextBlock b = doc->findBlock(t->lastPosition() + 1); b.isValid(); b = b.next()) {
+            if (b.position() <= t->lastPosition() || b.text().trimmed().isEmpty())
+                continue;
+            const QRectF r = layout->blockBoundingRect(b);
+            const int top = pageOf(r.top()), bottom = pageOf(std::max(r.top(), r.bottom() - 1));
+            p->closingTop = p->closingTop < 0 ? top : std::min(p->closingTop, top);
+            p->closingBottom = std::max(p->closingBottom, bottom);
+        }
+        return true;
+    };
+
+    Segment &last = out->back();
+    Places now;
+    if (!places(last.doc.get(), int(n - start), &now) || now.closingTop < 0)
+        return;
+    if (now.closingTop == now.closingBottom && now.closingTop == now.lastRowBottom)
+        return;
+
+    // The last record and the closing text on a page of their own.
+    const qsizetype k = n - 1;
+    if (k <= start && start == 0)
+        return;  // a single record after the opening text: nothing to move
+    QString tail = table + c.items[std::size_t(k)] + c.after;
+    auto closing = makeDocument(tail, c.font, device, page);
+    Places moved;
+    if (closing->pageCount() != 1 || !places(closing.get(), 1, &moved) || moved.closingBottom > 0)
+        return;
+    if (k <= start) {
+        // The run already starts on a fresh page with its only record.
+        return;
+    }
+    QString head = start == 0 ? c.before : table;
+    for (qsizetype j = start; j < k; ++j)
+        head += c.items[std::size_t(j)];
+    head += QStringLiteral("</table>");
+    auto rest = makeDocument(head, c.font, device, page);
+    Places before;
+    if (!places(rest.get(), int(k - start), &before))
+        return;
+    last = {std::move(rest), before.lastRowBottom + 1};
+    out->push_back({std::move(closing), 1});
+}
+
 bool hasText(const TextTemplate (&parts)[3])
 {
     return !parts[0].isEmpty() || !parts[1].isEmpty() || !parts[2].isEmpty();
@@ -211,12 +309,21 @@ std::unique_ptr<QTextDocument> Composition::document() const
     return makeDocument(html(), font, nullptr, QSizeF());
 }
 
+QString fileNameOf(const QString &document)
+{
+    QString name = document.simplified();
+    for (QChar &ch : name)
+        if (ch.unicode() < 32 || QStringView(u"/\\:*?\"<>|.").contains(ch))
+            ch = u'-';
+    return name;
+}
+
 void applyPageSetup(const Composition &c, QPrinter *printer)
 {
     printer->setPageLayout(
         QPageLayout(QPageSize(c.pageSize), c.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                     QMarginsF(c.marginMm, c.marginMm, c.marginMm, c.marginMm), QPageLayout::Millimeter));
-    printer->setDocName(c.title);
+    printer->setDocName(fileNameOf(c.fileName.isEmpty() ? c.title : c.fileName));
 }
 
 bool paintComposition(const Composition &c, QPrinter *printer, QString *error, int *pagesOut, int segmentRows,
@@ -244,7 +351,9 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
         return false;
     }
 
-    const std::vector<Segment> segments = layOut(c, printer, body.size(), segmentRows);
+    qsizetype lastStart = 0;
+    std::vector<Segment> segments = layOut(c, printer, body.size(), segmentRows, &lastStart);
+    keepClosingTogether(c, printer, body.size(), lastStart, &segments);
     int total = 0;
     for (const Segment &s : segments)
         total += s.pages;

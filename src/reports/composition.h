@@ -21,6 +21,7 @@ namespace reports {
 struct Composition
 {
     QString title;
+    QString fileName;  // the name offered for a PDF file, without ".pdf" (the title when empty)
     QPageSize::PageSizeId pageSize = QPageSize::A4;
     bool landscape = false;
     double marginMm = 15;
@@ -40,8 +41,12 @@ struct Composition
     std::unique_ptr<QTextDocument> document() const;
 };
 
-// The page size, orientation and margins of the composition.
+// The page size, orientation and margins of the composition, and the document's name,
+// which the print dialog offers as the PDF file name.
 void applyPageSetup(const Composition &c, QPrinter *printer);
+// A document name that serves as a file name: no folder separators or characters that
+// file systems refuse, and no dot, where the print dialog would cut the name.
+QString fileNameOf(const QString &document);
 
 // Paints every page. A long list of records is laid out a few pages at a time, each run
 // in a document of its own, so the cost grows in step with the records; the pages come

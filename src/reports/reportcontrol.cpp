@@ -194,6 +194,10 @@ std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHa
         return fallita(error,
                        QStringLiteral("Il titolo del modello di stampa «%1» è troppo lungo.").arg(file));
     dati.values.insert(QStringLiteral("titolo"), c.title);
+    if (!modello.document.render(dati, false, &c.fileName, &why, 4096))
+        return fallita(
+            error,
+            QStringLiteral("Il nome del documento del modello di stampa «%1» è troppo lungo.").arg(file));
     TextTemplate::Split parti;
     if (!modello.body.renderSplit(dati, LISTA_RECORD, true, &parti, &why) && !why.isEmpty())
         return fallita(
@@ -258,6 +262,9 @@ std::optional<Composition> ReportControl::componi(QString *error) const
     valori.insert(QStringLiteral("stazprovincia"), m_stazione.stazprovincia);
     valori.insert(QStringLiteral("stazemail"), m_stazione.stazemail);
 
+    // --- today, for the name of the document
+    valori.insert(QStringLiteral("oggi"), QDate::currentDate().toString(Qt::ISODate));
+
     // --- the table
     if (!m_sessione.databaseAperto())
         return fallita(error,
@@ -293,6 +300,8 @@ std::optional<Composition> ReportControl::componi(QString *error) const
     if (auto e = controlla(modello->body, true, false))
         return fallita(error, *e);
     if (auto e = controlla(modello->title, false, false))
+        return fallita(error, *e);
+    if (auto e = controlla(modello->document, false, false))
         return fallita(error, *e);
     for (int k = 0; k < 3; ++k) {
         if (auto e = controlla(modello->header[k], false, true))

@@ -133,12 +133,12 @@ std::optional<ReportTemplate> parseReportTemplate(const QByteArray &bytes, Templ
             if (!readNumber(blank < 0 ? rest : rest.left(blank), 4, 40, &t.fontPoints))
                 return fail(QStringLiteral("si scrive: carattere <punti da 4 a 40> [famiglia]"), lineNo);
             t.fontFamily = blank < 0 ? QString() : rest.mid(blank + 1).trimmed();
-        } else if (keyword == u"titolo") {
+        } else if (keyword == u"titolo" || keyword == u"documento") {
             TemplateError e;
             auto parsed = TextTemplate::parse(rest, lineNo, &e);
             if (!parsed)
                 return fail(e.message, e.line);
-            t.title = std::move(*parsed);
+            (keyword == u"titolo" ? t.title : t.document) = std::move(*parsed);
         } else if (keyword == u"intestazione" || keyword == u"piede") {
             const QStringList parts = rest.split(u'|');
             if (parts.size() > 3)

@@ -9,6 +9,7 @@
 //   margini <mm>
 //   carattere <punti> [famiglia]
 //   titolo <testo>                  the document's title
+//   documento <testo>               the name offered for the file when printing to PDF
 //   intestazione <sinistra> | <centro> | <destra>     drawn at the top of every page
 //   piede <sinistra> | <centro> | <destra>            drawn at the bottom of every page
 //   corpo                           alone on its line: the HTML body follows to the end
@@ -50,6 +51,7 @@ struct ReportTemplate
     double fontPoints = 10;
     QString fontFamily;
     TextTemplate title;
+    TextTemplate document;
     TextTemplate header[3];  // left, centre, right
     TextTemplate footer[3];
     TextTemplate body;

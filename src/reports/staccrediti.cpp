@@ -30,6 +30,7 @@ staccrediti::staccrediti(Sessione &sessione, Stazione &stazione, Messaggi &messa
     , ui(std::make_unique<Ui::staccrediti>())
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     connect(ui->cmdstampa, &QPushButton::clicked, this, &staccrediti::cmdstampa_Click);
     connect(ui->cmdfine, &QPushButton::clicked, this, &staccrediti::cmdfine_Click);
     Form_Load();

@@ -1,8 +1,8 @@
 #include "reports/stlog.h"
 
+#include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
-#include "app/messageservice.h"
 #include "ui_stlog.h"
 
 stlog::stlog(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent)
@@ -14,6 +14,7 @@ stlog::stlog(Sessione &sessione, Stazione &stazione, MessageService &messages, Q
     , ui(std::make_unique<Ui::stlog>())
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
     connect(ui->cmdstampa, &QPushButton::clicked, this, &stlog::cmdstampa_Click);
     connect(ui->cmdfine, &QPushButton::clicked, this, &stlog::cmdfine_Click);
     Form_Load();

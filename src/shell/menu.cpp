@@ -14,7 +14,9 @@
 #include "shell/xsetup.h"
 #include "ui_menu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 
@@ -83,6 +85,7 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     for (const Finestra &f : FINESTRE)
         connect(findChild<QAction *>(QString::fromLatin1(f.voce)), &QAction::triggered, this, f.gestore);
     connect(ui->Mnu_esci, &QAction::triggered, this, &Menu::Mnu_esci_Click);
+    qApp->installEventFilter(this);
 
     Form_Load();
     if (const QScreen *s = screen())
@@ -91,6 +94,7 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
 
 Menu::~Menu()
 {
+    qApp->removeEventFilter(this);
     // Windows opened from the menu go with it, without their own closing handlers.
     for (auto &[voce, w] : m_finestre)
         delete w.data();
@@ -178,6 +182,21 @@ void Menu::I_manuale_Click()
 void Menu::I_autore_Click()
 {
     apri("I_autore");
+}
+
+bool Menu::eventFilter(QObject *watched, QEvent *event)
+{
+    // One place for every window: the key reaches here before the window that has the
+    // focus, and a modal box or dialog keeps it (the help would be out of reach behind it).
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *tasto = static_cast<QKeyEvent *>(event);
+        if (tasto->key() == Qt::Key_F1 && tasto->modifiers() == Qt::NoModifier &&
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+            I_manuale_Click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Menu::Mnu_esci_Click()

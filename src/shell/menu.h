@@ -44,6 +44,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // F1 in any window of the program opens the help.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Load();

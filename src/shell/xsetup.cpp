@@ -6,6 +6,9 @@
 #include "ui_xsetup.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
+
+#include <utility>
 
 Xsetup::Xsetup(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
@@ -16,6 +19,19 @@ Xsetup::Xsetup(Sessione &sessione, Stazione &stazione, MessageService &messages,
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
+    // Each box is as wide as what it usually holds, in the window's font: codes by their
+    // widest letters, names by the average one. What is left of a row stays empty.
+    const QFontMetrics fm(font());
+    const int largo = fm.horizontalAdvance(QLatin1Char('M'));
+    const int medio = fm.averageCharWidth();
+    const std::pair<QLineEdit *, int> larghezze[] = {
+        {ui->txtcall, 10 * largo},     {ui->txtwwloc, 7 * largo},  {ui->txtcap, 5 * largo},
+        {ui->txtprovincia, 3 * largo}, {ui->txtnome, 60 * medio},  {ui->txtvia, 50 * medio},
+        {ui->txtcitta, 40 * medio},    {ui->txtemail, 40 * medio},
+    };
+    for (const auto &[campo, larghezza] : larghezze)
+        campo->setFixedWidth(larghezza + largo);
+    ui->campi->setColumnStretch(8, 1);
     connect(ui->cmdmodify, &QPushButton::clicked, this, &Xsetup::cmdmodify_Click);
     connect(ui->cmdesci, &QPushButton::clicked, this, &Xsetup::cmdesci_Click);
     Form_Load();

@@ -274,7 +274,7 @@ void TestFinestre::importa()
                             "«Salva non abbinati».\n"
                             "\nCopia di sicurezza dell'archivio com'era prima: ") +
                  backup);
-    QCOMPARE(b.m.mostrati[0].stile, int(msg::EsclamativoOk));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::InformazioneOk));
     QCOMPARE(b.m.mostrati[0].titolo, QStringLiteral("Importa ADIF"));
 
     QCOMPARE(colonna(b.filedb(), CONTATTI), (QStringList{
@@ -480,6 +480,7 @@ void TestFinestre::salvaNonAbbinati()
     QCOMPARE(f.readAll(), QByteArray("DL1XYZ/P\nIK1ABC\n"));
     QCOMPARE(b.m.mostrati.last().testo,
              QStringLiteral("2 nominativi senza sezione salvati in %1.").arg(QDir::toNativeSeparators(file)));
+    QCOMPARE(b.m.mostrati.last().stile, int(msg::InformazioneOk));
 }
 
 void TestFinestre::esporta()
@@ -499,6 +500,7 @@ void TestFinestre::esporta()
     QCOMPARE(
         b.m.mostrati[0].testo,
         QStringLiteral("Esportati 3 collegamenti nel file %1.").arg(QDir::toNativeSeparators(file + ".adi")));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::InformazioneOk));
     QFile f(file + ".adi");
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray testo = f.readAll();

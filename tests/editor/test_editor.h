@@ -55,6 +55,10 @@ private slots:
     void scritturaRifiutata();
     void uscitaPrimaDelPulsante_data();
     void uscitaPrimaDelPulsante();
+    void clicVeroDopoMessaggio_data();
+    void clicVeroDopoMessaggio();
+    void listaDiNuovoSullaCasella_data();
+    void listaDiNuovoSullaCasella();
     void chiusuraConFuoco_data();
     void chiusuraConFuoco();
     void fineERiapertura();
@@ -74,6 +78,8 @@ private slots:
     void cercaProssimoRipetuto();
     void abilitazione_data();
     void abilitazione();
+    void clicSullaVoceScelta_data();
+    void clicSullaVoceScelta();
     void abbandono_data();
     void abbandono();
     void campoConSpazio();

@@ -258,6 +258,40 @@ void TestRicerca::abilitazione()
     QCOMPARE(b.form->ricerca()->tiporicerca, 2);
 }
 
+void TestRicerca::clicSullaVoceScelta_data()
+{
+    QTest::addColumn<QString>("lista");
+    QTest::newRow("Campi") << "lstcampiRK";
+    QTest::newRow("Operatore") << "lstespressione";
+}
+
+// After "Codice non trovato" the dialog comes back disabled with the same choices: a
+// click on the entry already chosen, in either list, is enough to search again.
+void TestRicerca::clicSullaVoceScelta()
+{
+    QFETCH(QString, lista);
+    Banco b(cinqueSezioni());
+    QVERIFY(b.pronto());
+    Copione c(b.form->ricerca());
+    bool primaDelClic = true, dopoIlClic = false;
+    c.passi = {cerca("secall", "=", "ZZ9ZZZ"), [&](Ricerca *r) {
+                   primaDelClic = cmdOK(r)->isEnabled();
+                   QListWidget *l = r->findChild<QListWidget *>(lista);
+                   QCOMPARE(l->selectedItems().size(), 1);
+                   QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                                     l->visualItemRect(l->selectedItems().first()).center());
+                   dopoIlClic = cmdOK(r)->isEnabled();
+                   QTest::mouseClick(r->findChild<QPushButton *>(QStringLiteral("cmdannulla")),
+                                     Qt::LeftButton);
+               }};
+    b.clic("cmdcerca");
+    QCOMPARE(c.mostrate, 2);
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo, QStringLiteral("Codice non trovato"));
+    QVERIFY(!primaDelClic);
+    QVERIFY(dopoIlClic);
+}
+
 void TestRicerca::abbandono_data()
 {
     QTest::addColumn<QString>("come");

@@ -1224,6 +1224,113 @@ void TestTarvoni::uscitaPrimaDelPulsante()
              QStringLiteral("32/1/05"));
 }
 
+void TestTarvoni::clicVeroDopoMessaggio_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("pulsante");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("data, Conferma") << "txtsedata"
+                                    << "32/1/05"
+                                    << "cmdconferma"
+                                    << "Data non corretta|48|Gestione Diploma delle Tarvoni";
+    QTest::newRow("call, Modifica") << "txtsecall"
+                                    << "ZZ9"
+                                    << "cmdmodify"
+                                    << "Call non trovato|0|Tarvoni";
+}
+
+// A real mouse click (press, then release) on a button while the box being left will
+// show a message: the message first, then the button acts. A modal box that comes up
+// while the mouse button is still held takes the release for itself, so the double of
+// the message service plays that part: a release that happens while a box is up never
+// reaches the button.
+void TestTarvoni::clicVeroDopoMessaggio()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, testo);
+    QFETCH(QString, pulsante);
+    QFETCH(QString, messaggio);
+    Banco b(treSezioni());
+    QVERIFY(b.pronto());
+    if (pulsante == QLatin1String("cmdconferma"))
+        b.clic("cmdmodify");
+    b.scrivi(campo.toUtf8().constData(), testo);
+    QPushButton *p = b.pulsante(pulsante.toUtf8().constData());
+    bool premuto = false;
+    QVariant dataDurante = QStringLiteral("non letta");
+    bool modificaDurante = true;
+    QWidget scatola;
+    b.m.durante = [&](const MessaggioMostrato &) {
+        dataDurante = b.leggi("select sedata from Tarvoni where secodice = '0101'");
+        modificaDurante = b.form->flagmodify;
+        if (premuto) {
+            premuto = false;
+            QTest::mouseRelease(&scatola, Qt::LeftButton);
+        }
+    };
+    premuto = true;
+    QTest::mousePress(p, Qt::LeftButton);
+    if (premuto) {
+        premuto = false;
+        QTest::mouseRelease(p, Qt::LeftButton);
+    }
+    b.m.durante = nullptr;
+    QCOMPARE(unMessaggio(b.m), messaggio);
+    QVERIFY(!p->isDown());
+    if (pulsante == QLatin1String("cmdconferma")) {
+        QVERIFY(dataDurante.isNull());
+        QCOMPARE(b.leggi("select sedata from Tarvoni where secodice = '0101'").toString(), testo);
+        QVERIFY(!b.form->flagmodify);
+    } else {
+        QVERIFY(!modificaDurante);
+        QVERIFY(b.form->flagmodify);
+        QVERIFY(!b.campo("txtsenome")->isReadOnly());
+        QCOMPARE(b.testo("txtsecodice"), QStringLiteral("0101"));
+    }
+}
+
+void TestTarvoni::listaDiNuovoSullaCasella_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<QString>("prima");
+    QTest::addColumn<QString>("poi");
+    QTest::newRow("modo") << "txtsemodo"
+                          << "lstmodo"
+                          << "CW"
+                          << "SSB";
+    QTest::newRow("banda") << "txtsefrequenza"
+                           << "lstfreq"
+                           << "7"
+                           << "14";
+}
+
+// After a choice the focus is back on the box: clicking it again offers the list again,
+// so a wrong choice is mended without leaving the box.
+void TestTarvoni::listaDiNuovoSullaCasella()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, lista);
+    QFETCH(QString, prima);
+    QFETCH(QString, poi);
+    Banco b(treSezioni());
+    QVERIFY(b.pronto());
+    b.clic("cmdmodify");
+    const QByteArray c = campo.toUtf8();
+    QListWidget *l = b.lista(lista.toUtf8().constData());
+    b.entra(c.constData());
+    QVERIFY(l->isVisible());
+    Banco::scegli(l, prima);
+    QVERIFY(!l->isVisible());
+    QCOMPARE(QApplication::focusWidget(), b.campo(c.constData()));
+    b.entra(c.constData());
+    QVERIFY(l->isVisible());
+    Banco::scegli(l, poi);
+    QCOMPARE(b.testo(c.constData()), poi);
+    QVERIFY(!l->isVisible());
+}
+
 void TestTarvoni::chiusuraConFuoco_data()
 {
     QTest::addColumn<bool>("distruggi");

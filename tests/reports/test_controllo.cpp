@@ -6,12 +6,16 @@
 #include "reports/reportcontrol.h"
 #include "store/righestampa.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -139,6 +143,156 @@ private slots:
         QVERIFY2(documenti[1] > 3, "the long log was laid out in runs");
         QCOMPARE(pagine[1], pagine[0]);
         QCOMPARE(testi[1], testi[0]);
+    }
+
+    // The closing text of a printout stays whole on one page, with at least the last
+    // record: the application's total, declaration, place, date and signature, the log's
+    // total. Counts around the page breaks of each.
+    void chiusuraSuUnaPagina_data()
+    {
+        QTest::addColumn<QString>("modello");
+        QTest::addColumn<int>("record");
+        for (int n = 56; n <= 74; ++n)
+            QTest::addRow("richiesta, %d sezioni", n) << "accredito.rpt" << n;
+        for (int n = 100; n <= 124; ++n)
+            QTest::addRow("log, %d record", n) << "log.rpt" << n;
+    }
+    void chiusuraSuUnaPagina()
+    {
+        if (!haPdftotext())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QFETCH(QString, modello);
+        QFETCH(int, record);
+        const bool richiesta = modello == QLatin1String("accredito.rpt");
+        const QList<Riga> righe = molte(record, "C", 1);
+        Programma p(righe);
+        QVERIFY(p.avviato);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        const QString pdf = p.pd.file("stampa.pdf");
+        if (richiesta) {
+            c.setReportFileName(p.a.sessione.dirprogramma + "accredito.rpt");
+            c.setFormulas(0, "callrich = 'IZ0XYZ'");
+            c.setFormulas(1, "tipodiploma = 'Diploma'");
+            c.setDestination(ReportControl::FilePdf);
+            c.setPrintFileName(pdf);
+            c.setSelectionFormula(QString());
+        } else {
+            impostaLog(c, p.a, pdf);
+        }
+        c.setAction(1);
+        QCOMPARE(c.ultimoErrore(), QString());
+        conserva(pdf, QStringLiteral("chiusura-%1-%2.pdf").arg(richiesta ? "richiesta" : "log").arg(record));
+        const QStringList pagine = paginePdf(pdf);
+        QVERIFY(!pagine.isEmpty());
+        QCOMPARE(pagine.size(), c.ultimePagine());
+        // The last record in the printout's order.
+        QStringList call;
+        for (const Riga &r : righe)
+            call << r.value("secall").toString();
+        if (!richiesta)
+            call.sort();
+        const QString ultimo = call.last();
+        const QStringList chiusura =
+            richiesta ? QStringList{QStringLiteral("Sezioni confermate elencate: %1").arg(record),
+                                    "Dichiaro che", "in mio possesso", "Luogo", "Firma"}
+                      : QStringList{QStringLiteral("Totale record stampati: %1").arg(record)};
+        const QString &fine = pagine.last();
+        for (const QString &t : chiusura) {
+            QVERIFY2(fine.contains(t), qPrintable(t + u'\n' + fine));
+            for (int k = 0; k + 1 < pagine.size(); ++k)
+                QVERIFY2(!pagine[k].contains(t),
+                         qPrintable(QStringLiteral("«%1» a pagina %2").arg(t).arg(k + 1)));
+        }
+        QVERIFY2(fine.contains(ultimo), qPrintable(fine));
+        for (const QString &x : call)
+            QCOMPARE(pagine.join(u'\n').count(x), 1);
+    }
+
+    // The print dialog offers the document's name as the PDF file name: "Log" or
+    // "Richiesta", the call and today's date, with nothing a file name cannot hold.
+    void nomeDelFile_data()
+    {
+        QTest::addColumn<QString>("modello");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("atteso");
+        const QString oggi = QDate::currentDate().toString(Qt::ISODate);
+        QTest::newRow("log") << "log.rpt"
+                             << "IZ0XYZ"
+                             << "Log IZ0XYZ " + oggi;
+        QTest::newRow("richiesta") << "accredito.rpt"
+                                   << "IZ0XYZ"
+                                   << "Richiesta IZ0XYZ " + oggi;
+        QTest::newRow("call con la barra") << "accredito.rpt"
+                                           << "IZ0XYZ/P"
+                                           << "Richiesta IZ0XYZ-P " + oggi;
+    }
+    void nomeDelFile()
+    {
+        QFETCH(QString, modello);
+        QFETCH(QString, call);
+        QFETCH(QString, atteso);
+        Programma p(molte(3, "C", 1));
+        QVERIFY(p.avviato);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        c.setReportFileName(p.a.sessione.dirprogramma + modello);
+        c.setFormulas(0,
+                      (modello == QLatin1String("log.rpt") ? "logcall = '" : "callrich = '") + call + u'\'');
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        QPrinter printer(QPrinter::HighResolution);
+        reports::applyPageSetup(*comp, &printer);
+        QCOMPARE(printer.docName(), atteso);
+    }
+
+    // A 13-character call and a 35-character section name stand on one line in their
+    // columns.
+    void colonneSenzaACapo_data()
+    {
+        QTest::addColumn<QString>("modello");
+        QTest::newRow("log") << "log.rpt";
+        QTest::newRow("richiesta") << "accredito.rpt";
+    }
+    void colonneSenzaACapo()
+    {
+        QFETCH(QString, modello);
+        const QString call = QStringLiteral("II2MARCONI/MM");
+        const QString nome = QStringLiteral("San Giovanni in Persiceto (Bologna)");
+        QCOMPARE(call.size(), 13);
+        QCOMPARE(nome.size(), 35);
+        Programma p(
+            {sezione("0101", nome, call, "C", "2005-12-28", "23.59", "PACKET", 1296, 599, 599, "JN54QQ")});
+        QVERIFY(p.avviato);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        c.setReportFileName(p.a.sessione.dirprogramma + modello);
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        QPrinter printer(QPrinter::HighResolution);
+        reports::applyPageSetup(*comp, &printer);
+        auto doc = comp->document();
+        doc->documentLayout()->setPaintDevice(&printer);
+        doc->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+        // The row of the record: the one that holds the call.
+        QTextTable *tabella = nullptr;
+        int riga = -1;
+        for (QTextBlock b = doc->begin(); b.isValid() && !tabella; b = b.next())
+            if (b.text() == call)
+                if (auto *t = qobject_cast<QTextTable *>(QTextCursor(b).currentTable())) {
+                    tabella = t;
+                    riga = t->cellAt(b.position()).row();
+                }
+        QVERIFY(tabella);
+        for (int col = 0; col < tabella->columns(); ++col) {
+            const QTextTableCell cella = tabella->cellAt(riga, col);
+            for (QTextBlock b = doc->findBlock(cella.firstPosition());
+                 b.isValid() && b.position() <= cella.lastPosition(); b = b.next())
+                QVERIFY2(b.layout()->lineCount() <= 1,
+                         qPrintable(QStringLiteral("colonna %1: «%2» su %3 righe")
+                                        .arg(col)
+                                        .arg(b.text())
+                                        .arg(b.layout()->lineCount())));
+        }
     }
 
     void domandaDiploma_data()

@@ -63,6 +63,8 @@ private slots:
     void uscita();
     void autoreUnaSolaFinestra();
     void aiuto();
+    void aiutoConF1_data();
+    void aiutoConF1();
 };
 
 void TestAvvio::avvioNormale()
@@ -551,6 +553,47 @@ void TestAvvio::aiuto()
     QVERIFY(viewer);
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Tarvoni")));
     QCOMPARE(m.mostrati.size(), 1);
+    delete a.menu.data();
+}
+
+void TestAvvio::aiutoConF1_data()
+{
+    QTest::addColumn<QString>("voce");
+    QTest::newRow("finestra principale") << "";
+    QTest::newRow("Tarvoni") << "G_Tarvoni";
+    QTest::newRow("LOG") << "S_log";
+    QTest::newRow("Accrediti") << "s_accrediti";
+    QTest::newRow("Info stazione") << "I_stazione";
+    QTest::newRow("Compatta archivi") << "U_compatta";
+}
+
+// F1 opens the help from whichever window has the focus.
+void TestAvvio::aiutoConF1()
+{
+    QFETCH(QString, voce);
+    ProgramDir pd;
+    pd.iniStandard();
+    pd.creaDatabase();
+    pd.copiaDaData("Tarvoni.hlp");
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    QWidget *w = a.menu.data();
+    if (!voce.isEmpty()) {
+        QVERIFY(QMetaObject::invokeMethod(a.menu.data(), (voce + "_Click").toLatin1().constData()));
+        w = a.menu->finestra(voce);
+        QVERIFY(w);
+    }
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *fuoco = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QVERIFY(!a.menu->finestra("I_manuale"));
+    QTest::keyClick(fuoco, Qt::Key_F1);
+    auto *viewer = qobject_cast<Aiuto *>(a.menu->finestra("I_manuale"));
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    for (const MessaggioMostrato &x : std::as_const(m.mostrati))
+        QVERIFY2(!x.testo.contains(QStringLiteral("guida")), qPrintable(x.testo));
     delete a.menu.data();
 }
 

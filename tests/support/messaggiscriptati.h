@@ -1,6 +1,7 @@
 #pragma once
-// A message service for tests: records every box (text, style, title) and answers
-// from a script. Without a scripted answer it answers OK (1), or No (7) for a question.
+// A message service for tests: records every box (text, style, title: 0, 4, 16, 36, 48,
+// 64 or 276, as the real one knows them) and answers from a script. Without a scripted answer it answers OK
+// (1), or No (7) for a question.
 
 #include "app/messageservice.h"
 

@@ -1,0 +1,208 @@
+// Every window of the menu with a larger font (the application font at 12 points; the
+// ctest entry test_finestre_144dpi runs it again on a screen of 144 dpi): no text of
+// a label, button, option, frame or box is cut, nothing falls outside its window, and
+// the station editor keeps each label on the row of its box.
+
+#include "shell/avvio.h"
+#include "shell/menu.h"
+#include "support/messaggiscriptati.h"
+#include "support/programdir.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+
+namespace {
+
+QString senzaAcceleratore(QString t)
+{
+    t.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    t.remove(u'&');
+    t.replace(u'\x01', u'&');
+    return t;
+}
+
+// What is cut in a window: one line per text that does not fit, or per control that
+// lies outside the window.
+QStringList tagliati(QWidget *finestra)
+{
+    QStringList fuori;
+    const QRect area = finestra->rect();
+    for (QWidget *w : finestra->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(finestra) || w->window() != finestra)
+            continue;
+        const QString nome =
+            w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        const QRect dove(w->mapTo(finestra, QPoint(0, 0)), w->size());
+        if (!w->inherits("QMenuBar") && !area.contains(dove))
+            fuori << QStringLiteral("%1: fuori dalla finestra (%2,%3 %4x%5 in %6x%7)")
+                         .arg(nome)
+                         .arg(dove.x())
+                         .arg(dove.y())
+                         .arg(dove.width())
+                         .arg(dove.height())
+                         .arg(area.width())
+                         .arg(area.height());
+        QString testo;
+        int larghezza = 0, altezza = 0;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->text().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText ||
+                Qt::mightBeRichText(l->text()))
+                continue;
+            testo = senzaAcceleratore(l->text());
+            const int bordo = 2 * l->margin() + 2 * l->frameWidth() + qMax(0, l->indent());
+            // The widest line against the room inside the label.
+            for (const QString &riga : testo.split(u'\n'))
+                larghezza = qMax(larghezza, fm.horizontalAdvance(riga));
+            larghezza += bordo;
+            altezza = fm.height() * int(testo.count(u'\n') + 1) + bordo;
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            if (b->text().isEmpty())
+                continue;
+            testo = senzaAcceleratore(b->text());
+            larghezza = b->minimumSizeHint().width();
+            // A push button's bevel takes room around the text; an option's text needs
+            // its own height only.
+            altezza = b->inherits("QPushButton") ? b->minimumSizeHint().height() : fm.height();
+            // The style's hint covers the text; the text alone must fit in any case.
+            larghezza = qMax(larghezza, fm.horizontalAdvance(testo));
+        } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+            testo = g->title();
+            larghezza = fm.horizontalAdvance(senzaAcceleratore(testo)) + fm.height();
+            altezza = fm.height();
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            testo = e->text();
+            altezza = fm.height() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            // A box the user cannot type in must show all it holds.
+            if (e->isReadOnly() && !testo.isEmpty())
+                larghezza = fm.horizontalAdvance(testo) +
+                            2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        } else {
+            continue;
+        }
+        if (larghezza > w->width() || altezza > w->height())
+            fuori << QStringLiteral("%1 «%2»: serve %3x%4, ha %5x%6")
+                         .arg(nome, testo)
+                         .arg(larghezza)
+                         .arg(altezza)
+                         .arg(w->width())
+                         .arg(w->height());
+    }
+    return fuori;
+}
+
+}  // namespace
+
+class TestFinestre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        QFont f = QApplication::font();
+        f.setPointSize(12);
+        QApplication::setFont(f);
+        qInfo("fonts at %g dpi, application font %d points",
+              QGuiApplication::primaryScreen()->logicalDotsPerInchY(), QApplication::font().pointSize());
+    }
+
+    void nienteTagliato_data()
+    {
+        QTest::addColumn<QString>("voce");
+        QTest::newRow("Menu") << "";
+        for (const char *v :
+             {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta", "U_accredita",
+              "U_importaadif", "U_esportaadif", "I_stazione", "I_autore", "I_manuale"})
+            QTest::newRow(v) << v;
+    }
+
+    void nienteTagliato()
+    {
+        QFETCH(QString, voce);
+        ProgramDir pd;
+        pd.iniStandard();
+        pd.creaDatabase();
+        pd.copiaDaData("Tarvoni.hlp");
+        pd.copiaDaData("emblema.jpg");
+        MessaggiScriptati m;
+        Avvio a(m);
+        QVERIFY(a.avvia(pd.path()));
+        QWidget *w = a.menu.data();
+        if (!voce.isEmpty()) {
+            QAction *azione = a.menu->findChild<QAction *>(voce);
+            QVERIFY(azione);
+            azione->trigger();
+            w = a.menu->finestra(voce);
+            QVERIFY(w);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QApplication::processEvents();
+        const QStringList fuori = tagliati(w);
+        // Windows still placed by fixed pixels: at 144 dpi their texts outgrow them.
+        // Known, to be laid out like the station editor; listed so that the test
+        // says when one of them is mended.
+        const QStringList aPixelFissi = {"",           "G_situazione", "S_log",         "s_accrediti",
+                                         "U_compatta", "U_accredita",  "U_importaadif", "U_esportaadif"};
+        if (QGuiApplication::primaryScreen()->logicalDotsPerInchY() > 120 && aPixelFissi.contains(voce))
+            QEXPECT_FAIL("", "finestra ancora a pixel fissi: a 144 dpi i testi non ci stanno", Continue);
+        QVERIFY2(fuori.isEmpty(), qPrintable(u'\n' + fuori.join(u'\n')));
+        delete a.menu.data();
+    }
+
+    // Each label of the station editor stands on the row of its box, just left of it.
+    void xsetupAllineato()
+    {
+        ProgramDir pd;
+        pd.iniStandard();
+        pd.creaDatabase();
+        MessaggiScriptati m;
+        Avvio a(m);
+        QVERIFY(a.avvia(pd.path()));
+        a.menu->I_stazione_Click();
+        QWidget *w = a.menu->finestra("I_stazione");
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const std::pair<const char *, const char *> coppie[] = {
+            {"Call", "txtcall"},  {"Label10", "txtwwloc"}, {"Label1", "txtnome"},      {"Label2", "txtvia"},
+            {"Label4", "txtcap"}, {"Label3", "txtcitta"},  {"Label9", "txtprovincia"}, {"Label7", "txtemail"},
+        };
+        for (const auto &[etichetta, campo] : coppie) {
+            const QWidget *l = w->findChild<QLabel *>(etichetta);
+            const QWidget *e = w->findChild<QLineEdit *>(campo);
+            QVERIFY(l && e);
+            const QRect rl(l->mapTo(w, QPoint(0, 0)), l->size());
+            const QRect re(e->mapTo(w, QPoint(0, 0)), e->size());
+            QVERIFY2(qAbs(rl.center().y() - re.center().y()) <= 2, etichetta);
+            QVERIFY2(rl.right() < re.left() && re.left() - rl.right() < 3 * l->fontMetrics().height(),
+                     etichetta);
+        }
+        // The rows in the order of the form; the two buttons side by side at the bottom.
+        auto alto = [&](const char *n) { return w->findChild<QWidget *>(n)->mapTo(w, QPoint(0, 0)).y(); };
+        QVERIFY(alto("txtcall") < alto("txtnome"));
+        QVERIFY(alto("txtnome") < alto("txtvia"));
+        QVERIFY(alto("txtvia") < alto("txtcap"));
+        QCOMPARE(alto("txtcap"), alto("txtcitta"));
+        QCOMPARE(alto("txtcap"), alto("txtprovincia"));
+        QVERIFY(alto("txtcap") < alto("txtemail"));
+        QVERIFY(alto("txtemail") < alto("cmdmodify"));
+        QCOMPARE(alto("cmdmodify"), alto("cmdesci"));
+        delete a.menu.data();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestFinestre t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_finestre.moc"
