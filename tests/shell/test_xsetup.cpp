@@ -3,8 +3,8 @@
 
 #include "support/ambiente.h"
 
-#include "shell/infomenu.h"
 #include "app/profilo.h"
+#include "shell/infomenu.h"
 #include "shell/xsetup.h"
 
 #include <QApplication>
@@ -113,8 +113,9 @@ void TestXsetup::caricamento()
     Ambiente amb;
     QVERIFY(amb.avvia());
     Avvio &a = amb.a;
-    QString *g[] = {&a.stazione.stazcall, &a.stazione.stazwwlocator, &a.stazione.staznome,      &a.stazione.stazvia,
-                    &a.stazione.stazcap,  &a.stazione.stazcitta,     &a.stazione.stazprovincia, &a.stazione.stazemail};
+    QString *g[] = {&a.stazione.stazcall,      &a.stazione.stazwwlocator, &a.stazione.staznome,
+                    &a.stazione.stazvia,       &a.stazione.stazcap,       &a.stazione.stazcitta,
+                    &a.stazione.stazprovincia, &a.stazione.stazemail};
     for (int i = 0; i < 8; ++i)
         *g[i] = valori[i];
     auto *w = amb.apri<Xsetup>(&Menu::I_stazione_Click, "I_stazione");
@@ -122,8 +123,16 @@ void TestXsetup::caricamento()
     QCOMPARE(w->windowTitle(), QStringLiteral("Info Stazione"));
     QCOMPARE(caselle(w), mostrati);
     QCOMPARE(globali(a), valori);  // loading changes no value
-    QCOMPARE(casella(w, "txtcall")->geometry(), QRect(168, 16, 97, 20));
-    QCOMPARE(bottone(w, "cmdmodify")->geometry(), QRect(360, 456, 53, 20));
+    // Laid out by rows so that any font fits: the boxes keep at least their described
+    // size, the boxes of one row share their line (Prov. with C.A.P. and Città), and the
+    // buttons stand below the fields.
+    QVERIFY(casella(w, "txtcall")->width() >= 97 && casella(w, "txtcall")->height() >= 20);
+    QCOMPARE(casella(w, "txtwwloc")->y(), casella(w, "txtcall")->y());
+    QCOMPARE(casella(w, "txtcitta")->y(), casella(w, "txtcap")->y());
+    QCOMPARE(casella(w, "txtprovincia")->y(), casella(w, "txtcap")->y());
+    QVERIFY(casella(w, "txtnome")->y() > casella(w, "txtcall")->y());
+    QVERIFY(bottone(w, "cmdmodify")->y() > casella(w, "txtemail")->y());
+    QVERIFY(bottone(w, "cmdmodify")->x() < bottone(w, "cmdesci")->x());
 }
 
 void TestXsetup::modifica_data()

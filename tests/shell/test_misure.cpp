@@ -205,4 +205,4 @@ int main(int argc, char **argv)
     TestFinestre t;
     return QTest::qExec(&t, argc, argv);
 }
-#include "test_finestre.moc"
+#include "test_misure.moc"
