@@ -229,16 +229,17 @@ bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const 
                          (origine == adif::Origine::Lotw   ? QStringLiteral(" (rapporto LoTW)")
                           : origine == adif::Origine::Eqsl ? QStringLiteral(" (eQSL ricevute)")
                                                            : QString()));
+    // The window shows this file before any word about it.
+    if (caricaSezioni()) {
+        proponi();
+        mostraProposta();
+    }
     if (origine == adif::Origine::Lotw && lettura.record.isEmpty()) {
         m_messages.mostra(QStringLiteral("%1: nessuna nuova conferma nel rapporto LoTW.").arg(nome),
                           msg::EsclamativoOk, TITOLO, this);
     } else if (m_contatti.isEmpty()) {
         m_messages.mostra(QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
                           msg::EsclamativoOk, TITOLO, this);
-    }
-    if (caricaSezioni()) {
-        proponi();
-        mostraProposta();
     }
     return true;
 }
@@ -290,8 +291,8 @@ void ImportaAdif::mostraProposta()
             c.ora,
             c.modo,
             banda(c.frequenza),
-            rapporto(c.rstDato),
-            rapporto(c.rstRicevuto),
+            c.rstDatoTesto.isEmpty() ? rapporto(c.rstDato) : c.rstDatoTesto,
+            c.rstRicevutoTesto.isEmpty() ? rapporto(c.rstRicevuto) : c.rstRicevutoTesto,
             c.locatore,
             adif::nomeStato(p.stato),
             adif::descrizione(p, s),

@@ -67,10 +67,11 @@ ImportaSezioni::ImportaSezioni(Sessione &sessione, MessageService &messages, QWi
                                                QStringLiteral("Campo dell'archivio")});
     ui->dbgcolonne->verticalHeader()->setVisible(false);
     ui->dbgcolonne->horizontalHeader()->setStretchLastSection(true);
-    QStringList titoli = {QStringLiteral("Riga"), sezioni::nomeCampo(sezioni::CODICE)};
+    // The outcome beside the code: a refused row says why without a scroll.
+    QStringList titoli = {QStringLiteral("Riga"), sezioni::nomeCampo(sezioni::CODICE),
+                          QStringLiteral("Esito")};
     for (int f = 1; f < sezioni::CAMPI; ++f)
         titoli << sezioni::nomeCampo(f);
-    titoli << QStringLiteral("Esito");
     ui->dbganteprima->setColumnCount(int(titoli.size()));
     ui->dbganteprima->setHorizontalHeaderLabels(titoli);
     ui->dbganteprima->verticalHeader()->setVisible(false);
@@ -239,21 +240,20 @@ void ImportaSezioni::mostraAnteprima()
     const QColor spenta = palette().color(QPalette::Disabled, QPalette::Text);
     for (int r = 0; r < k.righe.size(); ++r) {
         const sezioni::Riga &riga = k.righe[r];
-        QStringList celle = {QString::number(riga.linea), riga.codice};
+        QStringList celle = {QString::number(riga.linea), riga.codice, sezioni::descrizione(riga)};
         for (const QString &v : riga.valori)
             celle << v;
-        celle << sezioni::descrizione(riga);
         for (int c = 0; c < celle.size(); ++c) {
             auto *item = new QTableWidgetItem(celle[c]);
             if (riga.esito == sezioni::Esito::Rifiutata || riga.esito == sezioni::Esito::Invariata)
                 item->setForeground(spenta);
-            if ((c >= 2 && c < 2 + store::CAMPI_REGISTRO && riga.cambiati.contains(c - 2)) ||
+            if ((c >= 3 && riga.cambiati.contains(c - 3)) ||
                 (riga.esito == sezioni::Esito::Nuova && c == 1)) {
                 QFont f = item->font();
                 f.setBold(true);
                 item->setFont(f);
             }
-            if (c == celle.size() - 1)
+            if (c == 2)
                 item->setToolTip(celle[c]);
             g->setItem(r, c, item);
         }

@@ -784,10 +784,10 @@ void TestFinestre::fileDiGuasti()
     ImportaAdif *w = b.importa();
     const QString log = b.scriviFile("guasti.adi", fixture("tag-danneggiato.adi"));
     b.scegli(w, log);
-    QCOMPARE(
-        righeGriglia(griglia(w)),
-        (QStringList{"0105|Sezione di 0105|IQ1XAT|01/07/2023|14.00|SSB|20m||59||Lavorato|Nuovo collegamento",
-                     "0106|Sezione di 0106|IQ1XNO|01/08/2023|09.00|CW|40m||||Lavorato|Nuovo collegamento"}));
+    QCOMPARE(righeGriglia(griglia(w)),
+             (QStringList{
+                 "0105|Sezione di 0105|IQ1XAT|01/07/2023|14.00|SSB|20m|+00|59||Lavorato|Nuovo collegamento",
+                 "0106|Sezione di 0106|IQ1XNO|01/08/2023|09.00|CW|40m||||Lavorato|Nuovo collegamento"}));
     QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),
              QStringLiteral(
                  "2 contatti letti, 2 abbinati a 2 sezioni; 0 nominativi senza sezione. 1 record con un "

@@ -391,17 +391,18 @@ void TestSezioni::importa()
     QCOMPARE(qobject_cast<QComboBox *>(colonne->cellWidget(0, 2))->currentText(), QStringLiteral("Codice"));
     QCOMPARE(qobject_cast<QComboBox *>(colonne->cellWidget(12, 2))->currentText(),
              QStringLiteral("(non importare)"));
-    QCOMPARE(anteprima(w),
-             (QStringList{
-                 "2|0101|Sezione di Torino|Via delle Antenne 1|10121|Torino|TO|Casella Postale 1; 10121 "
-                 "Torino|Radio Club Le Torri|IQ1XTO|II1XTO|JN35UB||Aggiornata: indirizzo, cap, città, "
-                 "provincia, recapito posta, intitolazione",
-                 "3|0150|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
-                 "Romagnole\"|IQ4XFO||JN64EF|IK4ABC|Nuova sezione",
-                 "4|0160|Sezione di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN45||Rifiutata: locatore "
-                 "«JN45» non convertibile (servono sei caratteri, come JN45AB)",
-                 "5||Senza codice|||||||IQ1ZZZ||||Rifiutata: manca il codice",
-             }));
+    QCOMPARE(
+        anteprima(w),
+        (QStringList{
+            "2|0101|Aggiornata: indirizzo, cap, città, provincia, recapito posta, intitolazione|Sezione di "
+            "Torino|Via delle Antenne 1|10121|Torino|TO|Casella Postale 1; 10121 Torino|Radio Club Le "
+            "Torri|IQ1XTO|II1XTO|JN35UB|",
+            "3|0150|Nuova sezione|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
+            "Romagnole\"|IQ4XFO||JN64EF|IK4ABC",
+            "4|0160|Rifiutata: locatore «JN45» non convertibile (servono sei caratteri, come JN45AB)|Sezione "
+            "di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN45|",
+            "5||Rifiutata: manca il codice|Senza codice|||||||IQ1ZZZ|||",
+        }));
     QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),
              QStringLiteral("4 righe: 1 nuove sezioni, 1 aggiornate, 0 invariate, 2 rifiutate. Sezioni "
                             "dell'archivio che il file non elenca (restano come sono): 2 (0102, 0103). "
@@ -445,11 +446,12 @@ void TestSezioni::colonnaCambiata()
     QVERIFY(b.avviato);
     ImportaSezioni *w = b.importa();
     QVERIFY(w->leggiDati(fixture("elenco-utf8-bom.csv"), QStringLiteral("sezioni.csv")));
-    QCOMPARE(anteprima(w).first().section(u'|', -1), QStringLiteral("Aggiornata: recapito posta, locatore"));
+    QCOMPARE(anteprima(w).first().section(u'|', 2, 2),
+             QStringLiteral("Aggiornata: recapito posta, locatore"));
     w->assegnaColonna(2, sezioni::NESSUNO);  // "recapito posta" not imported
-    QCOMPARE(anteprima(w).first().section(u'|', -1), QStringLiteral("Aggiornata: locatore"));
+    QCOMPARE(anteprima(w).first().section(u'|', 2, 2), QStringLiteral("Aggiornata: locatore"));
     w->assegnaColonna(1, 1 + store::RegDedica);  // "nome" into the dedication
-    QCOMPARE(anteprima(w).first().section(u'|', -1), QStringLiteral("Aggiornata: intitolazione, locatore"));
+    QCOMPARE(anteprima(w).first().section(u'|', 2, 2), QStringLiteral("Aggiornata: intitolazione, locatore"));
     w->assegnaColonna(0, sezioni::NESSUNO);  // no code column: nothing can be imported
     QCOMPARE(
         w->findChild<QLabel *>("lblriepilogo")->text(),

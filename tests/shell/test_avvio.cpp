@@ -27,7 +27,10 @@ QByteArray bytesDi(const QString &f)
     return file.readAll();
 }
 
-QString etichetta(Avvio &a, const char *nome) { return a.menu->findChild<QLabel *>(nome)->text(); }
+QString etichetta(Avvio &a, const char *nome)
+{
+    return a.menu->findChild<QLabel *>(nome)->text();
+}
 
 const QByteArray kIniTutteVuote = "[INI_utente]\r\nINI_call=\r\nINI_nome=\r\nINI_wwlocator=\r\nINI_via=\r\n"
                                   "INI_citt\xe0=\r\nINI_cap=\r\nINI_provincia=\r\nINI_email=\r\n";
@@ -106,24 +109,45 @@ void TestAvvio::chiavi_data()
     QTest::addColumn<QString>("cap");
     QTest::addColumn<QString>("inUso");
 
-    const QByteArray resto = "INI_via=Via Po 2\r\nINI_citt\xe0=torino\r\nINI_provincia=TO\r\nINI_email=x@y.invalid\r\n";
+    const QByteArray resto =
+        "INI_via=Via Po 2\r\nINI_citt\xe0=torino\r\nINI_provincia=TO\r\nINI_email=x@y.invalid\r\n";
     QTest::newRow("chiave call assente")
-        << "[INI_utente]\r\nINI_nome=Anna\r\nINI_wwlocator=JN35RB\r\nINI_cap=10100\r\n" + resto << QStringList()
-        << "MANCA PARAMETRO" << "JN35RB" << "Anna" << "10100" << "MANCA PARAMETRO Anna";
+        << "[INI_utente]\r\nINI_nome=Anna\r\nINI_wwlocator=JN35RB\r\nINI_cap=10100\r\n" + resto
+        << QStringList() << "MANCA PARAMETRO"
+        << "JN35RB"
+        << "Anna"
+        << "10100"
+        << "MANCA PARAMETRO Anna";
     QTest::newRow("cap presente e vuoto")
         << "[INI_utente]\r\nINI_call=IK1AAA\r\nINI_nome=Anna\r\nINI_wwlocator=JN35RB\r\nINI_cap=\r\n" + resto
-        << QStringList{"Manca codice CAP .... Continuare ?"} << "IK1AAA" << "JN35RB" << "Anna" << "99999"
+        << QStringList{"Manca codice CAP .... Continuare ?"} << "IK1AAA"
+        << "JN35RB"
+        << "Anna"
+        << "99999"
         << "IK1AAA Anna";
     QTest::newRow("minuscole: call e locatore in maiuscolo")
-        << "[INI_utente]\r\nINI_call=ik1aaa\r\nINI_nome=anna bianchi\r\nINI_wwlocator=jn35rb\r\nINI_cap=10100\r\n" +
+        << "[INI_utente]\r\nINI_call=ik1aaa\r\nINI_nome=anna "
+           "bianchi\r\nINI_wwlocator=jn35rb\r\nINI_cap=10100\r\n" +
                resto
-        << QStringList() << "IK1AAA" << "JN35RB" << "anna bianchi" << "10100" << "IK1AAA anna bianchi";
+        << QStringList() << "IK1AAA"
+        << "JN35RB"
+        << "anna bianchi"
+        << "10100"
+        << "IK1AAA anna bianchi";
     QTest::newRow("nomi chiave come li scrive l'editor")
-        << "[INI_UTENTE]\r\nINI_Call=IK1AAA\r\nINI_Nome=Anna\r\nINI_WWLocator=JN35RB\r\nINI_cap=10100\r\n" + resto
-        << QStringList() << "IK1AAA" << "JN35RB" << "Anna" << "10100" << "IK1AAA Anna";
-    QTest::newRow("sezione mancante") << QByteArray("[Altro]\r\nx=1\r\n") << QStringList() << "MANCA PARAMETRO"
-                                      << "MANCA PARAMETRO" << "Manca parametro" << "Manca parametro"
-                                      << "MANCA PARAMETRO Manca parametro";
+        << "[INI_UTENTE]\r\nINI_Call=IK1AAA\r\nINI_Nome=Anna\r\nINI_WWLocator=JN35RB\r\nINI_cap=10100\r\n" +
+               resto
+        << QStringList() << "IK1AAA"
+        << "JN35RB"
+        << "Anna"
+        << "10100"
+        << "IK1AAA Anna";
+    QTest::newRow("sezione mancante")
+        << QByteArray("[Altro]\r\nx=1\r\n") << QStringList() << "MANCA PARAMETRO"
+        << "MANCA PARAMETRO"
+        << "Manca parametro"
+        << "Manca parametro"
+        << "MANCA PARAMETRO Manca parametro";
 }
 
 void TestAvvio::chiavi()
@@ -168,15 +192,18 @@ void TestAvvio::tutteLeChiaviVuote()
     QStringList testi;
     for (const auto &b : m.mostrati)
         testi << b.testo;
-    QCOMPARE(testi, (QStringList{"Manca Call  .... Continuare ?", "Manca Nome  .... Continuare ?",
-                                 "Manca locator  .... Continuare ?", "Manca Nome via .... Continuare ?",
-                                 "Manca Nome citta .... Continuare ?", "Manca codice CAP .... Continuare ?",
-                                 "Manca sigla provincia .... Continuare ?", "Manca EMail .... Continuare ?"}));
+    QCOMPARE(testi,
+             (QStringList{"Manca Call  .... Continuare ?", "Manca Nome  .... Continuare ?",
+                          "Manca locator  .... Continuare ?", "Manca Nome via .... Continuare ?",
+                          "Manca Nome citta .... Continuare ?", "Manca codice CAP .... Continuare ?",
+                          "Manca sigla provincia .... Continuare ?", "Manca EMail .... Continuare ?"}));
     QCOMPARE(a.messaggi.rispostamessaggio, qint16(msg::No));
-    const QStringList valori{a.stazione.stazcall, a.stazione.staznome, a.stazione.stazwwlocator, a.stazione.stazvia,
-                             a.stazione.stazcitta, a.stazione.stazcap, a.stazione.stazprovincia, a.stazione.stazemail};
-    QCOMPARE(valori, (QStringList{"Call", "Utente", LOCATORE_PREDEFINITO, "via dimostrativa",
-                                  QString::fromUtf8("Città dimostrativa"), "99999", "XX", EMAIL_PREDEFINITA}));
+    const QStringList valori{a.stazione.stazcall,      a.stazione.staznome,  a.stazione.stazwwlocator,
+                             a.stazione.stazvia,       a.stazione.stazcitta, a.stazione.stazcap,
+                             a.stazione.stazprovincia, a.stazione.stazemail};
+    QCOMPARE(valori,
+             (QStringList{"Call", "Utente", LOCATORE_PREDEFINITO, "via dimostrativa",
+                          QString::fromUtf8("Città dimostrativa"), "99999", "XX", EMAIL_PREDEFINITA}));
     QVERIFY(a.sessione.coordinatestazione);
     delete a.menu.data();
 }
@@ -362,15 +389,18 @@ void TestAvvio::menuVociEOrdine()
                 riga += QStringLiteral(" | ") + sub->objectName() + u' ' + sub->text();
         barra << riga;
     }
-    QCOMPARE(barra, (QStringList{
-                        "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti",
-                        "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
-                        QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
-                                          "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
-                                          "U_esportaadif &Esporta ADIF..."),
-                        "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
-                        "Mnu_esci &Esci",
-                    }));
+    QCOMPARE(barra,
+             (QStringList{
+                 "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti | "
+                 "G_collegamenti Collegamenti &importati",
+                 "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
+                 QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
+                                   "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
+                                   "U_esportaadif &Esporta ADIF... | U_importasezioni Importa "
+                                   "e&lenco sezioni... | U_esportasezioni Esporta elenco se&zioni..."),
+                 "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
+                 "Mnu_esci &Esci",
+             }));
     delete a.menu.data();
 }
 
