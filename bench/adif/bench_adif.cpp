@@ -149,11 +149,11 @@ Giro importa(const QString &file, const QList<adif::Sezione> &sez)
         return {};
     const adif::Lettura l = adif::leggi(f.readAll());
     const double cpu1 = cpuMs();
-    const bool lotw = adif::rapportoLotw(l.intestazione);
+    const adif::Origine origine = adif::origine(l);
     QList<adif::Contatto> contatti;
     contatti.reserve(l.record.size());
     for (int i = 0; i < l.record.size(); ++i)
-        if (auto c = adif::contatto(l.record[i], lotw)) {
+        if (auto c = adif::contatto(l.record[i], origine)) {
             c->indice = i;
             contatti.append(std::move(*c));
         }

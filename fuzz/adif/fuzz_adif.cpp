@@ -24,10 +24,10 @@ bool timeOfDay(const QString &ora)
     return okHours && okMinutes && hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60;
 }
 
-void checkContact(const adif::Record &r, bool lotw, const fuzz::Described &what)
+void checkContact(const adif::Record &r, adif::Origine origine, const fuzz::Described &what)
 {
     QString why;
-    const auto c = adif::contatto(r, lotw, &why);
+    const auto c = adif::contatto(r, origine, &why);
     if (!c) {
         if (why.isEmpty())
             fuzz::fail("a record refused as a contact without a reason", what);
@@ -62,7 +62,7 @@ void checkContact(const adif::Record &r, bool lotw, const fuzz::Described &what)
     e.locatore = c->locatore;
     e.stato = stato;
     const adif::Record written = adif::recordEsportato(e);
-    const auto back = adif::contatto(written, false, &why);
+    const auto back = adif::contatto(written, adif::Origine::Log, &why);
     if (!back)
         fuzz::fail("an exported contact is refused on reading", what + QStringLiteral(": ") + why);
     const auto differs = [&](const char *field, const QString &was, const QString &is) {
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::fail("the ADIF reader breaks one of its own properties", what + QStringLiteral(": ") + broken);
 
     const adif::Lettura lettura = adif::leggi(bytes);
-    const bool lotw = adif::rapportoLotw(lettura.intestazione);
+    const adif::Origine origine = adif::origine(lettura);
     for (const adif::Record &r : lettura.record)
-        checkContact(r, lotw, what);
+        checkContact(r, origine, what);
     return 0;
 }

@@ -81,6 +81,7 @@ Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatt
 
     QList<QList<int>> trovati(sezioni.size());
     QSet<QString> nonAbbinati;
+    esito.sezioneDi.fill(-1, contatti.size());
     for (int c = 0; c < contatti.size(); ++c) {
         const auto it = perCall.constFind(contatti[c].chiave);
         if (it == perCall.constEnd()) {
@@ -88,6 +89,7 @@ Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatt
             continue;
         }
         ++esito.abbinati;
+        esito.sezioneDi[c] = it.value().first();
         for (int s : it.value())
             trovati[s].append(c);
     }

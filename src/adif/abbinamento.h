@@ -58,6 +58,7 @@ struct Abbinamento
     int contatti = 0;          // contacts given
     int abbinati = 0;          // contacts that belong to some section
     QStringList nonAbbinati;   // calls of the other contacts, once each, sorted
+    QList<int> sezioneDi;      // for each contact, the (first) section it belongs to, or -1
     int daScrivere() const;
     int conferme() const;  // proposals that raise the status of a held contact
 };

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -119,10 +120,19 @@ public:
             e.lunghezzeInByte = 0;  // the fields seen are read again as records
         records(inizio < 0 ? 0 : inizio);
         if (!e.adif) {
-            e.errore = NON_ADIF;
             e.record.clear();
+            e.righe.clear();
+            e.danneggiati.clear();
+            e.scartati.clear();
             e.malformati = 0;
             e.intestazione = {};
+            e.lunghezzeInByte = 0;
+            if (!rispostaLotwVuota()) {
+                e.errore = NON_ADIF;
+                e.intestazione = {};
+                e.banner.clear();
+                e.lunghezzeInByte = 0;
+            }
         }
     }
 
@@ -132,14 +142,18 @@ private:
     {
         Record r;
         qsizetype pos = 0;
+        qsizetype primoTag = -1;
         for (;;) {
             const qsizetype p = t.indexOf(u'<', pos);
             if (p < 0)
                 return -1;
             const Tag tag = leggiTag(t, p);
+            if (primoTag < 0 && (tag.tipo == Tag::Marcatore || tag.tipo == Tag::Campo))
+                primoTag = p;
             if (tag.tipo == Tag::Marcatore || (tag.tipo == Tag::Campo && fineNome(tag.nome))) {
                 if (uguale(tag.nome, QLatin1StringView("EOH"))) {
                     e.intestazione = r;
+                    e.banner = t.left(primoTag).trimmed().toString();
                     return tag.fine;
                 }
                 if (uguale(tag.nome, QLatin1StringView("EOR")))
@@ -158,19 +172,103 @@ private:
         }
     }
 
+    // LoTW answers a query without new confirmations with its banner and a few fields,
+    // but neither <EOH> nor any record: that is an empty report, not a stranger's file.
+    bool rispostaLotwVuota()
+    {
+        Record r;
+        bool fine = false;
+        qsizetype pos = 0;
+        qsizetype primoTag = -1;
+        for (;;) {
+            const qsizetype p = t.indexOf(u'<', pos);
+            if (p < 0)
+                break;
+            const Tag tag = leggiTag(t, p);
+            if (primoTag < 0 && (tag.tipo == Tag::Marcatore || tag.tipo == Tag::Campo))
+                primoTag = p;
+            if (tag.tipo == Tag::Marcatore) {
+                if (uguale(tag.nome, QLatin1StringView("APP_LOTW_EOF")))
+                    fine = true;
+                pos = tag.fine;
+            } else if (tag.tipo == Tag::Campo) {
+                QString valore;
+                qsizetype dopo = 0;
+                if (!valoreDi(tag, &valore, &dopo))
+                    return false;
+                r.campi.append({nome(tag.nome), valore});
+                pos = dopo;
+            } else {
+                pos = p + 1;
+            }
+        }
+        if (r.campi.isEmpty() && !fine)
+            return false;
+        if (!fine && r.valore(u"PROGRAMID").compare(QLatin1StringView("LoTW"), Qt::CaseInsensitive) != 0)
+            return false;
+        e.adif = true;
+        e.intestazione = r;
+        e.banner = t.left(primoTag).trimmed().toString();
+        e.lunghezzeInByte = 0;
+        return true;
+    }
+
+    // The line (from 1) of a position; positions come in increasing order.
+    int riga(qsizetype pos)
+    {
+        if (pos < ultimaPos) {
+            ultimaPos = 0;
+            ultimaRiga = 1;
+        }
+        ultimaRiga += int(t.mid(ultimaPos, pos - ultimaPos).count(u'\n'));
+        ultimaPos = pos;
+        return ultimaRiga;
+    }
+
+    // A broken tag as the user can find it in the file: up to its '>' or a few characters.
+    QString testoTag(qsizetype p) const
+    {
+        const qsizetype chiusa = t.indexOf(u'>', p);
+        QString s = (chiusa >= 0 && chiusa - p < 40 ? t.mid(p, chiusa - p + 1) : t.mid(p, 30)).toString();
+        for (QChar &c : s)
+            if (c.unicode() < 0x20)
+                c = u' ';
+        return chiusa >= 0 && chiusa - p < 40 ? s : s + QStringLiteral("...");
+    }
+
     void records(qsizetype pos)
     {
         Record r;
-        bool rotto = false;
+        QStringList persi;      // the fields this record lost, in words
+        qsizetype inizio = -1;  // where the record's first tag is
         const auto chiudi = [&](bool fineFile) {
             const qsizetype campi = r.campi.size();
-            if (rotto || (fineFile && campi > 0))
-                ++e.malformati;
-            else if (campi > 0)
-                e.record.append(std::move(r));
+            if (campi > 0 || !persi.isEmpty()) {
+                Guasto g;
+                g.riga = riga(inizio);
+                g.call = r.valore(u"CALL");
+                if (fineFile) {
+                    persi.prepend(QStringLiteral("record senza <EOR> alla fine del file"));
+                    g.motivo = persi.join(QStringLiteral("; "));
+                    e.scartati.append(g);
+                } else if (campi == 0) {
+                    g.motivo = persi.join(QStringLiteral("; "));
+                    e.scartati.append(g);
+                } else {
+                    if (!persi.isEmpty()) {
+                        g.motivo = persi.join(QStringLiteral("; "));
+                        g.record = int(e.record.size());
+                        e.danneggiati.append(g);
+                    }
+                    e.record.append(std::move(r));
+                    e.righe.append(g.riga);
+                }
+            }
+            e.malformati = int(e.scartati.size());
             r = Record();
             r.campi.reserve(std::max<qsizetype>(campi, 8));  // records of a file look alike
-            rotto = false;
+            persi.clear();
+            inizio = -1;
         };
         for (;;) {
             const qsizetype p = t.indexOf(u'<', pos);
@@ -182,7 +280,10 @@ private:
                 pos = p + 1;
                 break;
             case Tag::Rotto:
-                rotto = true;
+                // The field is lost, the record is not: the next tag goes on with it.
+                if (inizio < 0)
+                    inizio = p;
+                persi.append(QStringLiteral("marcatore non valido %1").arg(testoTag(p)));
                 pos = p + 1;
                 break;
             case Tag::Marcatore:
@@ -190,19 +291,27 @@ private:
                 if (fineNome(tag.nome)) {
                     if (uguale(tag.nome, QLatin1StringView("EOR"))) {
                         e.adif = true;
+                        if (inizio < 0)
+                            inizio = p;
                         chiudi(false);
                     }
                     pos = tag.fine;
                 } else if (tag.tipo == Tag::Marcatore) {
                     pos = tag.fine;  // a tag without a length carries no data
                 } else {
+                    if (inizio < 0)
+                        inizio = p;
                     QString valore;
                     qsizetype dopo = 0;
                     if (valoreDi(tag, &valore, &dopo)) {
                         r.campi.append({nome(tag.nome), std::move(valore)});
                         pos = dopo;
                     } else {
-                        rotto = true;  // runs past the end: look for the next <EOR> after the tag
+                        // Runs past the end: the field is lost, what follows its tag is read on.
+                        persi.append(
+                            QStringLiteral("il campo %1 dichiara %2 caratteri, oltre la fine del file")
+                                .arg(nome(tag.nome))
+                                .arg(tag.lunghezza));
                         pos = tag.fine;
                     }
                 }
@@ -274,6 +383,8 @@ private:
     bool utf8;
     Lettura &e;
     QHash<QStringView, QString> nomi;
+    qsizetype ultimaPos = 0;
+    int ultimaRiga = 1;
 };
 
 QString nomeAscii(QStringView n)
@@ -328,11 +439,14 @@ void leggiAdx(const QByteArray &bytes, Lettura &e)
                     continue;
                 }
                 Record r;
+                const int riga = int(x.lineNumber());
                 campiXml(x, r);
                 if (x.hasError())
                     break;
-                if (!r.campi.isEmpty())
+                if (!r.campi.isEmpty()) {
                     e.record.append(std::move(r));
+                    e.righe.append(riga);
+                }
             }
         } else {
             x.skipCurrentElement();
@@ -341,8 +455,13 @@ void leggiAdx(const QByteArray &bytes, Lettura &e)
             break;
     }
     // Past a break in the XML nothing more can be read: count what was lost as one record.
-    if (x.hasError())
-        ++e.malformati;
+    if (x.hasError()) {
+        Guasto g;
+        g.riga = int(x.lineNumber());
+        g.motivo = QStringLiteral("XML interrotto: %1").arg(x.errorString());
+        e.scartati.append(g);
+        e.malformati = int(e.scartati.size());
+    }
 }
 
 bool inizioXml(const QByteArray &bytes)
@@ -465,6 +584,19 @@ QString proprietaRotte(const QByteArray &bytes)
     }
     if (a.malformati < 0 || a.lunghezzeInByte < 0)
         return QStringLiteral("negative count");
+    if (a.righe.size() != a.record.size())
+        return QStringLiteral("a line for every record");
+    if (a.malformati != a.scartati.size() || a.danneggiati != b.danneggiati || a.scartati != b.scartati)
+        return QStringLiteral("the records skipped or damaged are not counted consistently");
+    for (qsizetype i = 0; i < a.danneggiati.size(); ++i) {
+        const Guasto &g = a.danneggiati[i];
+        if (g.record < 0 || g.record >= a.record.size() ||
+            (i > 0 && g.record <= a.danneggiati[i - 1].record) || g.motivo.isEmpty() || g.riga < 1)
+            return QStringLiteral("a damaged record named wrongly");
+    }
+    for (const Guasto &g : a.scartati)
+        if (g.record != -1 || g.motivo.isEmpty() || g.riga < 0)
+            return QStringLiteral("a skipped record named wrongly");
     for (const Record &r : a.record) {
         if (r.campi.isEmpty())
             return QStringLiteral("a record without fields");

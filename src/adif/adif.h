@@ -12,8 +12,12 @@
 //    a tag or the end, but what follows LEN bytes is, the bytes are taken;
 //  - values are taken without surrounding blanks;
 //  - the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8;
-//  - a record with a broken tag, a length running past the end or no <EOR> is skipped
-//    and counted; the reading goes on with the next record.
+//  - a broken tag, or a length running past the end, loses that field only: the record
+//    keeps its other fields and is named in danneggiati; a record left with no field, or
+//    without <EOR> at the end of the file, is skipped and named in scartati;
+//  - a file with neither <EOH> nor <EOR> whose fields say it is a LoTW answer
+//    (PROGRAMID LoTW, or the <APP_LoTW_EOF> marker) is an empty LoTW report: its fields
+//    are the header, and it has no records.
 // Reading .adx: the XML form; APP fields become APP_<PROGRAMID>_<FIELDNAME>. A file whose
 // XML breaks half-way keeps the records before the break and counts one skipped record.
 
@@ -45,15 +49,29 @@ struct Record
 enum class Formato { Adi, Adx };
 enum class Codifica { Utf8, Windows1252 };
 
+// A record that lost a field (danneggiati) or was skipped whole (scartati).
+struct Guasto
+{
+    int riga = 0;     // line of the file where the record begins (from 1)
+    QString call;     // its CALL, when it has one
+    QString motivo;   // in Italian
+    int record = -1;  // index in Lettura::record of a record kept; -1 for one skipped
+    bool operator==(const Guasto &) const = default;
+};
+
 struct Lettura
 {
     bool adif = false;  // false: not an ADIF file, errore says why
     QString errore;
     Formato formato = Formato::Adi;
     Codifica codifica = Codifica::Utf8;
+    QString banner;  // the text before the header's first tag, trimmed (.adi only)
     Record intestazione;
     QList<Record> record;
-    int malformati = 0;       // records skipped
+    QList<int> righe;  // the line where each record begins
+    QList<Guasto> danneggiati;
+    QList<Guasto> scartati;
+    int malformati = 0;       // records skipped (scartati.size())
     int lunghezzeInByte = 0;  // field lengths read as UTF-8 bytes
 };
 

@@ -179,7 +179,7 @@ QString oraAdif(const QString &ora)
 
 }  // namespace
 
-std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
+std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore)
 {
     const auto rifiuta = [errore](const QString &perche) {
         if (errore)
@@ -202,6 +202,9 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
         Qsl,
         Lotw,
         Eqsl,
+        DataQsl,
+        DataLotw,
+        DataEqsl,
         ModoProprio,
         StatoProprio,
         Nomi
@@ -221,6 +224,9 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
         {QStringLiteral("QSL_RCVD"), Qsl},
         {QStringLiteral("LOTW_QSL_RCVD"), Lotw},
         {QStringLiteral("EQSL_QSL_RCVD"), Eqsl},
+        {QStringLiteral("QSLRDATE"), DataQsl},
+        {QStringLiteral("LOTW_QSLRDATE"), DataLotw},
+        {QStringLiteral("EQSL_QSLRDATE"), DataEqsl},
         {CAMPO_MODO, ModoProprio},
         {CAMPO_STATO, StatoProprio},
     };
@@ -257,22 +263,63 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
         c.ora = o.left(2) + u'.' + o.mid(2, 2);
     }
 
+    c.modoAdif = valore(Modo).trimmed().toString().toUpper();
+    c.sottomodoAdif = valore(Sottomodo).trimmed().toString().toUpper();
     c.modo = v[ModoProprio] ? v[ModoProprio]->toUpper()
                             : modoDaAdif(valore(Modo), valore(Sottomodo), valore(Propagazione));
+    if (c.modoAdif.isEmpty() && !c.modo.isEmpty())
+        c.modoAdif = c.modo;  // the program's own mode text, or SAT
 
-    const double f = numeroIniziale(valore(Freq));
-    c.frequenza = f > 0 && std::isfinite(f) ? f : frequenzaDaBanda(valore(Banda));
-    c.rstDato = rapporto(valore(Dato));
-    c.rstRicevuto = rapporto(valore(Ricevuto));
+    // FREQ counts only as a plain decimal inside a band, and inside BAND when the file
+    // gives one; else BAND alone says the band (1e308 with 20m is 20 m, not 1 MHz).
+    const QString bandaFile = [&] {
+        const QString b = valore(Banda).trimmed().toString().toLower();
+        return frequenzaDaBanda(b) > 0 ? b : QString();
+    }();
+    const double f = decimaleSemplice(valore(Freq));
+    const QString bandaFreq = f > 0 ? bandaAdif(f) : QString();
+    if (!bandaFreq.isEmpty() && (bandaFile.isEmpty() || bandaFile == bandaFreq)) {
+        c.frequenzaEsatta = f;
+        c.frequenza = f;
+        c.banda = bandaFreq;
+    } else {
+        c.banda = bandaFile;
+        c.frequenza = frequenzaDaBanda(bandaFile);
+    }
+    // An eQSL inbox is written by the other station: its RST_SENT is the report we received.
+    const bool eqsl = origine == Origine::Eqsl;
+    c.rstDatoTesto = valore(eqsl ? Ricevuto : Dato).trimmed().toString();
+    c.rstRicevutoTesto = valore(eqsl ? Dato : Ricevuto).trimmed().toString();
+    c.rstDato = rapporto(c.rstDatoTesto);
+    c.rstRicevuto = rapporto(c.rstRicevutoTesto);
     // Upper-cased before the cut: a letter may grow ("ß" is "SS"); "JN35b u" is JN35B.
     c.locatore = valore(Griglia).toString().toUpper().left(6).trimmed();
 
-    if (si(valore(Qsl)))
-        c.conferme |= lotw ? ConfermaLotw : ConfermaCartacea;
-    if (si(valore(Lotw)))
-        c.conferme |= ConfermaLotw;
-    if (si(valore(Eqsl)))
+    const auto dataDi = [&](int n) {
+        const QStringView d = valore(n).trimmed();
+        return d.size() == 8 && cifre(d)
+                   ? QDate(int(d.left(4).toInt()), int(d.mid(4, 2).toInt()), int(d.mid(6, 2).toInt()))
+                   : QDate();
+    };
+    if (eqsl) {
+        // QSL_SENT and QSL_RCVD there are the sender's: only the eQSL itself counts.
         c.conferme |= ConfermaEqsl;
+        c.dataEqsl = dataDi(DataEqsl);
+    } else {
+        if (si(valore(Qsl))) {
+            c.conferme |= origine == Origine::Lotw ? ConfermaLotw : ConfermaCartacea;
+            (origine == Origine::Lotw ? c.dataLotw : c.dataCartacea) = dataDi(DataQsl);
+        }
+        if (si(valore(Lotw))) {
+            c.conferme |= ConfermaLotw;
+            if (!c.dataLotw.isValid())
+                c.dataLotw = dataDi(DataLotw);
+        }
+        if (si(valore(Eqsl))) {
+            c.conferme |= ConfermaEqsl;
+            c.dataEqsl = dataDi(DataEqsl);
+        }
+    }
     const QString proprio = valore(StatoProprio).toString().toUpper();
     if (proprio == u"L" || proprio == u"C" || proprio == u"A")
         c.statoProprio = proprio;
@@ -282,6 +329,21 @@ std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore)
 bool rapportoLotw(const Record &intestazione)
 {
     return intestazione.valore(u"PROGRAMID").compare(u"LoTW", Qt::CaseInsensitive) == 0;
+}
+
+bool inboxEqsl(const Record &intestazione, const QString &banner)
+{
+    return intestazione.valore(u"PROGRAMID").startsWith(u"eQSL.cc", Qt::CaseInsensitive) ||
+           banner.contains(u"Export from eQSL.cc", Qt::CaseInsensitive);
+}
+
+Origine origine(const Lettura &lettura)
+{
+    if (rapportoLotw(lettura.intestazione))
+        return Origine::Lotw;
+    if (inboxEqsl(lettura.intestazione, lettura.banner))
+        return Origine::Eqsl;
+    return Origine::Log;
 }
 
 QString chiaveCall(QStringView call)
@@ -346,6 +408,31 @@ QString bandaDaFrequenza(double mhz)
     return QString();
 }
 
+QString bandaAdif(double mhz)
+{
+    for (const Banda &x : BANDE)
+        if (mhz >= x.da && mhz <= x.a)
+            return QString::fromLatin1(x.nome);
+    return QString();
+}
+
+double decimaleSemplice(QStringView testo)
+{
+    const QStringView t = testo.trimmed();
+    if (t.isEmpty() || t.size() > 20)
+        return 0;
+    int punti = 0, cifre = 0;
+    for (QChar ch : t) {
+        if (ch == u'.')
+            ++punti;
+        else if (ch >= u'0' && ch <= u'9')
+            ++cifre;
+        else
+            return 0;
+    }
+    return punti <= 1 && cifre > 0 ? numeroIniziale(t) : 0;
+}
+
 bool frequenzaInBanda(double mhz)
 {
     for (const Banda &x : BANDE)
@@ -365,6 +452,11 @@ QString modoDaAdif(QStringView mode, QStringView submode, QStringView propMode)
     if (m.isEmpty() && propMode.trimmed().compare(u"SAT", Qt::CaseInsensitive) == 0)
         return QStringLiteral("SAT");
     return m;
+}
+
+bool modoAdifNoto(const QString &mode)
+{
+    return modiAdif().contains(mode.trimmed().toUpper());
 }
 
 std::optional<ModoAdif> modoPerAdif(const QString &modo)
@@ -406,9 +498,9 @@ Record recordEsportato(const Esportato &e)
     // Where ADIF's own fields would read back as another mode, our field keeps the text.
     const bool modoProprio = !modo.isEmpty() && (!m || modoDaAdif(m->mode, m->submode, m->propMode) != modo);
 
-    // A list value outside its band (10 for 30 m) says the band, not a frequency.
-    if (e.frequenza > 0 && std::isfinite(e.frequenza) &&
-        (frequenzaInBanda(e.frequenza) || bandaDaFrequenza(e.frequenza).isEmpty()))
+    // A list value outside its band (10 for 30 m) says the band, not a frequency; and no
+    // frequency outside every band is written.
+    if (e.frequenza > 0 && std::isfinite(e.frequenza) && frequenzaInBanda(e.frequenza))
         metti(QStringLiteral("FREQ"), numero(e.frequenza));
     if (e.frequenza > 0)
         metti(QStringLiteral("BAND"), bandaDaFrequenza(e.frequenza));
@@ -417,9 +509,8 @@ Record recordEsportato(const Esportato &e)
     if (e.rstRicevuto != 0)
         metti(QStringLiteral("RST_RCVD"), QString::number(e.rstRicevuto));
     metti(QStringLiteral("GRIDSQUARE"), e.locatore.trimmed().toUpper());
+    // The record says C or A, not how the confirmation came: no QSL_RCVD is claimed.
     const QString stato = e.stato.trimmed().toUpper();
-    if (rango(stato) >= 2)
-        metti(QStringLiteral("QSL_RCVD"), QStringLiteral("Y"));
     if (modoProprio)
         metti(CAMPO_MODO, modo);
     metti(CAMPO_STATO, stato);
@@ -428,6 +519,15 @@ Record recordEsportato(const Esportato &e)
 
 QByteArray fileEsportato(const QList<Esportato> &contatti, const QDateTime &quando)
 {
+    QList<Record> record;
+    record.reserve(contatti.size());
+    for (const Esportato &e : contatti)
+        record.append(recordEsportato(e));
+    return fileEsportato(record, quando);
+}
+
+QByteArray fileEsportato(const QList<Record> &record, const QDateTime &quando)
+{
     const QDateTime utc = quando.toUTC();
     Record intestazione;
     intestazione.campi = {
@@ -435,12 +535,8 @@ QByteArray fileEsportato(const QList<Esportato> &contatti, const QDateTime &quan
         {QStringLiteral("PROGRAMID"), QStringLiteral("Tarvoni")},
         {QStringLiteral("CREATED_TIMESTAMP"), utc.toString(QStringLiteral("yyyyMMdd HHmmss"))},
     };
-    QList<Record> record;
-    record.reserve(contatti.size());
-    for (const Esportato &e : contatti)
-        record.append(recordEsportato(e));
     return scriviAdi(QStringLiteral("Tarvoni: collegamenti con le sezioni, esportati il %1 UTC.\n"
-                                    "Lo stato di ogni sezione (L, C, A) è nel campo %2.")
+                                    "Lo stato di ogni sezione (L, C, A) è nel campo %2 del suo collegamento.")
                          .arg(utc.toString(QStringLiteral("dd/MM/yyyy HH:mm")), CAMPO_STATO),
                      intestazione, record);
 }

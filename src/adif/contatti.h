@@ -41,14 +41,27 @@ struct Contatto
     unsigned conferme = 0;  // kinds found in the record
     QString statoProprio;   // L, C or A from CAMPO_STATO, else empty
     int indice = 0;         // position in the file
+    // What the kept contacts hold besides:
+    QString banda;                           // ADIF band, lower case, or empty
+    double frequenzaEsatta = 0;              // FREQ when it is a plain decimal inside its band, else 0
+    QString modoAdif, sottomodoAdif;         // MODE and SUBMODE as the file gives them (upper case)
+    QString rstDatoTesto, rstRicevutoTesto;  // the reports as written
+    QDate dataCartacea, dataLotw, dataEqsl;  // dates of the confirmations, when given
 };
 
+// Where a file comes from: a log, a LoTW report (QSL_RCVD means LoTW) or an eQSL inbox
+// (every record is an eQSL confirmation, and the sender's RST_SENT is the report received).
+enum class Origine { Log, Lotw, Eqsl };
+Origine origine(const Lettura &lettura);
+
 // The contact of one record, or nothing with the reason: no call, a date or time that
-// is not one. lotw: the file is a LoTW report, where QSL_RCVD means LoTW.
-std::optional<Contatto> contatto(const Record &r, bool lotw, QString *errore = nullptr);
+// is not one.
+std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore = nullptr);
 
 // True for a header whose PROGRAMID names LoTW.
 bool rapportoLotw(const Record &intestazione);
+// True for an eQSL inbox download: PROGRAMID or banner name eQSL.cc.
+bool inboxEqsl(const Record &intestazione, const QString &banner);
 
 // The part of a call that names the station: upper case, without portable suffixes
 // (/P, /M, /MM, /AM, /QRP, /A, /<digit>) or a country prefix (I/, IT9/, HB9/): of the
@@ -71,6 +84,11 @@ double frequenzaDaBanda(QStringView banda);
 QString bandaDaFrequenza(double mhz);
 // True when the frequency lies inside an ADIF band (10 MHz, the 30 m list value, does not).
 bool frequenzaInBanda(double mhz);
+// The ADIF band (lower case) that a frequency lies in, list values not included; empty
+// when none.
+QString bandaAdif(double mhz);
+// A FREQ value read only when it is a plain decimal (digits, at most one point): 0 else.
+double decimaleSemplice(QStringView testo);
 
 // The mode text that the record form shows, from MODE and SUBMODE: SUBMODE when it is a
 // known name (FT4, FT8 under MFSK, PSK31...), PKT as the form's PACKET, a satellite
@@ -92,5 +110,8 @@ Record recordEsportato(const Esportato &e);
 // The whole .adi file of an export: banner, header (ADIF_VER 3.1.8, PROGRAMID Tarvoni,
 // CREATED_TIMESTAMP from quando, in UTC) and one record per contact.
 QByteArray fileEsportato(const QList<Esportato> &contatti, const QDateTime &quando);
+QByteArray fileEsportato(const QList<Record> &record, const QDateTime &quando);
+// True when ADIF knows the mode (MODE's enumeration).
+bool modoAdifNoto(const QString &mode);
 
 }  // namespace adif

@@ -1,6 +1,6 @@
 #include "adif/esportaadif.h"
 
-#include "adif/contatti.h"
+#include "adif/conservazione.h"
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "ui_esportaadif.h"
@@ -40,40 +40,53 @@ EsportaAdif::~EsportaAdif()
     delete ui;
 }
 
+namespace {
+
+// What the export writes: the worked sections and the kept contacts. errore: empty on success.
+adif::Esportazione daEsportare(Sessione &sessione, QString *errore)
+{
+    if (!sessione.databaseAperto()) {
+        *errore = QStringLiteral("l'archivio non è aperto");
+        return {};
+    }
+    const QList<store::SezioneArchivio> sezioni = store::leggiSezioni(*sessione.dbprincipale, errore);
+    if (!errore->isEmpty())
+        return {};
+    const QList<store::Collegamento> conservati = store::leggiCollegamenti(*sessione.dbprincipale, errore);
+    if (!errore->isEmpty())
+        return {};
+    return adif::esportazione(sezioni, conservati);
+}
+
+}  // namespace
+
 void EsportaAdif::conta()
 {
-    int senzaCall = 0;
     QString errore;
-    const QList<adif::Esportato> lista =
-        m_sessione.databaseAperto() ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
-                                    : QList<adif::Esportato>();
-    int stati[4] = {0, 0, 0, 0};
-    for (const adif::Esportato &e : lista)
-        ++stati[adif::rango(e.stato)];
+    const adif::Esportazione e = daEsportare(m_sessione, &errore);
     ui->lblconteggio->setText(
-        QStringLiteral("Sezioni da esportare: %1 (lavorate %2, confermate %3, accreditate %4).")
-            .arg(lista.size())
-            .arg(stati[1])
-            .arg(stati[2])
-            .arg(stati[3]));
+        QStringLiteral(
+            "Collegamenti da esportare: %1 (%2 conservati dalle importazioni, %3 dalle schede delle "
+            "sezioni). Sezioni lavorate %4, confermate %5, accreditate %6.")
+            .arg(e.record.size())
+            .arg(e.conservati)
+            .arg(e.daScheda)
+            .arg(e.stati[1])
+            .arg(e.stati[2])
+            .arg(e.stati[3]));
 }
 
 void EsportaAdif::cmdesporta_Click()
 {
-    int senzaCall = 0;
     QString errore;
-    if (!m_sessione.databaseAperto())
-        errore = QStringLiteral("l'archivio non è aperto");
-    const QList<adif::Esportato> lista =
-        errore.isEmpty() ? store::leggiLavorate(*m_sessione.dbprincipale, &senzaCall, &errore)
-                         : QList<adif::Esportato>();
+    const adif::Esportazione e = daEsportare(m_sessione, &errore);
     conta();
     if (!errore.isEmpty()) {
         m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
                           msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    if (lista.isEmpty()) {
+    if (e.record.isEmpty()) {
         m_messages.mostra(QStringLiteral("Nessuna sezione lavorata da esportare."), msg::EsclamativoOk,
                           TITOLO, this);
         return;
@@ -86,7 +99,7 @@ void EsportaAdif::cmdesporta_Click()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".adi");
-    const QByteArray testo = adif::fileEsportato(lista, quando);
+    const QByteArray testo = adif::fileEsportato(e.record, quando);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
         m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
@@ -95,11 +108,20 @@ void EsportaAdif::cmdesporta_Click()
         return;
     }
     QString esito = QStringLiteral("Esportati %1 collegamenti nel file %2.")
-                        .arg(lista.size())
+                        .arg(e.record.size())
                         .arg(QDir::toNativeSeparators(file));
-    if (senzaCall > 0)
+    if (e.conservati > 0 || e.daScheda > 0)
+        esito +=
+            QStringLiteral("\n\n%1 dalle importazioni, con il nominativo collegato e le conferme per tipo; "
+                           "%2 dalle schede delle sezioni, con il nominativo della sezione.")
+                .arg(e.conservati)
+                .arg(e.daScheda);
+    if (!e.speciali.isEmpty())
+        esito += QStringLiteral("\n\nSezioni con nominativo speciale:\n    ") +
+                 e.speciali.join(QStringLiteral("\n    "));
+    if (e.senzaCall > 0)
         esito += QStringLiteral("\n\n%1 sezioni lavorate senza nominativo non sono state esportate.")
-                     .arg(senzaCall);
+                     .arg(e.senzaCall);
     m_messages.mostra(esito, msg::InformazioneOk, TITOLO, this);
 }
 

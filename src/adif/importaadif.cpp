@@ -1,6 +1,7 @@
 #include "adif/importaadif.h"
 
 #include "adif/abbinamento.h"
+#include "adif/conservazione.h"
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "store/localeformat.h"
@@ -48,6 +49,23 @@ QString banda(double mhz)
         return QString();
     const QString b = adif::bandaDaFrequenza(mhz);
     return b.isEmpty() ? store::formatUserNumber(mhz) + QStringLiteral(" MHz") : b;
+}
+
+// A record named for the user: where it is in the file, whose it is, what is wrong.
+QString guasto(const adif::Guasto &g)
+{
+    return QStringLiteral("riga %1 (%2): %3")
+        .arg(g.riga)
+        .arg(g.call.isEmpty() ? QStringLiteral("senza nominativo") : g.call.toUpper(), g.motivo);
+}
+
+// The first few of a list, and how many more.
+QString primi(const QStringList &lista, int quanti = 3)
+{
+    QString t = lista.mid(0, quanti).join(QStringLiteral("; "));
+    if (lista.size() > quanti)
+        t += QStringLiteral("; e altri %1").arg(lista.size() - quanti);
+    return t;
 }
 
 // A wait cursor for as long as the object lives.
@@ -117,8 +135,10 @@ void ImportaAdif::azzera()
     m_file.clear();
     m_contatti.clear();
     m_nonValidi = 0;
-    m_primoErrore.clear();
+    m_inutilizzabili.clear();
+    m_danneggiati.clear();
     m_abbinamento = {};
+    m_scrittura = {};
     ui->lblfile->setText(QStringLiteral("Nessun file letto."));
     mostraProposta();
 }
@@ -128,14 +148,22 @@ void ImportaAdif::cmdscegli_Click()
     const QString file = sceglifile(this);
     if (file.isEmpty())
         return;
-    if (!leggiFile(file)) {
+    if (!leggiFile(file))
         azzera();
-        return;
-    }
-    if (!caricaSezioni())
-        return;
+}
+
+void ImportaAdif::proponi()
+{
     m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
-    mostraProposta();
+    const QString nome = QFileInfo(m_file).fileName();
+    const QDateTime quando = adesso();
+    QList<store::Collegamento> arrivati;
+    for (int c = 0; c < m_contatti.size(); ++c) {
+        const int s = m_abbinamento.sezioneDi.value(c, -1);
+        if (s >= 0)
+            arrivati.append(adif::collegamento(m_contatti[c], m_sezioni[s].codice.trimmed(), nome, quando));
+    }
+    m_scrittura = adif::daConservare(m_conservati, arrivati);
 }
 
 bool ImportaAdif::leggiFile(const QString &file)
@@ -157,36 +185,59 @@ bool ImportaAdif::leggiFile(const QString &file)
                           msg::EsclamativoOk, TITOLO, this);
         return false;
     }
+    return leggiDati(f.readAll(), nome, file);
+}
+
+bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const QString &percorso)
+{
     adif::Lettura lettura;
     {
         Attesa attesa;
-        lettura = adif::leggi(f.readAll());
+        lettura = adif::leggi(bytes);
     }
     if (!lettura.adif) {
         m_messages.mostra(QStringLiteral("Il file %1 non è un file ADIF.\n\n%2").arg(nome, lettura.errore),
                           msg::EsclamativoOk, TITOLO, this);
+        azzera();
         return false;
     }
-    const bool lotw = adif::rapportoLotw(lettura.intestazione);
+    const adif::Origine origine = adif::origine(lettura);
     m_contatti.clear();
     m_contatti.reserve(lettura.record.size());
-    m_nonValidi = lettura.malformati;
-    m_primoErrore = lettura.malformati > 0 ? QStringLiteral("record ADIF danneggiato") : QString();
+    m_inutilizzabili.clear();
+    m_danneggiati.clear();
+    for (const adif::Guasto &g : lettura.scartati)
+        m_inutilizzabili << guasto(g);
+    for (const adif::Guasto &g : lettura.danneggiati)
+        m_danneggiati << guasto(g);
     for (int i = 0; i < lettura.record.size(); ++i) {
         QString errore;
-        if (auto c = adif::contatto(lettura.record[i], lotw, &errore)) {
+        if (auto c = adif::contatto(lettura.record[i], origine, &errore)) {
             c->indice = i;
             m_contatti.append(std::move(*c));
         } else {
-            ++m_nonValidi;
-            if (m_primoErrore.isEmpty())
-                m_primoErrore = errore;
+            adif::Guasto g;
+            g.riga = lettura.righe.value(i);
+            g.call = lettura.record[i].valore(u"CALL");
+            g.motivo = errore;
+            m_inutilizzabili << guasto(g);
         }
     }
-    m_file = file;
-    ui->lblfile->setText(QStringLiteral("%1%2").arg(QDir::toNativeSeparators(file),
-                                                    lotw ? QStringLiteral(" (rapporto LoTW)") : QString()));
-    if (m_contatti.isEmpty()) {
+    m_nonValidi = int(m_inutilizzabili.size());
+    m_file = percorso.isEmpty() ? nome : percorso;
+    ui->lblfile->setText(QDir::toNativeSeparators(m_file) +
+                         (origine == adif::Origine::Lotw   ? QStringLiteral(" (rapporto LoTW)")
+                          : origine == adif::Origine::Eqsl ? QStringLiteral(" (eQSL ricevute)")
+                                                           : QString()));
+    // The window shows this file before any word about it.
+    if (caricaSezioni()) {
+        proponi();
+        mostraProposta();
+    }
+    if (origine == adif::Origine::Lotw && lettura.record.isEmpty()) {
+        m_messages.mostra(QStringLiteral("%1: nessuna nuova conferma nel rapporto LoTW.").arg(nome),
+                          msg::EsclamativoOk, TITOLO, this);
+    } else if (m_contatti.isEmpty()) {
         m_messages.mostra(QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
                           msg::EsclamativoOk, TITOLO, this);
     }
@@ -201,9 +252,13 @@ bool ImportaAdif::caricaSezioni()
     else
         m_sezioni = store::leggiSezioni(*m_sessione.dbprincipale, &errore);
     if (errore.isEmpty())
+        m_conservati = store::leggiCollegamenti(*m_sessione.dbprincipale, &errore);
+    if (errore.isEmpty())
         return true;
     m_sezioni.clear();
+    m_conservati.clear();
     m_abbinamento = {};
+    m_scrittura = {};
     mostraProposta();
     m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
                       msg::EsclamativoOk, TITOLO, this);
@@ -214,7 +269,7 @@ void ImportaAdif::opzioni_Click()
 {
     if (m_file.isEmpty())
         return;
-    m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
+    proponi();
     mostraProposta();
 }
 
@@ -236,8 +291,8 @@ void ImportaAdif::mostraProposta()
             c.ora,
             c.modo,
             banda(c.frequenza),
-            rapporto(c.rstDato),
-            rapporto(c.rstRicevuto),
+            c.rstDatoTesto.isEmpty() ? rapporto(c.rstDato) : c.rstDatoTesto,
+            c.rstRicevutoTesto.isEmpty() ? rapporto(c.rstRicevuto) : c.rstRicevutoTesto,
             c.locatore,
             adif::nomeStato(p.stato),
             adif::descrizione(p, s),
@@ -262,32 +317,43 @@ void ImportaAdif::mostraProposta()
                 .arg(a.abbinati)
                 .arg(a.proposte.size())
                 .arg(a.nonAbbinati.size());
+        if (!m_danneggiati.isEmpty())
+            riepilogo += QStringLiteral(" %1 record con un campo danneggiato, letti senza quel campo: %2.")
+                             .arg(m_danneggiati.size())
+                             .arg(primi(m_danneggiati));
         if (m_nonValidi > 0)
-            riepilogo += QStringLiteral(" %1 record non validi saltati (per esempio: %2).")
+            riepilogo += QStringLiteral(" %1 record non validi saltati: %2.")
                              .arg(m_nonValidi)
-                             .arg(m_primoErrore);
+                             .arg(primi(m_inutilizzabili));
         riepilogo += a.daScrivere() > 0
                          ? QStringLiteral(" Con «Importa» saranno aggiornate %1 sezioni.").arg(a.daScrivere())
                          : QStringLiteral(" Nessuna sezione da aggiornare.");
+        if (!m_scrittura.vuota())
+            riepilogo += QStringLiteral(" Collegamenti da conservare: %1 nuovi, %2 nuove conferme.")
+                             .arg(m_scrittura.nuovi.size())
+                             .arg(adif::confermeNuove(m_scrittura));
     }
     ui->lblriepilogo->setText(riepilogo);
-    ui->cmdimporta->setEnabled(a.daScrivere() > 0);
-    ui->cmdsalvanonabbinati->setEnabled(!a.nonAbbinati.isEmpty());
+    ui->cmdimporta->setEnabled(a.daScrivere() > 0 || !m_scrittura.vuota());
+    ui->cmdsalvanonabbinati->setEnabled(!a.nonAbbinati.isEmpty() || !m_inutilizzabili.isEmpty());
 }
 
 void ImportaAdif::cmdimporta_Click()
 {
-    if (m_abbinamento.daScrivere() == 0) {
+    if (m_abbinamento.daScrivere() == 0 && m_scrittura.vuota()) {
         m_messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO, this);
         return;
     }
     // The records may have changed in another window since the file was read: what is
     // written must be what the grid shows.
     const QList<adif::Proposta> mostrate = m_abbinamento.proposte;
+    const int nuoviMostrati = int(m_scrittura.nuovi.size()),
+              confermeMostrate = adif::confermeNuove(m_scrittura);
     if (!caricaSezioni())
         return;
-    m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
-    if (m_abbinamento.proposte != mostrate) {
+    proponi();
+    if (m_abbinamento.proposte != mostrate || m_scrittura.nuovi.size() != nuoviMostrati ||
+        adif::confermeNuove(m_scrittura) != confermeMostrate) {
         mostraProposta();
         m_messages.mostra(
             QStringLiteral("Le sezioni sono cambiate dopo la lettura del file: la proposta è "
@@ -302,8 +368,8 @@ void ImportaAdif::cmdimporta_Click()
         Attesa attesa;
         copia = store::copiaDiSicurezza(*m_sessione.dbprincipale, m_sessione.dirprogramma, adesso());
         if (copia.errore.isEmpty())
-            errore = store::scriviAggiornamenti(*m_sessione.dbprincipale,
-                                                adif::aggiornamenti(m_sezioni, m_abbinamento));
+            errore = store::scriviImportazione(*m_sessione.dbprincipale,
+                                               adif::aggiornamenti(m_sezioni, m_abbinamento), m_scrittura);
     }
     if (!copia.errore.isEmpty()) {
         m_messages.mostra(
@@ -322,6 +388,7 @@ void ImportaAdif::cmdimporta_Click()
     }
 
     const adif::Abbinamento fatto = m_abbinamento;
+    const store::ScritturaCollegamenti conservati = m_scrittura;
     const auto quante = [&fatto](adif::Azione azione) {
         return std::count_if(fatto.proposte.begin(), fatto.proposte.end(),
                              [azione](const adif::Proposta &p) { return p.azione == azione; });
@@ -333,25 +400,36 @@ void ImportaAdif::cmdimporta_Click()
                                    "    nuovi collegamenti: %4\n"
                                    "    collegamenti sostituiti: %5\n"
                                    "    conferme: %6\n"
-                                   "Nominativi senza sezione: %7\n")
+                                   "Nominativi senza sezione: %7\n"
+                                   "Collegamenti conservati: %8 nuovi, %9 nuove conferme\n")
                         .arg(m_contatti.size())
                         .arg(fatto.abbinati)
                         .arg(fatto.daScrivere())
                         .arg(quante(adif::Azione::Nuovo))
                         .arg(quante(adif::Azione::Sostituzione))
                         .arg(fatto.conferme())
-                        .arg(fatto.nonAbbinati.size());
+                        .arg(fatto.nonAbbinati.size())
+                        .arg(conservati.nuovi.size())
+                        .arg(adif::confermeNuove(conservati));
+    if (!m_danneggiati.isEmpty())
+        testo += QStringLiteral("Record importati senza un campo danneggiato: %1\n    %2\n")
+                     .arg(m_danneggiati.size())
+                     .arg(primi(m_danneggiati, 10).replace(QStringLiteral("; "), QStringLiteral("\n    ")));
     if (m_nonValidi > 0)
-        testo += QStringLiteral("Record non validi saltati: %1\n").arg(m_nonValidi);
-    if (!fatto.nonAbbinati.isEmpty())
-        testo += QStringLiteral(
-            "\nL'elenco dei nominativi senza sezione si può salvare con «Salva non abbinati».\n");
+        testo +=
+            QStringLiteral("Record non validi saltati: %1\n    %2\n")
+                .arg(m_nonValidi)
+                .arg(primi(m_inutilizzabili, 10).replace(QStringLiteral("; "), QStringLiteral("\n    ")));
+    if (!fatto.nonAbbinati.isEmpty() || m_nonValidi > 0)
+        testo +=
+            QStringLiteral("\nL'elenco dei nominativi senza sezione e dei record non validi si può salvare "
+                           "con «Salva non abbinati».\n");
     testo += QStringLiteral("\nCopia di sicurezza dell'archivio com'era prima: %1")
                  .arg(QDir::toNativeSeparators(copia.file));
 
     // What the grid shows now: the records as written.
     if (caricaSezioni()) {
-        m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
+        proponi();
         mostraProposta();
     }
     m_messages.mostra(testo, msg::InformazioneOk, TITOLO, this);
@@ -359,7 +437,7 @@ void ImportaAdif::cmdimporta_Click()
 
 void ImportaAdif::cmdsalvanonabbinati_Click()
 {
-    if (m_abbinamento.nonAbbinati.isEmpty())
+    if (m_abbinamento.nonAbbinati.isEmpty() && m_inutilizzabili.isEmpty())
         return;
     const QFileInfo letto(m_file);
     const QString proposto =
@@ -368,16 +446,24 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     if (file.isEmpty())
         return;
     QSaveFile f(file);
-    QByteArray testo = m_abbinamento.nonAbbinati.join(u'\n').toUtf8();
-    testo += '\n';
+    QString righe;
+    for (const QString &call : m_abbinamento.nonAbbinati)
+        righe += call + u'\n';
+    if (!m_inutilizzabili.isEmpty()) {
+        righe += QStringLiteral("\nRecord non validi, non importati:\n");
+        for (const QString &r : m_inutilizzabili)
+            righe += r + u'\n';
+    }
+    const QByteArray testo = righe.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
         m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
                               .arg(QDir::toNativeSeparators(file), f.errorString()),
                           msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    m_messages.mostra(QStringLiteral("%1 nominativi senza sezione salvati in %2.")
+    m_messages.mostra(QStringLiteral("%1 nominativi senza sezione e %2 record non validi salvati in %3.")
                           .arg(m_abbinamento.nonAbbinati.size())
+                          .arg(m_inutilizzabili.size())
                           .arg(QDir::toNativeSeparators(file)),
                       msg::InformazioneOk, TITOLO, this);
 }

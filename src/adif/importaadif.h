@@ -4,6 +4,7 @@
 // backup copy of the database), or nothing.
 
 #include "adif/abbinamento.h"
+#include "store/collegamenti.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -29,6 +30,11 @@ public:
     std::function<QString(QWidget *parent, const QString &proposto)> salvafile;
     std::function<QDateTime()> adesso;
 
+    // Reads the bytes of an ADIF file (chosen here, or downloaded) and shows the proposal;
+    // nome names it in the messages, percorso (when a file) in the window. False when they
+    // are no ADIF file (the user is told, the proposal emptied).
+    bool leggiDati(const QByteArray &bytes, const QString &nome, const QString &percorso = QString());
+
 public slots:
     void cmdscegli_Click();
     void cmdimporta_Click();
@@ -39,6 +45,7 @@ public slots:
 private:
     bool leggiFile(const QString &file);
     bool caricaSezioni();
+    void proponi();
     adif::Opzioni opzioni() const;
     void mostraProposta();
     void azzera();
@@ -49,7 +56,10 @@ private:
     QString m_file;
     QList<adif::Contatto> m_contatti;
     int m_nonValidi = 0;
-    QString m_primoErrore;
+    QStringList m_inutilizzabili;  // records not imported: line, call, reason
+    QStringList m_danneggiati;     // records imported without a damaged field
     QList<adif::Sezione> m_sezioni;
+    QList<store::Collegamento> m_conservati;
     adif::Abbinamento m_abbinamento;
+    store::ScritturaCollegamenti m_scrittura;  // what the import adds to the kept contacts
 };

@@ -1,5 +1,6 @@
 #include "shell/menu.h"
 
+#include "adif/collegamenti.h"
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
 #include "editor/tarvoni.h"
@@ -8,6 +9,8 @@
 #include "reports/situazione.h"
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
+#include "sezioni/esportasezioni.h"
+#include "sezioni/importasezioni.h"
 #include "shell/aiuto.h"
 #include "shell/avvio.h"
 #include "shell/infomenu.h"
@@ -54,6 +57,12 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new ImportaAdif(a.sessione, a.messages, p); }, false},
     {"U_esportaadif", &Menu::U_esportaadif_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaAdif(a.sessione, a.messages, p); }, false},
+    {"G_collegamenti", &Menu::G_collegamenti_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Collegamenti(a.sessione, a.messages, p); }, false},
+    {"U_importasezioni", &Menu::U_importasezioni_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new ImportaSezioni(a.sessione, a.messages, p); }, false},
+    {"U_esportasezioni", &Menu::U_esportasezioni_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaSezioni(a.sessione, a.messages, p); }, false},
     {"I_stazione", &Menu::I_stazione_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Xsetup(a.sessione, a.stazione, a.messages, p); },
      false},
@@ -170,6 +179,18 @@ void Menu::U_importaadif_Click()
 void Menu::U_esportaadif_Click()
 {
     apri("U_esportaadif");
+}
+void Menu::G_collegamenti_Click()
+{
+    apri("G_collegamenti");
+}
+void Menu::U_importasezioni_Click()
+{
+    apri("U_importasezioni");
+}
+void Menu::U_esportasezioni_Click()
+{
+    apri("U_esportasezioni");
 }
 void Menu::I_stazione_Click()
 {

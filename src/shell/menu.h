@@ -35,6 +35,9 @@ public slots:
     void U_accredita_Click();
     void U_importaadif_Click();
     void U_esportaadif_Click();
+    void G_collegamenti_Click();
+    void U_importasezioni_Click();
+    void U_esportasezioni_Click();
     void I_stazione_Click();
     void I_manuale_Click();
     void I_autore_Click();

@@ -1,6 +1,7 @@
 #include "store/archivio.h"
 
 #include "store/copiasicura.h"
+#include "store/collegamentipriv.h"
 #include "store/enginepriv.h"
 #include "store/errori.h"
 #include "store/verificafile.h"
@@ -105,7 +106,56 @@ Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateT
     return c;
 }
 
+namespace {
+
+// The updates of the section records, inside the caller's transaction.
+QString aggiorna(QSqlDatabase &conn, const QList<Aggiornamento> &aggiornamenti)
+{
+    QString errore;
+    QSqlQuery contatto(conn), stato(conn);
+    const bool pronte =
+        contatto.prepare(QStringLiteral(
+            "UPDATE Tarvoni SET sedata = :data, seora = :ora, semodo = :modo, sefrequenza = :freq, "
+            "serst_dato = :dato, serst_ricevuto = :ricevuto, sestatus = :stato, "
+            "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid")) &&
+        stato.prepare(QStringLiteral("UPDATE Tarvoni SET sestatus = :stato, "
+                                     "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid"));
+    if (!pronte)
+        errore = testoErrore((contatto.lastError().isValid() ? contatto : stato).lastError());
+    for (const Aggiornamento &a : aggiornamenti) {
+        if (!errore.isEmpty())
+            break;
+        QSqlQuery &q = a.soloStato ? stato : contatto;
+        if (!a.soloStato) {
+            q.bindValue(QStringLiteral(":data"), a.data);
+            q.bindValue(QStringLiteral(":ora"), a.ora.isNull() ? QStringLiteral("") : a.ora);
+            q.bindValue(QStringLiteral(":modo"), a.modo.isNull() ? QStringLiteral("") : a.modo);
+            q.bindValue(QStringLiteral(":freq"), a.frequenza);
+            q.bindValue(QStringLiteral(":dato"), a.rstDato);
+            q.bindValue(QStringLiteral(":ricevuto"), a.rstRicevuto);
+        }
+        q.bindValue(QStringLiteral(":stato"), a.stato);
+        q.bindValue(QStringLiteral(":locatore"), a.locatore.isEmpty() ? QVariant() : QVariant(a.locatore));
+        q.bindValue(QStringLiteral(":rowid"), a.rowid);
+        if (!q.exec())
+            errore = QStringLiteral("sezione %1: %2").arg(a.codice, testoErrore(q.lastError()));
+        else if (q.numRowsAffected() != 1)
+            errore = QStringLiteral("sezione %1: il record non esiste più").arg(a.codice);
+    }
+    contatto.finish();
+    stato.finish();
+    return errore;
+}
+
+}  // namespace
+
 QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggiornamenti)
+{
+    return scriviImportazione(archivio, aggiornamenti, {});
+}
+
+QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggiornamenti,
+                           const ScritturaCollegamenti &collegamenti)
 {
     QString errore;
     QSqlDatabase conn = aperta(archivio, &errore);
@@ -113,46 +163,24 @@ QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggi
         return errore;
     if (!conn.transaction())
         return testoErrore(conn.lastError());
-    {
-        QSqlQuery contatto(conn), stato(conn);
-        const bool pronte =
-            contatto.prepare(QStringLiteral(
-                "UPDATE Tarvoni SET sedata = :data, seora = :ora, semodo = :modo, sefrequenza = :freq, "
-                "serst_dato = :dato, serst_ricevuto = :ricevuto, sestatus = :stato, "
-                "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid")) &&
-            stato.prepare(
-                QStringLiteral("UPDATE Tarvoni SET sestatus = :stato, "
-                               "sewwlocator = COALESCE(:locatore, sewwlocator) WHERE rowid = :rowid"));
-        if (!pronte)
-            errore = testoErrore((contatto.lastError().isValid() ? contatto : stato).lastError());
-        for (const Aggiornamento &a : aggiornamenti) {
-            if (!errore.isEmpty())
-                break;
-            QSqlQuery &q = a.soloStato ? stato : contatto;
-            if (!a.soloStato) {
-                q.bindValue(QStringLiteral(":data"), a.data);
-                q.bindValue(QStringLiteral(":ora"), a.ora.isNull() ? QStringLiteral("") : a.ora);
-                q.bindValue(QStringLiteral(":modo"), a.modo.isNull() ? QStringLiteral("") : a.modo);
-                q.bindValue(QStringLiteral(":freq"), a.frequenza);
-                q.bindValue(QStringLiteral(":dato"), a.rstDato);
-                q.bindValue(QStringLiteral(":ricevuto"), a.rstRicevuto);
-            }
-            q.bindValue(QStringLiteral(":stato"), a.stato);
-            q.bindValue(QStringLiteral(":locatore"),
-                        a.locatore.isEmpty() ? QVariant() : QVariant(a.locatore));
-            q.bindValue(QStringLiteral(":rowid"), a.rowid);
-            if (!q.exec())
-                errore = QStringLiteral("sezione %1: %2").arg(a.codice, testoErrore(q.lastError()));
-            else if (q.numRowsAffected() != 1)
-                errore = QStringLiteral("sezione %1: il record non esiste più").arg(a.codice);
-        }
-        contatto.finish();
-        stato.finish();
-    }
+    errore = aggiorna(conn, aggiornamenti);
+    if (errore.isEmpty())
+        errore = detail::scriviCollegamenti(conn, collegamenti);
     if (errore.isEmpty() && !conn.commit())
         errore = testoErrore(conn.lastError());
     if (!errore.isEmpty())
         conn.rollback();
+    return errore;
+}
+
+QString spiegaErrore(const QString &errore)
+{
+    if (errore.contains(QLatin1StringView("locked"), Qt::CaseInsensitive) ||
+        errore.contains(QLatin1StringView("busy"), Qt::CaseInsensitive))
+        return QStringLiteral("l'archivio è in uso da un altro programma: %1").arg(errore);
+    if (errore.contains(QLatin1StringView("readonly"), Qt::CaseInsensitive) ||
+        errore.contains(QLatin1StringView("read-only"), Qt::CaseInsensitive))
+        return QStringLiteral("l'archivio è in sola lettura: %1").arg(errore);
     return errore;
 }
 
@@ -163,13 +191,15 @@ QList<ContattoLavorato> leggiLavorate(Database &archivio, int *senzaCall, QStrin
     QSqlQuery q;
     if (!leggi(archivio, &q,
                QStringLiteral("SELECT secall, sespecial, sedata, seora, semodo, sefrequenza, serst_dato, "
-                              "serst_ricevuto, sewwlocator, sestatus FROM Tarvoni "
+                              "serst_ricevuto, sewwlocator, sestatus, secodice FROM Tarvoni "
                               "WHERE sestatus IN ('L', 'C', 'A') ORDER BY secodice, rowid"),
                errore))
         return {};
     while (q.next()) {
         ContattoLavorato e;
         e.call = testoOVuoto(q.value(0)).trimmed();
+        e.special = testoOVuoto(q.value(1)).trimmed();
+        e.codice = testoOVuoto(q.value(10));
         if (e.call.isEmpty())
             e.call = testoOVuoto(q.value(1)).trimmed();
         if (e.call.isEmpty()) {

@@ -4,6 +4,8 @@
 // transaction, the worked records. Every statement is fixed text with bound values.
 // Failures come back as Italian texts for the user; nothing here shows a window.
 
+#include "store/collegamenti.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -54,13 +56,22 @@ struct Aggiornamento
 // Writes every change in one transaction: all or nothing. Returns the reason of a
 // failure (nothing written), or an empty text.
 QString scriviAggiornamenti(Database &db, const QList<Aggiornamento> &aggiornamenti);
+// The same, together with what the import adds to the kept contacts: all or nothing.
+QString scriviImportazione(Database &db, const QList<Aggiornamento> &aggiornamenti,
+                           const ScritturaCollegamenti &collegamenti);
+
+// An engine failure text with what it means for the user in front, for the two that a
+// user can mend: the database held by another program, or read-only.
+QString spiegaErrore(const QString &errore);
 
 // A worked record (L, C, A) as the export writes it.
 struct ContattoLavorato
 {
-    QString call;
-    QString data;  // sedata as stored (ISO yyyy-MM-dd)
-    QString ora;   // seora ("hh.mm")
+    QString codice;
+    QString call;     // secall, or sespecial when the section has no secall
+    QString special;  // sespecial as stored
+    QString data;     // sedata as stored (ISO yyyy-MM-dd)
+    QString ora;      // seora ("hh.mm")
     QString modo;
     double frequenza = 0;
     int rstDato = 0, rstRicevuto = 0;

@@ -3,6 +3,7 @@
 
 #include "adif/abbinamento.h"
 #include "adif/adif.h"
+#include "adif/conservazione.h"
 #include "adif/contatti.h"
 
 #include <QLocale>
@@ -145,6 +146,11 @@ private slots:
     void rapportoLotw();
     void contatto_data();
     void contatto();
+    void guasti();
+    void rapportoLotwVuoto();
+    void inboxEqsl();
+    void daConservare_data();
+    void daConservare();
     void chiaveCall_data();
     void chiaveCall();
     void abbina_data();
@@ -206,11 +212,11 @@ void TestAdif::leggiAdi_data()
                                   << "NAME=Nicolò;COMMENT=€ 10 – x;CALL=IQ1XTO" << 0 << 0 << true;
     QTest::newRow("BOM UTF-8") << QByteArray("\xef\xbb\xbf<CALL:6>IQ1XTO <EOR>") << ""
                                << "CALL=IQ1XTO" << 0 << 0 << false;
-    QTest::newRow("tag rotto: record saltato, si prosegue")
+    QTest::newRow("tag rotto: si perde il campo, non il record")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:x>2023 <EOR>\n<CALL:6>IQ1XCN <EOR>\n<CALL:>IQ1YCN <EOR>\n"
                       "<CALL:6>IQ1XAL <TIME_ON:4 <EOR>\n<CALL:6>IQ1XAT <EOR>")
         << ""
-        << "CALL=IQ1XCN|CALL=IQ1XAT" << 3 << 0 << false;
+        << "CALL=IQ1XTO|CALL=IQ1XCN|CALL=IQ1XAL|CALL=IQ1XAT" << 1 << 0 << false;
     QTest::newRow("lunghezza oltre la fine")
         << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:99>IQ1XCN <EOR>\n") << ""
         << "CALL=IQ1XTO" << 1 << 0 << false;
@@ -298,17 +304,156 @@ void TestAdif::rapportoLotw()
     QVERIFY(!adif::rapportoLotw(
         leggi("<PROGRAMID:6>LogXYZ <EOH><CALL:6>IQ1XTO <QSL_RCVD:1>Y <EOR>").intestazione));
     // In a LoTW report QSL_RCVD is a LoTW confirmation, not a paper card.
-    const auto primo = adif::contatto(l.record[0], true);
+    const auto primo = adif::contatto(l.record[0], adif::Origine::Lotw);
     QVERIFY(primo);
     QCOMPARE(primo->conferme, unsigned(ConfermaLotw));
     QCOMPARE(statoContatto(*primo, ConfermaCartacea), QStringLiteral("L"));
     QCOMPARE(statoContatto(*primo, ConfermaLotw), QStringLiteral("C"));
-    const auto secondo = adif::contatto(l.record[1], true);
+    const auto secondo = adif::contatto(l.record[1], adif::Origine::Lotw);
     QVERIFY(secondo);
     QCOMPARE(secondo->conferme, 0u);
     QCOMPARE(secondo->modo, QStringLiteral("FT4"));
     QCOMPARE(secondo->frequenza, 7.0);
     QCOMPARE(secondo->chiave, QStringLiteral("IQ1XCN"));
+}
+
+// A damaged tag loses its field only; records that cannot be used are named by line.
+void TestAdif::guasti()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/tag-danneggiato.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QVERIFY(l.adif);
+    QCOMPARE(l.record.size(), 3);
+    QCOMPARE(l.righe, (QList<int>{3, 4, 5}));
+    QCOMPARE(l.record[0].valore(u"CALL"), QStringLiteral("IQ1XAT"));
+    QCOMPARE(l.record[0].valore(u"MODE"), QStringLiteral("SSB"));
+    QVERIFY(!l.record[0].contiene(u"COMMENT"));
+    QCOMPARE(l.danneggiati.size(), 1);
+    QCOMPARE(l.danneggiati[0],
+             (Guasto{3, QStringLiteral("IQ1XAT"), QStringLiteral("marcatore non valido <COMMENT: 12>"), 0}));
+    QCOMPARE(l.scartati.size(), 1);
+    QCOMPARE(l.scartati[0], (Guasto{6, QStringLiteral("IQ1XCN"),
+                                    QStringLiteral("record senza <EOR> alla fine del file"), -1}));
+    QCOMPARE(l.malformati, 1);
+    // The damaged record still makes its contact: 1e308 is no frequency, BAND says 20 m; the
+    // reports stay as written.
+    const auto c = adif::contatto(l.record[0], Origine::Log);
+    QVERIFY(c);
+    QCOMPARE(c->frequenza, 14.0);
+    QCOMPARE(c->frequenzaEsatta, 0.0);
+    QCOMPARE(c->banda, QStringLiteral("20m"));
+    QCOMPARE(c->rstDatoTesto, QStringLiteral("+00"));
+    QCOMPARE(proprietaRotte(bytes), QString());
+}
+
+void TestAdif::rapportoLotwVuoto()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/lotw-vuoto.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QVERIFY2(l.adif, qPrintable(l.errore));
+    QVERIFY(l.record.isEmpty());
+    QCOMPARE(origine(l), Origine::Lotw);
+    QCOMPARE(l.intestazione.valore(u"APP_LOTW_NUMREC"), QStringLiteral("0"));
+    QVERIFY(l.banner.startsWith(QStringLiteral("ARRL Logbook of the World Status Report")));
+    QCOMPARE(proprietaRotte(bytes), QString());
+    // Fields without <EOH> or <EOR> from anyone else are still no ADIF file.
+    QVERIFY(!leggi("<CALL:6>IQ1XTO <QSO_DATE:8>20230101").adif);
+}
+
+// An eQSL inbox is written by the other station: every record confirms by eQSL, and its
+// RST_SENT is the report received; its QSL_SENT is not a paper card.
+void TestAdif::inboxEqsl()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/eqsl-inbox.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QCOMPARE(origine(l), Origine::Eqsl);
+    QCOMPARE(l.record.size(), 2);
+    const auto c = adif::contatto(l.record[0], origine(l));
+    QVERIFY(c);
+    QCOMPARE(c->conferme, unsigned(ConfermaEqsl));
+    QCOMPARE(c->rstRicevutoTesto, QStringLiteral("-07"));
+    QCOMPARE(c->rstRicevuto, -7);
+    QCOMPARE(c->rstDatoTesto, QString());
+    QCOMPARE(c->modo, QStringLiteral("FT4"));
+    QCOMPARE(c->banda, QStringLiteral("20m"));
+    QCOMPARE(statoContatto(*c, ConfermaCartacea | ConfermaLotw), QStringLiteral("L"));
+    QCOMPARE(statoContatto(*c, ConfermaEqsl), QStringLiteral("C"));
+    // Recognised by its banner alone too.
+    QByteArray senzaProgramma = bytes;
+    senzaProgramma.replace("<PROGRAMID:21>eQSL.cc DownloadInBox", "");
+    QCOMPARE(origine(leggi(senzaProgramma)), Origine::Eqsl);
+    // A log whose contacts were sent by eQSL is no inbox.
+    QCOMPARE(origine(leggi("<PROGRAMID:6>LogXYZ <EOH><CALL:6>IQ1XTO <QSL_SENT_VIA:1>E <EOR>")), Origine::Log);
+}
+
+void TestAdif::daConservare_data()
+{
+    // A kept contact: IQ1XTO on 2023-04-05 at 09.30, 20m, MODE MFSK SUBMODE FT4, with a
+    // LoTW confirmation. Each row brings one more contact; the result: how many new
+    // contacts and which confirmations are added to the kept one.
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("nuovi");
+    QTest::addColumn<QString>("aggiunte");
+
+    const QByteArray base = "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>20M ";
+    QTest::newRow("lo stesso, un minuto dopo, FT4 scritto come modo")
+        << base + "<TIME_ON:4>0931 <MODE:3>FT4 <QSL_RCVD:1>Y <QSLRDATE:8>20240101" << 0 << "QSL 2024-01-01";
+    QTest::newRow("lo stesso, una conferma già nota")
+        << base + "<TIME_ON:6>092955 <MODE:4>MFSK <SUBMODE:3>FT4 <LOTW_QSL_RCVD:1>Y" << 0 << "";
+    QTest::newRow("due minuti dopo: un altro collegamento")
+        << base + "<TIME_ON:4>0932 <MODE:3>FT4" << 1 << "";
+    QTest::newRow("un'altra banda") << QByteArray(
+                                           "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>40m <TIME_ON:4>0930 "
+                                           "<MODE:3>FT4")
+                                    << 1 << "";
+    QTest::newRow("un altro modo") << base + "<TIME_ON:4>0930 <MODE:3>FT8" << 1 << "";
+    QTest::newRow("un altro nominativo, /P")
+        << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0930 <MODE:3>FT4") << 1
+        << "";
+    QTest::newRow("due volte nel file: uno solo, le conferme insieme")
+        << base + "<TIME_ON:4>0940 <MODE:3>SSB <EQSL_QSL_RCVD:1>Y <EOR>" + base +
+               "<TIME_ON:4>0940 <MODE:3>SSB <SUBMODE:3>USB <QSL_RCVD:1>Y"
+        << 1 << "";
+}
+
+void TestAdif::daConservare()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, nuovi);
+    QFETCH(QString, aggiunte);
+    store::Collegamento kept;
+    kept.id = 7;
+    kept.codice = QStringLiteral("0101");
+    kept.call = QStringLiteral("IQ1XTO");
+    kept.data = QStringLiteral("2023-04-05");
+    kept.ora = QStringLiteral("09.30");
+    kept.banda = QStringLiteral("20m");
+    kept.modo = QStringLiteral("MFSK");
+    kept.sottomodo = QStringLiteral("FT4");
+    kept.conferme = {{store::CONFERMA_LOTW, QStringLiteral("2023-05-01"), QStringLiteral("lotw.adi"), {}}};
+    const Lettura l = leggi(record + " <EOR>");
+    QList<store::Collegamento> arrivati;
+    for (const Record &r : l.record) {
+        const auto c = adif::contatto(r, Origine::Log);
+        QVERIFY(c);
+        arrivati << collegamento(*c, QStringLiteral("0101"), QStringLiteral("log.adi"), QDateTime());
+    }
+    const store::ScritturaCollegamenti s = adif::daConservare({kept}, arrivati);
+    QCOMPARE(s.nuovi.size(), nuovi);
+    QStringList a;
+    for (const store::NuoveConferme &n : s.conferme) {
+        QCOMPARE(n.collegamento, qint64(7));
+        a << n.conferma.tipo + u' ' + n.conferma.data;
+    }
+    QCOMPARE(a.join(u','), aggiunte);
+    if (QTest::currentDataTag() == QByteArray("due volte nel file: uno solo, le conferme insieme"))
+        QCOMPARE(s.nuovi.first().conferme.size(), 2);
 }
 
 void TestAdif::contatto_data()
@@ -335,8 +480,18 @@ void TestAdif::contatto_data()
         << "IQ1XTO|||PSK31|1200|0|0||0|";
     QTest::newRow("satellite senza modo")
         << QByteArray("<CALL:6>IQ1XTO <PROP_MODE:3>SAT <BAND:2>2m") << "IQ1XTO|||SAT|144|0|0||0|";
-    QTest::newRow("FREQ prevale su BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>7.0745000 <BAND:3>20m") << "IQ1XTO||||7.0745|0|0||0|";
+    QTest::newRow("FREQ nella sua BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>14.074500 <BAND:3>20M") << "IQ1XTO||||14.0745|0|0||0|";
+    QTest::newRow("FREQ fuori dalla sua BAND: vale BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>7.0745000 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+    QTest::newRow("FREQ 1e308: vale BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:5>1e308 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+    QTest::newRow("FREQ con la virgola: vale BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14,074 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+    QTest::newRow("FREQ fuori da ogni banda, senza BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:4>12.5") << "IQ1XTO||||0|0|0||0|";
+    QTest::newRow("FREQ senza BAND") << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14.074")
+                                     << "IQ1XTO||||14.074|0|0||0|";
     QTest::newRow("banda sconosciuta, 60m")
         << QByteArray("<CALL:6>IQ1XTO <BAND:3>99m <EOR><CALL:6>IQ1XTO <BAND:3>60m") << "IQ1XTO||||0|0|0||0|";
     QTest::newRow("QSL richiesta non conta")
@@ -368,7 +523,7 @@ void TestAdif::contatto()
     const Lettura l = leggi(record + " <EOR>");
     QVERIFY(!l.record.isEmpty());
     QString errore;
-    const auto c = adif::contatto(l.record.first(), false, &errore);
+    const auto c = adif::contatto(l.record.first(), adif::Origine::Log, &errore);
     if (atteso.startsWith(u'!')) {
         QVERIFY(!c);
         QVERIFY2(errore.contains(atteso.mid(1)), qPrintable(errore));
@@ -399,7 +554,7 @@ void TestAdif::contatto()
     e.rstRicevuto = c->rstRicevuto;
     e.locatore = c->locatore;
     e.stato = statoContatto(*c, TutteLeConferme);
-    const auto indietro = adif::contatto(recordEsportato(e), false);
+    const auto indietro = adif::contatto(recordEsportato(e), adif::Origine::Log);
     QVERIFY(indietro);
     QCOMPARE(
         QStringList({indietro->call, indietro->data.toString(Qt::ISODate), indietro->ora, indietro->modo,
@@ -408,7 +563,7 @@ void TestAdif::contatto()
         QStringList({c->call, c->data.toString(Qt::ISODate), c->ora, c->modo, QString::number(c->frequenza),
                      QString::number(c->rstDato), QString::number(c->rstRicevuto), c->locatore, e.stato}));
     if (l.record.size() > 1) {  // the 60m row: a band outside the list reads as its lower edge
-        const auto secondo = adif::contatto(l.record[1], false);
+        const auto secondo = adif::contatto(l.record[1], adif::Origine::Log);
         QVERIFY(secondo);
         QCOMPARE(secondo->frequenza, 5.06);
     }
@@ -571,11 +726,11 @@ void TestAdif::esportato_data()
            "APP_TARVONI_STATUS=L";
     QTest::newRow("30m: la banda, non la frequenza") << "CW" << 10.0 << "C"
                                                      << "MODE=CW;BAND=30m;RST_SENT=59;RST_RCVD=57;"
-                                                        "GRIDSQUARE=JN35UB;QSL_RCVD=Y;APP_TARVONI_STATUS=C";
+                                                        "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=C";
     QTest::newRow("frequenza esatta")
         << "FT8" << 14.074 << "A"
         << "MODE=FT8;FREQ=14.074;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
-           "QSL_RCVD=Y;APP_TARVONI_STATUS=A";
+           "APP_TARVONI_STATUS=A";
     QTest::newRow("PACKET, 70cm") << "PACKET" << 430.0 << "L"
                                   << "MODE=PKT;FREQ=430;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
                                      "APP_TARVONI_STATUS=L";
@@ -589,10 +744,10 @@ void TestAdif::esportato_data()
                                                   << "MODE=SSB;SUBMODE=USB;FREQ=3.5;BAND=80m;RST_SENT=59;"
                                                      "RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_MODE=USB;"
                                                      "APP_TARVONI_STATUS=L";
-    QTest::newRow("modo libero, frequenza fuori banda")
-        << "Prova 1" << 12.5 << "L"
-        << "FREQ=12.5;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
-           "APP_TARVONI_MODE=PROVA 1;APP_TARVONI_STATUS=L";
+    // A frequency in no band is not written (and would not be read).
+    QTest::newRow("modo libero, frequenza fuori banda") << "Prova 1" << 12.5 << "L"
+                                                        << "RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                                                           "APP_TARVONI_MODE=PROVA 1;APP_TARVONI_STATUS=L";
     QTest::newRow("senza modo né frequenza")
         << "" << 0.0 << "L"
         << "RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
@@ -620,13 +775,13 @@ void TestAdif::esportato()
 
     const Lettura l = leggi(scriviAdi(QStringLiteral("prova"), {}, {r}));
     QCOMPARE(l.record.size(), 1);
-    const auto c = adif::contatto(l.record.first(), false);
+    const auto c = adif::contatto(l.record.first(), adif::Origine::Log);
     QVERIFY(c);
     QCOMPARE(c->call, e.call);
     QCOMPARE(c->data, QDate(2023, 4, 5));
     QCOMPARE(c->ora, e.ora);
     QCOMPARE(c->modo, e.modo.toUpper());
-    QCOMPARE(c->frequenza, e.frequenza);
+    QCOMPARE(c->frequenza, frequenza == 12.5 ? 0.0 : e.frequenza);
     QCOMPARE(c->rstDato, e.rstDato);
     QCOMPARE(c->rstRicevuto, e.rstRicevuto);
     QCOMPARE(c->locatore, QStringLiteral("JN35UB"));
@@ -644,8 +799,9 @@ void TestAdif::fileEsportato()
     const Lettura l = leggi(f);
     QCOMPARE(testo({l.intestazione}),
              QStringLiteral("ADIF_VER=3.1.8;PROGRAMID=Tarvoni;CREATED_TIMESTAMP=20240302 101112"));
-    QCOMPARE(testo(l.record), QStringLiteral("CALL=IQ1XTO;QSL_RCVD=Y;APP_TARVONI_STATUS=C|"
-                                             "CALL=IQ1XTO;QSL_RCVD=Y;APP_TARVONI_STATUS=C"));
+    // The status of a record says C, not how the confirmation came: no QSL_RCVD is claimed.
+    QCOMPARE(testo(l.record), QStringLiteral("CALL=IQ1XTO;APP_TARVONI_STATUS=C|"
+                                             "CALL=IQ1XTO;APP_TARVONI_STATUS=C"));
     QVERIFY(
         f.contains("<ADIF_VER:5>3.1.8\n<PROGRAMID:7>Tarvoni\n<CREATED_TIMESTAMP:15>20240302 101112\n<EOH>"));
 }

@@ -2,6 +2,7 @@
 // through their controls: the file chosen through the dialog seam, the proposal grid,
 // the confirm button, the messages.
 
+#include "adif/collegamenti.h"
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
 #include "shell/avvio.h"
@@ -12,10 +13,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -130,6 +134,24 @@ const QString CONTATTI = QStringLiteral(
     "|| ifnull(sefrequenza, '') || '|' || ifnull(serst_dato, '') || '|' || ifnull(serst_ricevuto, '') || '|' "
     "|| ifnull(sewwlocator, '') || '|' || ifnull(sestatus, '') FROM Tarvoni ORDER BY secodice");
 
+// The kept contacts and their confirmations, in the order they were kept.
+const QString CONSERVATI = QStringLiteral(
+    "SELECT cocodice || '|' || cocall || '|' || ifnull(codata, '') || '|' || ifnull(coora, '') || '|' || "
+    "ifnull(cobanda, '') || '|' || ifnull(cofrequenza, '') || '|' || ifnull(comodo, '') || '|' || "
+    "ifnull(cosottomodo, '') || '|' || ifnull(corst_dato, '') || '|' || ifnull(corst_ricevuto, '') || '|' || "
+    "ifnull(colocatore, '') || '|' || ifnull((SELECT group_concat(cftipo || ' ' || ifnull(cfdata, '-'), ',') "
+    "FROM (SELECT * FROM Conferme WHERE cfcollegamento = coid ORDER BY cftipo)), '') FROM Collegamenti ORDER "
+    "BY "
+    "coid");
+
+QByteArray fixture(const char *nome)
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/") + QString::fromLatin1(nome));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", nome);
+    return f.readAll();
+}
+
 QStringList righeGriglia(QTableWidget *g)
 {
     QStringList righe;
@@ -215,6 +237,8 @@ private slots:
     void salvaNonAbbinati();
     void esporta();
     void andataERitorno();
+    void conservati();
+    void fileDiGuasti();
 };
 
 void TestFinestre::proposta()
@@ -237,11 +261,11 @@ void TestFinestre::proposta()
             "Invariata: c'è già il collegamento del 02/02/2022",
             "0105|Sezione di 0105|IT9/IQ1XAT|01/07/2023|14.00|FT4|20m|||JN44CV|Confermato|Nuovo collegamento",
         }));
-    QCOMPARE(
-        w->findChild<QLabel *>("lblriepilogo")->text(),
-        QStringLiteral("7 contatti letti, 5 abbinati a 4 sezioni; 2 nominativi senza sezione. 1 record non "
-                       "validi saltati (per esempio: data non valida (QSO_DATE 20231345)). Con «Importa» "
-                       "saranno aggiornate 3 sezioni."));
+    QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),
+             QStringLiteral(
+                 "7 contatti letti, 5 abbinati a 4 sezioni; 2 nominativi senza sezione. 1 record non "
+                 "validi saltati: riga 10 (IQ1XNO): data non valida (QSO_DATE 20231345). Con «Importa» "
+                 "saranno aggiornate 3 sezioni. Collegamenti da conservare: 5 nuovi, 3 nuove conferme."));
     QVERIFY(bottone(w, "cmdimporta")->isEnabled());
     QVERIFY(bottone(w, "cmdsalvanonabbinati")->isEnabled());
     // Nothing is written before the confirmation.
@@ -260,20 +284,23 @@ void TestFinestre::importa()
 
     QCOMPARE(b.m.mostrati.size(), 1);
     const QString backup = QDir::toNativeSeparators(b.pd.file(BACKUP));
-    QCOMPARE(b.m.mostrati[0].testo,
-             QStringLiteral("Importazione completata.\n\n"
-                            "Contatti letti: 7\n"
-                            "Abbinati a una sezione: 5\n"
-                            "Sezioni aggiornate: 3\n"
-                            "    nuovi collegamenti: 2\n"
-                            "    collegamenti sostituiti: 0\n"
-                            "    conferme: 1\n"
-                            "Nominativi senza sezione: 2\n"
-                            "Record non validi saltati: 1\n"
-                            "\nL'elenco dei nominativi senza sezione si può salvare con "
-                            "«Salva non abbinati».\n"
-                            "\nCopia di sicurezza dell'archivio com'era prima: ") +
-                 backup);
+    QCOMPARE(
+        b.m.mostrati[0].testo,
+        QStringLiteral("Importazione completata.\n\n"
+                       "Contatti letti: 7\n"
+                       "Abbinati a una sezione: 5\n"
+                       "Sezioni aggiornate: 3\n"
+                       "    nuovi collegamenti: 2\n"
+                       "    collegamenti sostituiti: 0\n"
+                       "    conferme: 1\n"
+                       "Nominativi senza sezione: 2\n"
+                       "Collegamenti conservati: 5 nuovi, 3 nuove conferme\n"
+                       "Record non validi saltati: 1\n"
+                       "    riga 10 (IQ1XNO): data non valida (QSO_DATE 20231345)\n"
+                       "\nL'elenco dei nominativi senza sezione e dei record non validi si può salvare con "
+                       "«Salva non abbinati».\n"
+                       "\nCopia di sicurezza dell'archivio com'era prima: ") +
+            backup);
     QCOMPARE(b.m.mostrati[0].stile, int(msg::InformazioneOk));
     QCOMPARE(b.m.mostrati[0].titolo, QStringLiteral("Importa ADIF"));
 
@@ -477,9 +504,11 @@ void TestFinestre::salvaNonAbbinati()
     QCOMPARE(proposto, b.cartella.filePath("log-senza-sezione.txt"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("DL1XYZ/P\nIK1ABC\n"));
+    QCOMPARE(f.readAll(), QByteArray("DL1XYZ/P\nIK1ABC\n\nRecord non validi, non importati:\n"
+                                     "riga 10 (IQ1XNO): data non valida (QSO_DATE 20231345)\n"));
     QCOMPARE(b.m.mostrati.last().testo,
-             QStringLiteral("2 nominativi senza sezione salvati in %1.").arg(QDir::toNativeSeparators(file)));
+             QStringLiteral("2 nominativi senza sezione e 1 record non validi salvati in %1.")
+                 .arg(QDir::toNativeSeparators(file)));
     QCOMPARE(b.m.mostrati.last().stile, int(msg::InformazioneOk));
 }
 
@@ -490,8 +519,10 @@ void TestFinestre::esporta()
     b.a.menu->U_esportaadif_Click();
     auto *w = qobject_cast<EsportaAdif *>(b.a.menu->finestra(QStringLiteral("U_esportaadif")));
     QVERIFY(w);
-    QCOMPARE(w->findChild<QLabel *>("lblconteggio")->text(),
-             QStringLiteral("Sezioni da esportare: 3 (lavorate 1, confermate 1, accreditate 1)."));
+    QCOMPARE(
+        w->findChild<QLabel *>("lblconteggio")->text(),
+        QStringLiteral("Collegamenti da esportare: 3 (0 conservati dalle importazioni, 3 dalle schede delle "
+                       "sezioni). Sezioni lavorate 1, confermate 1, accreditate 1."));
     w->adesso = [] { return QDateTime(QDate(2024, 3, 2), QTime(10, 11, 12), QTimeZone::utc()); };
     const QString file = b.cartella.filePath("uscita");
     w->salvafile = [&](QWidget *, const QString &) { return file; };
@@ -499,7 +530,10 @@ void TestFinestre::esporta()
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(
         b.m.mostrati[0].testo,
-        QStringLiteral("Esportati 3 collegamenti nel file %1.").arg(QDir::toNativeSeparators(file + ".adi")));
+        QStringLiteral(
+            "Esportati 3 collegamenti nel file %1.\n\n0 dalle importazioni, con il nominativo collegato e "
+            "le conferme per tipo; 3 dalle schede delle sezioni, con il nominativo della sezione.")
+            .arg(QDir::toNativeSeparators(file + ".adi")));
     QCOMPARE(b.m.mostrati[0].stile, int(msg::InformazioneOk));
     QFile f(file + ".adi");
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -509,9 +543,9 @@ void TestFinestre::esporta()
         QByteArray("<ADIF_VER:5>3.1.8\n<PROGRAMID:7>Tarvoni\n<CREATED_TIMESTAMP:15>20240302 101112\n<EOH>\n\n"
                    "<CALL:6>IQ1XCN <QSO_DATE:8>20230501 <TIME_ON:4>1200 <MODE:2>CW <FREQ:1>7 <BAND:3>40m "
                    "<RST_SENT:3>599 <RST_RCVD:3>579 <GRIDSQUARE:6>JN34SJ <APP_TARVONI_STATUS:1>L <EOR>\n"
-                   "<CALL:6>IQ1YCN <QSO_DATE:8>20220202 <TIME_ON:4>0800 <GRIDSQUARE:6>JN34VJ <QSL_RCVD:1>Y "
+                   "<CALL:6>IQ1YCN <QSO_DATE:8>20220202 <TIME_ON:4>0800 <GRIDSQUARE:6>JN34VJ "
                    "<APP_TARVONI_STATUS:1>C <EOR>\n"
-                   "<CALL:6>IQ1XAL <QSO_DATE:8>20210101 <TIME_ON:4>0900 <GRIDSQUARE:6>JN44HV <QSL_RCVD:1>Y "
+                   "<CALL:6>IQ1XAL <QSO_DATE:8>20210101 <TIME_ON:4>0900 <GRIDSQUARE:6>JN44HV "
                    "<APP_TARVONI_STATUS:1>A <EOR>\n"));
 }
 
@@ -609,7 +643,175 @@ void TestFinestre::andataERitorno()
 
     QStringList attese = colonna(da.filedb(), CONTATTI);
     attese.replaceInStrings(QStringLiteral("|c"), QStringLiteral("|C"));
+    // 12.5 MHz lies in no band: no frequency outside its band is written or read.
+    attese.replaceInStrings(QStringLiteral("|PROVA 2|12.5|"), QStringLiteral("|PROVA 2|0.0|"));
     QCOMPARE(colonna(a.filedb(), CONTATTI), attese);
+}
+
+// The road of the contacts: a log, then a LoTW report and an eQSL inbox of the same
+// contacts; each contact is kept once, with its confirmations by kind; the window lists
+// them; the export writes them with the call worked, and reads back as the same.
+void TestFinestre::conservati()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaAdif *w = b.importa();
+    b.scegli(w, b.scriviFile("log.adi", LOG));
+    QVERIFY(w->findChild<QLabel *>("lblriepilogo")
+                ->text()
+                .endsWith(QStringLiteral("Collegamenti da conservare: 5 nuovi, 3 nuove conferme.")));
+    bottone(w, "cmdimporta")->click();
+    const QStringList dopoIlLog = {
+        "0101|IQ1XTO/P|2023-03-01|09.30|20m|14.25|SSB||59|57||",
+        "0101|II1XTO|2023-04-01|10.00|40m||CW||599|599||QSL -",
+        "0102|IQ1XCN|2023-05-01|12.00|40m||CW|||||LOTW -",
+        "0103|IQ1YCN|2023-06-01|13.00|20m|14.074|FT8|||||",
+        "0105|IT9/IQ1XAT|2023-07-01|14.00|20m||MFSK|FT4|||JN44CV|EQSL -",
+    };
+    QCOMPARE(colonna(b.filedb(), CONSERVATI), dopoIlLog);
+
+    // The same log again keeps nothing new.
+    b.m.pulisci();
+    b.scegli(w, b.scriviFile("log.adi", LOG));
+    QVERIFY(!bottone(w, "cmdimporta")->isEnabled());
+
+    // LoTW confirms two of them (one logged a minute apart); nothing else changes.
+    const QByteArray lotw = "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<eoh>\n"
+                            "<CALL:6>IQ1YCN<BAND:3>20M<FREQ:8>14.07400<MODE:3>FT8<QSO_DATE:8>20230601"
+                            "<TIME_ON:6>130000<QSL_RCVD:1>Y<QSLRDATE:8>20240301<eor>\n"
+                            "<CALL:8>IQ1XTO/P<BAND:3>20M<MODE:3>SSB<QSO_DATE:8>20230301<TIME_ON:6>093100"
+                            "<QSL_RCVD:1>Y<QSLRDATE:8>20240302<eor>\n<APP_LoTW_EOF>\n";
+    b.scegli(w, b.scriviFile("lotwreport.adi", lotw));
+    QVERIFY(w->findChild<QLabel *>("lblfile")->text().endsWith(QStringLiteral(" (rapporto LoTW)")));
+    QVERIFY(w->findChild<QLabel *>("lblriepilogo")
+                ->text()
+                .endsWith(QStringLiteral("Collegamenti da conservare: 0 nuovi, 2 nuove conferme.")));
+    bottone(w, "cmdimporta")->click();
+    QStringList dopoLotw = dopoIlLog;
+    dopoLotw[0] += QStringLiteral("LOTW 2024-03-02");
+    dopoLotw[3] += QStringLiteral("LOTW 2024-03-01");
+    QCOMPARE(colonna(b.filedb(), CONSERVATI), dopoLotw);
+
+    // The eQSL inbox: one contact already confirmed by eQSL, one new with a section.
+    b.scegli(w, b.scriviFile("inbox.adi", fixture("eqsl-inbox.adi")));
+    QVERIFY(w->findChild<QLabel *>("lblfile")->text().endsWith(QStringLiteral(" (eQSL ricevute)")));
+    QCOMPARE(righeGriglia(griglia(w)).last(),
+             QStringLiteral("0106|Sezione di 0106|IQ1XNO|10/09/2023|08.15|SSB|40m||57||Confermato|Nuovo "
+                            "collegamento"));
+    bottone(w, "cmdimporta")->click();
+    QStringList dopoEqsl = dopoLotw;
+    dopoEqsl << "0106|IQ1XNO|2023-09-10|08.15|40m||SSB|||57||EQSL -";
+    QCOMPARE(colonna(b.filedb(), CONSERVATI), dopoEqsl);
+    QCOMPARE(colonna(b.filedb(), "SELECT sestatus FROM Tarvoni ORDER BY secodice"),
+             (QStringList{"C", "C", "C", "A", "C", "C"}));
+
+    // The window of the kept contacts: all of them, filtered by code or call, the
+    // record's contact marked.
+    b.a.menu->G_collegamenti_Click();
+    auto *c = qobject_cast<Collegamenti *>(b.a.menu->finestra(QStringLiteral("G_collegamenti")));
+    QVERIFY(c);
+    auto *vista = c->findChild<QTableView *>("dbgcollegamenti");
+    QCOMPARE(vista->model()->rowCount(), 6);
+    const auto testo = [vista](int r, int k) { return vista->model()->index(r, k).data().toString(); };
+    QStringList segnati;
+    for (int r = 0; r < 6; ++r)
+        if (testo(r, 12) == u"sì")
+            segnati << testo(r, 2);
+    segnati.sort();
+    QCOMPARE(segnati, (QStringList{"II1XTO", "IQ1XCN", "IQ1XNO", "IT9/IQ1XAT"}));
+    QTest::keyClicks(c->findChild<QLineEdit *>("txtfiltro"), "0101");
+    QCOMPARE(vista->model()->rowCount(), 2);
+    c->findChild<QLineEdit *>("txtfiltro")->clear();
+    QTest::keyClicks(c->findChild<QLineEdit *>("txtfiltro"), "xno");
+    QCOMPARE(vista->model()->rowCount(), 1);
+    QCOMPARE(testo(0, 11), QStringLiteral("eQSL"));
+    QCOMPARE(c->findChild<QLabel *>("lblconteggio")->text(),
+             QStringLiteral("6 collegamenti conservati, 1 mostrati."));
+
+    // The export: one record per kept contact with the call worked and the confirmations by
+    // kind; the credited section without a kept contact from its record, claiming no card.
+    b.m.pulisci();
+    b.a.menu->U_esportaadif_Click();
+    auto *e = qobject_cast<EsportaAdif *>(b.a.menu->finestra(QStringLiteral("U_esportaadif")));
+    const QString file = b.cartella.filePath("tutto.adi");
+    e->salvafile = [&](QWidget *, const QString &) { return file; };
+    bottone(e, "cmdesporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QVERIFY2(b.m.mostrati[0].testo.startsWith(QStringLiteral("Esportati 8 collegamenti nel file")),
+             qPrintable(b.m.mostrati[0].testo));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray uscita = f.readAll();
+    QVERIFY(uscita.contains(
+        "<CALL:8>IQ1XTO/P <QSO_DATE:8>20230301 <TIME_ON:4>0930 <MODE:3>SSB <FREQ:5>14.25 "
+        "<BAND:3>20m <RST_SENT:2>59 <RST_RCVD:2>57 <LOTW_QSL_RCVD:1>Y <LOTW_QSLRDATE:8>20240302 "
+        "<EOR>"));
+    QVERIFY(uscita.contains("<CALL:6>II1XTO <QSO_DATE:8>20230401 <TIME_ON:4>1000 <MODE:2>CW <BAND:3>40m "
+                            "<RST_SENT:3>599 <RST_RCVD:3>599 <QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>C <EOR>"));
+    QVERIFY(uscita.contains(
+        "<CALL:10>IT9/IQ1XAT <QSO_DATE:8>20230701 <TIME_ON:4>1400 <MODE:4>MFSK <SUBMODE:3>FT4 "
+        "<BAND:3>20m <GRIDSQUARE:6>JN44CV <EQSL_QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>C <EOR>"));
+    QVERIFY(uscita.contains("<CALL:6>IQ1XAL <QSO_DATE:8>20210101 <TIME_ON:4>0900 <GRIDSQUARE:6>JN44HV "
+                            "<APP_TARVONI_STATUS:1>A <EOR>"));
+    QVERIFY(!uscita.contains("<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>A"));
+
+    // Read into the same sections, not worked: the same contacts and confirmations.
+    QList<Riga> vuote;
+    for (const Riga &r : sezioni())
+        vuote << riga(r["secodice"].toString(), r["secall"].toString(), "N",
+                      {{"sespecial", r.value("sespecial")}, {"sewwlocator", r.value("sewwlocator")}});
+    Banco a(vuote);
+    QVERIFY(a.avviato);
+    ImportaAdif *wa = a.importa();
+    a.scegli(wa, file);
+    bottone(wa, "cmdimporta")->click();
+    QStringList attese = dopoEqsl;
+    // The records of the sections whose contact was entered by hand are contacts too, kept now.
+    attese << QStringLiteral("0103|IQ1YCN|2022-02-02|08.00|||||||JN34VJ|")
+           << QStringLiteral("0104|IQ1XAL|2021-01-01|09.00|||||||JN44HV|");
+    QStringList lette = colonna(a.filedb(), CONSERVATI);
+    std::sort(attese.begin(), attese.end());
+    std::sort(lette.begin(), lette.end());
+    QCOMPARE(lette, attese);
+    QCOMPARE(colonna(a.filedb(), "SELECT sestatus FROM Tarvoni ORDER BY secodice"),
+             (QStringList{"C", "C", "C", "A", "C", "C"}));
+}
+
+// Damaged and unusable records: the good fields are kept, every bad record is named by
+// line, call and reason, and goes into the list of "Salva non abbinati".
+void TestFinestre::fileDiGuasti()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaAdif *w = b.importa();
+    const QString log = b.scriviFile("guasti.adi", fixture("tag-danneggiato.adi"));
+    b.scegli(w, log);
+    QCOMPARE(righeGriglia(griglia(w)),
+             (QStringList{
+                 "0105|Sezione di 0105|IQ1XAT|01/07/2023|14.00|SSB|20m|+00|59||Lavorato|Nuovo collegamento",
+                 "0106|Sezione di 0106|IQ1XNO|01/08/2023|09.00|CW|40m||||Lavorato|Nuovo collegamento"}));
+    QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),
+             QStringLiteral(
+                 "2 contatti letti, 2 abbinati a 2 sezioni; 0 nominativi senza sezione. 1 record con un "
+                 "campo danneggiato, letti senza quel campo: riga 3 (IQ1XAT): marcatore non valido "
+                 "<COMMENT: 12>. 2 record non validi saltati: riga 6 (IQ1XCN): record senza <EOR> alla "
+                 "fine del file; riga 5 (senza nominativo): manca il nominativo (CALL). Con «Importa» "
+                 "saranno aggiornate 2 sezioni. Collegamenti da conservare: 2 nuovi, 0 nuove conferme."));
+    const QString file = b.cartella.filePath("scarti.txt");
+    w->salvafile = [&](QWidget *, const QString &) { return file; };
+    bottone(w, "cmdsalvanonabbinati")->click();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("\nRecord non validi, non importati:\n"
+                                     "riga 6 (IQ1XCN): record senza <EOR> alla fine del file\n"
+                                     "riga 5 (senza nominativo): manca il nominativo (CALL)\n"));
+
+    // An empty LoTW answer says so.
+    b.m.pulisci();
+    b.scegli(w, b.scriviFile("lotw.adi", fixture("lotw-vuoto.adi")));
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo, QStringLiteral("lotw.adi: nessuna nuova conferma nel rapporto LoTW."));
+    QCOMPARE(griglia(w)->rowCount(), 0);
 }
 
 QTEST_MAIN(TestFinestre)

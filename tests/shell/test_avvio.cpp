@@ -461,11 +461,13 @@ void TestAvvio::menuVociEOrdine()
     }
     QCOMPARE(barra,
              (QStringList{
-                 "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti",
+                 "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti | "
+                 "G_collegamenti Collegamenti &importati",
                  "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
                  QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
                                    "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
-                                   "U_esportaadif &Esporta ADIF..."),
+                                   "U_esportaadif &Esporta ADIF... | U_importasezioni Importa "
+                                   "e&lenco sezioni... | U_esportasezioni Esporta elenco se&zioni..."),
                  "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
                  "Mnu_esci &Esci",
              }));

@@ -1,0 +1,94 @@
+#include "sezioni/esportasezioni.h"
+
+#include "app/messageservice.h"
+#include "app/sessione.h"
+#include "sezioni/elenco.h"
+#include "store/elencosezioni.h"
+#include "ui_esportasezioni.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const QString TITOLO = QStringLiteral("Esporta elenco sezioni");
+}  // namespace
+
+EsportaSezioni::EsportaSezioni(Sessione &sessione, MessageService &messages, QWidget *parent)
+    : QWidget(parent)
+    , m_sessione(sessione)
+    , m_messages(messages)
+    , ui(new Ui::EsportaSezioni)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
+    QFont f = ui->lbltitolo->font();
+    f.setPointSizeF(16);
+    ui->lbltitolo->setFont(f);
+    salvafile = [](QWidget *w, const QString &proposto) {
+        return QFileDialog::getSaveFileName(w, QStringLiteral("Esporta l'elenco delle sezioni"), proposto,
+                                            QStringLiteral("File CSV (*.csv)"));
+    };
+    adesso = [] { return QDateTime::currentDateTime(); };
+    connect(ui->cmdesporta, &QPushButton::clicked, this, &EsportaSezioni::cmdesporta_Click);
+    connect(ui->cmdesci, &QPushButton::clicked, this, &EsportaSezioni::cmdesci_Click);
+    conta();
+}
+
+EsportaSezioni::~EsportaSezioni()
+{
+    delete ui;
+}
+
+void EsportaSezioni::conta()
+{
+    QString errore;
+    QStringList colonne;
+    const qsizetype n = m_sessione.databaseAperto()
+                            ? store::leggiTabella(*m_sessione.dbprincipale, &colonne, &errore).size()
+                            : 0;
+    ui->lblconteggio->setText(QStringLiteral("Sezioni nell'archivio: %1.").arg(n));
+}
+
+void EsportaSezioni::cmdesporta_Click()
+{
+    QString errore;
+    QStringList colonne;
+    if (!m_sessione.databaseAperto())
+        errore = QStringLiteral("l'archivio non è aperto");
+    const QList<QVariantList> righe = errore.isEmpty()
+                                          ? store::leggiTabella(*m_sessione.dbprincipale, &colonne, &errore)
+                                          : QList<QVariantList>();
+    if (!errore.isEmpty()) {
+        m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
+                          msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    const QDateTime quando = adesso();
+    QString file = salvafile(
+        this, QDir::home().filePath(
+                  QStringLiteral("sezioni-%1.csv").arg(quando.toString(QStringLiteral("yyyyMMdd")))));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    const QByteArray testo = sezioni::esportaCsv(colonne, righe);
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
+        m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
+                              .arg(QDir::toNativeSeparators(file), f.errorString()),
+                          msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    m_messages.mostra(QStringLiteral("Esportate %1 sezioni nel file %2.")
+                          .arg(righe.size())
+                          .arg(QDir::toNativeSeparators(file)),
+                      msg::EsclamativoOk, TITOLO, this);
+}
+
+void EsportaSezioni::cmdesci_Click()
+{
+    close();
+    m_sessione.mostraMenu();
+}

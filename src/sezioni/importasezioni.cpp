@@ -1,0 +1,368 @@
+#include "sezioni/importasezioni.h"
+
+#include "app/messageservice.h"
+#include "app/sessione.h"
+#include "store/archivio.h"
+#include "ui_importasezioni.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+
+namespace {
+
+const QString TITOLO = QStringLiteral("Importa elenco sezioni");
+
+// A wait cursor for as long as the object lives.
+struct Attesa
+{
+    Attesa() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Attesa() { QApplication::restoreOverrideCursor(); }
+};
+
+// What the user compares before and after a new reading of the table.
+bool stesse(const sezioni::Confronto &a, const sezioni::Confronto &b)
+{
+    if (a.righe.size() != b.righe.size() || a.assenti != b.assenti)
+        return false;
+    for (qsizetype i = 0; i < a.righe.size(); ++i)
+        if (a.righe[i].esito != b.righe[i].esito || a.righe[i].valori != b.righe[i].valori ||
+            a.righe[i].cambiati != b.righe[i].cambiati)
+            return false;
+    return true;
+}
+
+QString codici(const QStringList &lista, int quanti)
+{
+    QString t = lista.mid(0, quanti).join(QStringLiteral(", "));
+    if (lista.size() > quanti)
+        t += QStringLiteral(" e altre %1").arg(lista.size() - quanti);
+    return t;
+}
+
+}  // namespace
+
+ImportaSezioni::ImportaSezioni(Sessione &sessione, MessageService &messages, QWidget *parent)
+    : QWidget(parent)
+    , m_sessione(sessione)
+    , m_messages(messages)
+    , ui(new Ui::ImportaSezioni)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
+    sceglifile = [](QWidget *w) {
+        return QFileDialog::getOpenFileName(w, QStringLiteral("Scegli l'elenco delle sezioni"),
+                                            QDir::homePath(),
+                                            QStringLiteral("File CSV (*.csv *.txt);;Tutti i file (*)"));
+    };
+    adesso = [] { return QDateTime::currentDateTime(); };
+
+    ui->dbgcolonne->setColumnCount(3);
+    ui->dbgcolonne->setHorizontalHeaderLabels({QStringLiteral("Colonna del file"),
+                                               QStringLiteral("Primo valore"),
+                                               QStringLiteral("Campo dell'archivio")});
+    ui->dbgcolonne->verticalHeader()->setVisible(false);
+    ui->dbgcolonne->horizontalHeader()->setStretchLastSection(true);
+    // The outcome beside the code: a refused row says why without a scroll.
+    QStringList titoli = {QStringLiteral("Riga"), sezioni::nomeCampo(sezioni::CODICE),
+                          QStringLiteral("Esito")};
+    for (int f = 1; f < sezioni::CAMPI; ++f)
+        titoli << sezioni::nomeCampo(f);
+    ui->dbganteprima->setColumnCount(int(titoli.size()));
+    ui->dbganteprima->setHorizontalHeaderLabels(titoli);
+    ui->dbganteprima->verticalHeader()->setVisible(false);
+    ui->dbganteprima->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    ui->dbganteprima->horizontalHeader()->setStretchLastSection(true);
+
+    connect(ui->cmdscegli, &QPushButton::clicked, this, &ImportaSezioni::cmdscegli_Click);
+    connect(ui->cmdimporta, &QPushButton::clicked, this, &ImportaSezioni::cmdimporta_Click);
+    connect(ui->cmdesci, &QPushButton::clicked, this, &ImportaSezioni::cmdesci_Click);
+}
+
+ImportaSezioni::~ImportaSezioni()
+{
+    delete ui;
+}
+
+void ImportaSezioni::azzera()
+{
+    m_nome.clear();
+    m_tabella = {};
+    m_colonne.clear();
+    m_confronto = {};
+    ui->lblfile->setText(QStringLiteral("Nessun file letto."));
+    mostraColonne();
+    mostraAnteprima();
+}
+
+void ImportaSezioni::cmdscegli_Click()
+{
+    const QString file = sceglifile(this);
+    if (file.isEmpty())
+        return;
+    const QString nome = QFileInfo(file).fileName();
+    QFile f(file);
+    if (f.size() > csv::DIMENSIONE_MASSIMA) {
+        m_messages.mostra(
+            QStringLiteral("Il file %1 è troppo grande (%2 MB): un elenco di sezioni non supera i "
+                           "%3 MB.")
+                .arg(nome)
+                .arg(f.size() / (1024 * 1024))
+                .arg(csv::DIMENSIONE_MASSIMA / (1024 * 1024)),
+            msg::EsclamativoOk, TITOLO, this);
+        azzera();
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_messages.mostra(QStringLiteral("Impossibile leggere il file %1: %2")
+                              .arg(QDir::toNativeSeparators(file), f.errorString()),
+                          msg::EsclamativoOk, TITOLO, this);
+        azzera();
+        return;
+    }
+    if (leggiDati(f.readAll(), nome))
+        ui->lblfile->setText(
+            QDir::toNativeSeparators(file) +
+            QStringLiteral(" (%1, separatore %2)")
+                .arg(csv::nomeCodifica(m_tabella.codifica), csv::nomeSeparatore(m_tabella.separatore)));
+}
+
+bool ImportaSezioni::leggiDati(const QByteArray &bytes, const QString &nome)
+{
+    csv::Tabella t;
+    {
+        Attesa attesa;
+        t = csv::leggi(bytes);
+    }
+    QString errore = t.errore;
+    // Spreadsheets leave rows of bare separators: they hold no section.
+    int piene = 0;
+    for (qsizetype i = 1; i < t.righe.size() && piene == 0; ++i)
+        for (const QString &v : t.righe[i])
+            if (!v.trimmed().isEmpty()) {
+                ++piene;
+                break;
+            }
+    if (errore.isEmpty() && piene == 0)
+        errore = QStringLiteral("Il file contiene solo la riga dei nomi delle colonne: nessuna sezione.");
+    if (errore.isEmpty() && t.righe.size() - 1 > sezioni::RIGHE_MASSIME)
+        errore =
+            QStringLiteral("Il file ha %1 righe: un elenco di sezioni ne ha qualche centinaio (al massimo "
+                           "%2). Controllare di aver scelto il file giusto.")
+                .arg(t.righe.size() - 1)
+                .arg(sezioni::RIGHE_MASSIME);
+    if (!errore.isEmpty()) {
+        m_messages.mostra(QStringLiteral("Il file %1 non si può importare.\n\n%2").arg(nome, errore),
+                          msg::EsclamativoOk, TITOLO, this);
+        azzera();
+        return false;
+    }
+    m_nome = nome;
+    m_tabella = t;
+    m_colonne = sezioni::mappa(t.righe.first());
+    ui->lblfile->setText(QStringLiteral("%1 (%2, separatore %3)")
+                             .arg(nome, csv::nomeCodifica(t.codifica), csv::nomeSeparatore(t.separatore)));
+    if (!caricaRegistro()) {
+        azzera();
+        return false;
+    }
+    m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
+    mostraColonne();
+    mostraAnteprima();
+    return true;
+}
+
+bool ImportaSezioni::caricaRegistro()
+{
+    QString errore;
+    if (!m_sessione.databaseAperto())
+        errore = QStringLiteral("l'archivio non è aperto");
+    else
+        m_registro = store::leggiRegistro(*m_sessione.dbprincipale, &errore);
+    if (errore.isEmpty())
+        return true;
+    m_registro.clear();
+    m_messages.mostra(
+        QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(store::spiegaErrore(errore)),
+        msg::EsclamativoOk, TITOLO, this);
+    return false;
+}
+
+void ImportaSezioni::assegnaColonna(int colonna, int campo)
+{
+    if (colonna < 0 || colonna >= m_colonne.size())
+        return;
+    // A field goes to one column: the one it came from gives it up.
+    if (campo != sezioni::NESSUNO)
+        for (int &c : m_colonne)
+            if (c == campo)
+                c = sezioni::NESSUNO;
+    m_colonne[colonna] = campo;
+    m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
+    mostraColonne();
+    mostraAnteprima();
+}
+
+void ImportaSezioni::mostraColonne()
+{
+    QTableWidget *g = ui->dbgcolonne;
+    g->setRowCount(0);
+    if (m_tabella.righe.isEmpty())
+        return;
+    const QStringList &testa = m_tabella.righe.first();
+    g->setRowCount(int(testa.size()));
+    for (int c = 0; c < testa.size(); ++c) {
+        g->setItem(c, 0, new QTableWidgetItem(testa[c]));
+        g->setItem(c, 1, new QTableWidgetItem(m_tabella.righe.value(1).value(c)));
+        auto *scelta = new QComboBox(g);
+        scelta->setObjectName(QStringLiteral("cbocampo%1").arg(c));
+        scelta->addItem(QStringLiteral("(non importare)"), sezioni::NESSUNO);
+        for (int f = 0; f < sezioni::CAMPI; ++f)
+            scelta->addItem(sezioni::nomeCampo(f), f);
+        scelta->setCurrentIndex(scelta->findData(m_colonne.value(c, sezioni::NESSUNO)));
+        connect(scelta, &QComboBox::activated, this,
+                [this, c, scelta](int) { assegnaColonna(c, scelta->currentData().toInt()); });
+        g->setCellWidget(c, 2, scelta);
+    }
+    g->resizeColumnsToContents();
+}
+
+void ImportaSezioni::mostraAnteprima()
+{
+    QTableWidget *g = ui->dbganteprima;
+    g->setRowCount(0);
+    const sezioni::Confronto &k = m_confronto;
+    g->setRowCount(int(k.righe.size()));
+    const QColor spenta = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int r = 0; r < k.righe.size(); ++r) {
+        const sezioni::Riga &riga = k.righe[r];
+        QStringList celle = {QString::number(riga.linea), riga.codice, sezioni::descrizione(riga)};
+        for (const QString &v : riga.valori)
+            celle << v;
+        for (int c = 0; c < celle.size(); ++c) {
+            auto *item = new QTableWidgetItem(celle[c]);
+            if (riga.esito == sezioni::Esito::Rifiutata || riga.esito == sezioni::Esito::Invariata)
+                item->setForeground(spenta);
+            if ((c >= 3 && riga.cambiati.contains(c - 3)) ||
+                (riga.esito == sezioni::Esito::Nuova && c == 1)) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            if (c == 2)
+                item->setToolTip(celle[c]);
+            g->setItem(r, c, item);
+        }
+    }
+    g->resizeColumnsToContents();
+
+    QString riepilogo;
+    if (!m_nome.isEmpty()) {
+        if (!k.errore.isEmpty()) {
+            riepilogo = k.errore;
+        } else {
+            const int nuove = k.conta(sezioni::Esito::Nuova),
+                      aggiornate = k.conta(sezioni::Esito::Aggiornata);
+            riepilogo =
+                QStringLiteral("%1 righe: %2 nuove sezioni, %3 aggiornate, %4 invariate, %5 rifiutate.")
+                    .arg(k.righe.size())
+                    .arg(nuove)
+                    .arg(aggiornate)
+                    .arg(k.conta(sezioni::Esito::Invariata))
+                    .arg(k.conta(sezioni::Esito::Rifiutata));
+            if (!k.assenti.isEmpty())
+                riepilogo +=
+                    QStringLiteral(" Sezioni dell'archivio che il file non elenca (restano come sono): "
+                                   "%1 (%2).")
+                        .arg(k.assenti.size())
+                        .arg(codici(k.assenti, 40));
+            riepilogo +=
+                nuove + aggiornate > 0
+                    ? QStringLiteral(" Nulla è ancora scritto: «Importa» scrive le nuove e aggiornate.")
+                    : QStringLiteral(" Nulla da importare.");
+        }
+    }
+    ui->lblriepilogo->setText(riepilogo);
+    ui->lblriepilogo->setToolTip(k.assenti.isEmpty() ? QString() : k.assenti.join(QStringLiteral(", ")));
+    ui->cmdimporta->setEnabled(k.errore.isEmpty() &&
+                               k.conta(sezioni::Esito::Nuova) + k.conta(sezioni::Esito::Aggiornata) > 0);
+}
+
+void ImportaSezioni::cmdimporta_Click()
+{
+    if (m_confronto.conta(sezioni::Esito::Nuova) + m_confronto.conta(sezioni::Esito::Aggiornata) == 0)
+        return;
+    // The table may have changed in another window since the file was read: what is
+    // written must be what the grid shows.
+    const sezioni::Confronto mostrato = m_confronto;
+    if (!caricaRegistro())
+        return;
+    m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
+    if (!stesse(m_confronto, mostrato)) {
+        mostraAnteprima();
+        m_messages.mostra(
+            QStringLiteral("Le sezioni dell'archivio sono cambiate dopo la lettura del file: "
+                           "l'anteprima è stata aggiornata. Controllarla e confermare di nuovo con "
+                           "«Importa»."),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    store::Copia copia;
+    QString errore;
+    {
+        Attesa attesa;
+        copia = store::copiaDiSicurezza(*m_sessione.dbprincipale, m_sessione.dirprogramma, adesso());
+        if (copia.errore.isEmpty())
+            errore = store::scriviRegistro(*m_sessione.dbprincipale, m_confronto.nuove(),
+                                           m_confronto.modifiche(m_registro));
+    }
+    if (!copia.errore.isEmpty()) {
+        m_messages.mostra(
+            QStringLiteral("Impossibile fare la copia di sicurezza dell'archivio in %1 (%2).\n\n"
+                           "Nessuna sezione è stata importata.")
+                .arg(QDir::toNativeSeparators(copia.file), store::spiegaErrore(copia.errore)),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    if (!errore.isEmpty()) {
+        m_messages.mostra(
+            QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato modificato: "
+                           "nessuna sezione è stata importata.")
+                .arg(store::spiegaErrore(errore)),
+            msg::EsclamativoOk, TITOLO, this);
+        return;
+    }
+    const sezioni::Confronto fatto = m_confronto;
+    QString testo = QStringLiteral("Importazione dell'elenco completata.\n\n"
+                                   "Nuove sezioni (stato N): %1\n"
+                                   "Sezioni aggiornate: %2\n"
+                                   "Sezioni invariate: %3\n"
+                                   "Righe rifiutate: %4\n")
+                        .arg(fatto.conta(sezioni::Esito::Nuova))
+                        .arg(fatto.conta(sezioni::Esito::Aggiornata))
+                        .arg(fatto.conta(sezioni::Esito::Invariata))
+                        .arg(fatto.conta(sezioni::Esito::Rifiutata));
+    if (!fatto.assenti.isEmpty())
+        testo +=
+            QStringLiteral("Sezioni dell'archivio che il file non elenca, lasciate come sono: %1\n    %2\n")
+                .arg(fatto.assenti.size())
+                .arg(fatto.assenti.join(QStringLiteral(", ")));
+    testo += QStringLiteral("\nCopia di sicurezza dell'archivio com'era prima: %1")
+                 .arg(QDir::toNativeSeparators(copia.file));
+    // What the grid shows now: the records as written.
+    if (caricaRegistro()) {
+        m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
+        mostraAnteprima();
+    }
+    m_messages.mostra(testo, msg::EsclamativoOk, TITOLO, this);
+}
+
+void ImportaSezioni::cmdesci_Click()
+{
+    close();
+    m_sessione.mostraMenu();
+}

@@ -1,0 +1,588 @@
+// The list of sections from a CSV file: the reader (encodings, separators, quoting), the
+// header names, the merge rules, the windows ImportaSezioni and EsportaSezioni driven from
+// the menu, the round trip export -> import, and the inputs that must leave the database
+// as it was.
+
+#include "sezioni/csv.h"
+#include "sezioni/elenco.h"
+#include "sezioni/esportasezioni.h"
+#include "sezioni/importasezioni.h"
+#include "shell/avvio.h"
+#include "shell/menu.h"
+#include "support/messaggiscriptati.h"
+#include "support/programdir.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+using Riga = QMap<QString, QVariant>;
+
+const QDateTime ORA_IMPORT(QDate(2024, 3, 2), QTime(10, 11, 12));
+const QString BACKUP = QStringLiteral("Tarvoni-20240302-101112.bak");
+
+QByteArray fixture(const char *nome)
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/sezioni/dati/") + QString::fromLatin1(nome));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", nome);
+    return f.readAll();
+}
+
+// Three sections: one worked, with a contact; one not worked; one whose code is there twice.
+QList<Riga> sezioniDiProva()
+{
+    return {
+        {{"secodice", "0101"},
+         {"senome", "Sezione di Torino"},
+         {"seindirizzo", "Via Vecchia 9"},
+         {"secall", "IQ1XTO"},
+         {"sespecial", "II1XTO"},
+         {"sewwlocator", "JN35UB"},
+         {"sedata", "2023-05-01"},
+         {"seora", "12.00"},
+         {"semodo", "CW"},
+         {"sefrequenza", 7.0},
+         {"serst_dato", 599},
+         {"serst_ricevuto", 579},
+         {"sestatus", "L"}},
+        {{"secodice", "0102"}, {"senome", "Sezione di Cuneo"}, {"secall", "IQ1XCN"}, {"sestatus", "N"}},
+        {{"secodice", "0103"}, {"senome", "Sezione di Mondovì"}, {"sestatus", "N"}},
+        {{"secodice", "0103"}, {"senome", "Copia della 0103"}, {"sestatus", "N"}},
+    };
+}
+
+QStringList colonna(const QString &file, const QString &sql)
+{
+    static std::atomic<int> n{0};
+    const QString nome = QStringLiteral("sezioni-%1").arg(n++);
+    QStringList valori;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next())
+                    valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return valori;
+}
+
+// Every field of every record, in code order.
+const QString TUTTO = QStringLiteral(
+    "SELECT secodice || '|' || senome || '|' || ifnull(seindirizzo, '') || '|' || ifnull(secap, '') || '|' "
+    "|| "
+    "ifnull(\"secittà\", '') || '|' || ifnull(seprovincia, '') || '|' || ifnull(serecapito, '') || '|' || "
+    "ifnull(senomededica, '') || '|' || ifnull(secall, '') || '|' || ifnull(sespecial, '') || '|' || "
+    "ifnull(sewwlocator, '') || '|' || ifnull(seqslmanager, '') || '|' || ifnull(sedata, '') || '|' || "
+    "ifnull(seora, '') || '|' || ifnull(semodo, '') || '|' || ifnull(sefrequenza, '') || '|' || "
+    "ifnull(serst_dato, '') || '|' || ifnull(serst_ricevuto, '') || '|' || ifnull(sestatus, '') "
+    "FROM Tarvoni ORDER BY secodice, rowid");
+
+QString righe(const csv::Tabella &t)
+{
+    QStringList r;
+    for (const QStringList &x : t.righe)
+        r << x.join(u'|');
+    return r.join(u'/');
+}
+
+struct Banco
+{
+    explicit Banco(const QList<Riga> &r = sezioniDiProva())
+    {
+        pd.iniStandard();
+        pd.creaDatabase(r);
+        a.terminaProgramma = [] {};
+        avviato = a.avvia(pd.path());
+    }
+    ~Banco() { delete a.menu.data(); }
+
+    QString filedb() const { return pd.file(QStringLiteral("Tarvoni.mdb")); }
+    ImportaSezioni *importa()
+    {
+        a.menu->U_importasezioni_Click();
+        auto *w = qobject_cast<ImportaSezioni *>(a.menu->finestra(QStringLiteral("U_importasezioni")));
+        if (w)
+            w->adesso = [] { return ORA_IMPORT; };
+        return w;
+    }
+    QString scriviFile(const QString &nome, const QByteArray &bytes) const
+    {
+        const QString f = cartella.filePath(nome);
+        QFile file(f);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(f));
+        return f;
+    }
+    void scegli(ImportaSezioni *w, const QString &file)
+    {
+        w->sceglifile = [file](QWidget *) { return file; };
+        w->findChild<QPushButton *>("cmdscegli")->click();
+    }
+
+    ProgramDir pd;
+    QTemporaryDir cartella;
+    MessaggiScriptati m;
+    Avvio a{m};
+    bool avviato = false;
+};
+
+QStringList anteprima(QWidget *w)
+{
+    auto *g = w->findChild<QTableWidget *>("dbganteprima");
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        QStringList celle;
+        for (int c = 0; c < g->columnCount(); ++c)
+            celle << (g->item(r, c) ? g->item(r, c)->text() : QString());
+        out << celle.join(u'|');
+    }
+    return out;
+}
+
+QString esiti(const sezioni::Confronto &c)
+{
+    QStringList t;
+    for (const sezioni::Riga &r : c.righe)
+        t << QStringLiteral("%1:%2").arg(r.codice, sezioni::descrizione(r));
+    return t.join(u'/');
+}
+
+}  // namespace
+
+class TestSezioni : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void leggiCsv_data();
+    void leggiCsv();
+    void csvRifiutati_data();
+    void csvRifiutati();
+    void intestazioni_data();
+    void intestazioni();
+    void confronto_data();
+    void confronto();
+    void importa();
+    void colonnaCambiata();
+    void andataERitorno();
+    void fileSbagliati_data();
+    void fileSbagliati();
+    void archivioOccupato();
+};
+
+void TestSezioni::leggiCsv_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("codifica");
+    QTest::addColumn<QString>("separatore");
+    QTest::addColumn<QString>("attese");
+    QTest::addColumn<QList<int>>("linee");
+
+    QTest::newRow("foglio di calcolo, Windows-1252, punto e virgola")
+        << fixture("elenco-windows1252.csv") << "Windows-1252"
+        << "punto e virgola"
+        << "Cod.|Sezione|Indirizzo|CAP|Città|Prov.|Recapito|Intitolazione|Nominativo|Speciale|Locator|QSL "
+           "Manager|Note/"
+           "0101|Sezione di Torino|Via delle Antenne 1|10121|Torino|to|Casella Postale 1; 10121 Torino|Radio "
+           "Club "
+           "Le Torri|iq1xto|II1XTO|JN35UB||/"
+           "0150|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
+           "Romagnole\"|IQ4XFO||JN64EF|IK4ABC|"
+           "nuova/"
+           "0160|Sezione di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN45||locatore sbagliato/"
+           "|Senza codice|||||||IQ1ZZZ||||/"
+           "||||||||||||"
+        << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("UTF-8 con BOM, virgola, a capo tra virgolette")
+        << fixture("elenco-utf8-bom.csv") << "UTF-8 con BOM"
+        << "virgola"
+        << "codice|nome|recapito posta|call|locatore/"
+           "0102|Sezione di Cuneo|Casella Postale 38\r\n12100 Cuneo|IQ1XCN|JN34SJ/"
+           "0170|Sezione di Aosta|Via Chambéry 5,\r\n11100 Aosta|IQ1XAO|JN35NR"
+        << QList<int>{1, 2, 4};
+    QTest::newRow("tabulazione, righe vuote, a capo solo CR")
+        << QByteArray("codice\tnome\r\r0101\tTorino\r\n\n0102\tCuneo") << "UTF-8"
+        << "tabulazione"
+        << "codice|nome/0101|Torino/0102|Cuneo" << QList<int>{1, 3, 5};
+    QTest::newRow("UTF-16 di Excel")
+        << QByteArray("\xff\xfe"
+                      "c\0o\0d\0\t\0n\0o\0m\0e\0\r\0\n\0\x30\0\x31\0\t\0C\0i\0t\0t\0\xe0\0",
+                      38)
+        << "UTF-16"
+        << "tabulazione"
+        << "cod|nome/01|Città" << QList<int>{1, 2};
+    QTest::newRow("virgolette in mezzo a un campo") << QByteArray("a;b\nx\"y;\"z;w\"\n") << "UTF-8"
+                                                    << "punto e virgola"
+                                                    << "a|b/x\"y|z;w" << QList<int>{1, 2};
+}
+
+void TestSezioni::leggiCsv()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, codifica);
+    QFETCH(QString, separatore);
+    QFETCH(QString, attese);
+    QFETCH(QList<int>, linee);
+    const csv::Tabella t = csv::leggi(bytes);
+    QCOMPARE(t.errore, QString());
+    QCOMPARE(csv::nomeCodifica(t.codifica), codifica);
+    QCOMPARE(csv::nomeSeparatore(t.separatore), separatore);
+    QCOMPARE(righe(t), attese);
+    QCOMPARE(t.linee, linee);
+    QCOMPARE(csv::proprietaRotte(bytes), QString());
+}
+
+void TestSezioni::csvRifiutati_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("errore");
+    QTest::newRow("vuoto") << QByteArray() << "Il file è vuoto.";
+    QTest::newRow("solo spazi e a capo") << QByteArray(" \r\n\r\n\t") << "Il file è vuoto.";
+    QTest::newRow("binario")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+        << "Il file non è un file di testo: contiene dati binari. Un elenco di sezioni si "
+           "salva dal foglio di calcolo come «CSV».";
+    QTest::newRow("virgolette non chiuse")
+        << QByteArray("codice;nome\n0101;\"Torino\n0102;Cuneo\n")
+        << "Il file è danneggiato: le virgolette aperte alla riga 2 non si chiudono più.";
+    QTest::newRow("oltre 10 MB")
+        << QByteArray(11 * 1024 * 1024, 'a')
+        << "Il file è troppo grande per un elenco di sezioni (11 MB; al massimo 10 MB).";
+}
+
+void TestSezioni::csvRifiutati()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, errore);
+    const csv::Tabella t = csv::leggi(bytes);
+    QCOMPARE(t.errore, errore);
+    QVERIFY(t.righe.isEmpty());
+}
+
+void TestSezioni::intestazioni_data()
+{
+    QTest::addColumn<QString>("intestazione");
+    QTest::addColumn<int>("campo");
+    QTest::newRow("Cod.") << "Cod." << sezioni::CODICE;
+    QTest::newRow("CODICE") << " CODICE " << sezioni::CODICE;
+    QTest::newRow("Cod. tarvone") << "Cod. tarvone" << sezioni::CODICE;
+    QTest::newRow("sezione") << "Sezione" << 1 + int(store::RegNome);
+    QTest::newRow("CITTÀ") << "CITTÀ" << 1 + int(store::RegCitta);
+    QTest::newRow("citta") << "citta" << 1 + int(store::RegCitta);
+    QTest::newRow("Prov.") << "Prov." << 1 + int(store::RegProvincia);
+    QTest::newRow("dedica") << "Dedica" << 1 + int(store::RegDedica);
+    QTest::newRow("nominativo") << "Nominativo" << 1 + int(store::RegCall);
+    QTest::newRow("call speciale") << "Call speciale" << 1 + int(store::RegSpeciale);
+    QTest::newRow("locator") << "LOCATOR" << 1 + int(store::RegLocatore);
+    QTest::newRow("QSL manager") << "qsl manager" << 1 + int(store::RegQslManager);
+    QTest::newRow("colonna della tabella") << "secittà" << 1 + int(store::RegCitta);
+    QTest::newRow("sconosciuta") << "Note" << sezioni::NESSUNO;
+    QTest::newRow("campo del collegamento") << "Data" << sezioni::NESSUNO;
+    QTest::newRow("vuota") << "" << sezioni::NESSUNO;
+}
+
+void TestSezioni::intestazioni()
+{
+    QFETCH(QString, intestazione);
+    QFETCH(int, campo);
+    QCOMPARE(sezioni::campoDaIntestazione(intestazione), campo);
+}
+
+void TestSezioni::confronto_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("esiti");
+    QTest::addColumn<QStringList>("assenti");
+
+    QTest::newRow("nuova, aggiornata, invariata")
+        << QByteArray(
+               "codice;nome;call;locatore\n0150;Nuova;iq4xfo;jn64ef\n0101;Sezione di Torino;IQ1XTO;JN35UC\n"
+               " 0102 ;Sezione di Cuneo;iq1xcn;\n")
+        << "0150:Nuova sezione/0101:Aggiornata: locatore/0102:Invariata" << QStringList{"0103", "a1"};
+    QTest::newRow("il codice senza badare alle maiuscole, i campi vuoti restano")
+        << QByteArray("codice;nome;indirizzo\nA1;;Via Nuova 1\n") << "A1:Aggiornata: indirizzo"
+        << QStringList{"0101", "0102", "0103"};
+    QTest::newRow("righe rifiutate")
+        << QByteArray("codice;nome;locatore;call\n"
+                      ";Senza codice;;\n"
+                      "0150;Uno;;\n"
+                      "0150;Due;;\n"
+                      "0103;Doppia;;\n"
+                      "0160;Ivrea;JZ45AB;\n"
+                      "0170;Lungo;;IQ1XAOXXXXXXXXXXXXXXX\n"
+                      "0180;Troppi;;;campo in più\n"
+                      "0123456789ABCDEF;Codice lungo;;\n")
+        << ":Rifiutata: manca il codice/"
+           "0150:Rifiutata: codice ripetuto nel file (righe 3, 4)/"
+           "0150:Rifiutata: codice ripetuto nel file (righe 3, 4)/"
+           "0103:Rifiutata: codice presente 2 volte nell'archivio: non si sa quale sezione aggiornare/"
+           "0160:Rifiutata: locatore «JZ45AB» non convertibile (servono sei caratteri, come JN45AB)/"
+           "0170:Rifiutata: Call troppo lungo (21 caratteri, al massimo 20)/"
+           "0180:Rifiutata: la riga ha 5 campi, l'intestazione 4/"
+           "0123456789ABCDEF:Rifiutata: codice troppo lungo (16 caratteri, al massimo 15)"
+        << QStringList{"0101", "0102", "a1"};
+    QTest::newRow("righe corte e separatori in fondo")
+        << QByteArray("codice;nome;call\n0102;Cuneo\n0101;;IQ1XTO;;\n")
+        << "0102:Aggiornata: nome/0101:Invariata" << QStringList{"0103", "a1"};
+}
+
+void TestSezioni::confronto()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, esiti);
+    QFETCH(QStringList, assenti);
+    QList<store::SezioneRegistro> registro;
+    const auto sezione = [&registro](const QString &codice, const QString &nome, const QString &call,
+                                     const QString &locatore) {
+        store::SezioneRegistro s;
+        s.rowid = registro.size() + 1;
+        s.codice = codice;
+        s.campi[store::RegNome] = nome;
+        s.campi[store::RegCall] = call;
+        s.campi[store::RegLocatore] = locatore;
+        registro << s;
+    };
+    sezione("0101", "Sezione di Torino", "IQ1XTO", "JN35UB");
+    sezione("0102", "Sezione di Cuneo", "IQ1XCN", "");
+    sezione("0103", "Mondovì", "", "");
+    sezione("0103", "Copia", "", "");
+    sezione("a1", "Sezione A1", "", "");
+    const csv::Tabella t = csv::leggi(file);
+    QCOMPARE(t.errore, QString());
+    const sezioni::Confronto c = sezioni::confronta(t, sezioni::mappa(t.righe.first()), registro);
+    QCOMPARE(c.errore, QString());
+    QCOMPARE(::esiti(c), esiti);
+    QCOMPARE(c.assenti, assenti);
+}
+
+void TestSezioni::importa()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    const QStringList prima = colonna(b.filedb(), TUTTO);
+    ImportaSezioni *w = b.importa();
+    QVERIFY(w);
+    b.scegli(w, b.scriviFile("sezioni.csv", fixture("elenco-windows1252.csv")));
+    QCOMPARE(b.m.mostrati.size(), 0);
+    QVERIFY(w->findChild<QLabel *>("lblfile")->text().endsWith("(Windows-1252, separatore punto e virgola)"));
+    // "Note" is no field; every other column is recognised.
+    auto *colonne = w->findChild<QTableWidget *>("dbgcolonne");
+    QCOMPARE(colonne->rowCount(), 13);
+    QCOMPARE(qobject_cast<QComboBox *>(colonne->cellWidget(0, 2))->currentText(), QStringLiteral("Codice"));
+    QCOMPARE(qobject_cast<QComboBox *>(colonne->cellWidget(12, 2))->currentText(),
+             QStringLiteral("(non importare)"));
+    QCOMPARE(
+        anteprima(w),
+        (QStringList{
+            "2|0101|Aggiornata: indirizzo, cap, città, provincia, recapito posta, intitolazione|Sezione di "
+            "Torino|Via delle Antenne 1|10121|Torino|TO|Casella Postale 1; 10121 Torino|Radio Club Le "
+            "Torri|IQ1XTO|II1XTO|JN35UB|",
+            "3|0150|Nuova sezione|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
+            "Romagnole\"|IQ4XFO||JN64EF|IK4ABC",
+            "4|0160|Rifiutata: locatore «JN45» non convertibile (servono sei caratteri, come JN45AB)|Sezione "
+            "di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN45|",
+            "5||Rifiutata: manca il codice|Senza codice|||||||IQ1ZZZ|||",
+        }));
+    QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),
+             QStringLiteral("4 righe: 1 nuove sezioni, 1 aggiornate, 0 invariate, 2 rifiutate. Sezioni "
+                            "dell'archivio che il file non elenca (restano come sono): 2 (0102, 0103). "
+                            "Nulla è ancora scritto: «Importa» scrive le nuove e aggiornate."));
+    // Nothing is written before "Importa".
+    QCOMPARE(colonna(b.filedb(), TUTTO), prima);
+
+    w->findChild<QPushButton *>("cmdimporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].titolo, QStringLiteral("Importa elenco sezioni"));
+    QCOMPARE(b.m.mostrati[0].testo,
+             QStringLiteral("Importazione dell'elenco completata.\n\n"
+                            "Nuove sezioni (stato N): 1\n"
+                            "Sezioni aggiornate: 1\n"
+                            "Sezioni invariate: 0\n"
+                            "Righe rifiutate: 2\n"
+                            "Sezioni dell'archivio che il file non elenca, lasciate come sono: 2\n"
+                            "    0102, 0103\n"
+                            "\nCopia di sicurezza dell'archivio com'era prima: ") +
+                 QDir::toNativeSeparators(b.pd.file(BACKUP)));
+    // The registry fields change; the contact and the status never do.
+    QCOMPARE(colonna(b.filedb(), TUTTO),
+             (QStringList{
+                 "0101|Sezione di Torino|Via delle Antenne 1|10121|Torino|TO|Casella Postale 1; 10121 "
+                 "Torino|Radio Club Le Torri|IQ1XTO|II1XTO|JN35UB||2023-05-01|12.00|CW|7.0|599|579|L",
+                 "0102|Sezione di Cuneo|||||||IQ1XCN||||||||||N",
+                 "0103|Sezione di Mondovì|||||||||||||||||N",
+                 "0103|Copia della 0103|||||||||||||||||N",
+                 "0150|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
+                 "Romagnole\"|IQ4XFO||JN64EF|IK4ABC|||||||N",
+             }));
+    QCOMPARE(colonna(b.pd.file(BACKUP), TUTTO), prima);
+    // The preview now shows the table as written: nothing left to import.
+    QVERIFY(!w->findChild<QPushButton *>("cmdimporta")->isEnabled());
+}
+
+// The user sends a column to another field: the preview follows at once.
+void TestSezioni::colonnaCambiata()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaSezioni *w = b.importa();
+    QVERIFY(w->leggiDati(fixture("elenco-utf8-bom.csv"), QStringLiteral("sezioni.csv")));
+    QCOMPARE(anteprima(w).first().section(u'|', 2, 2),
+             QStringLiteral("Aggiornata: recapito posta, locatore"));
+    w->assegnaColonna(2, sezioni::NESSUNO);  // "recapito posta" not imported
+    QCOMPARE(anteprima(w).first().section(u'|', 2, 2), QStringLiteral("Aggiornata: locatore"));
+    w->assegnaColonna(1, 1 + store::RegDedica);  // "nome" into the dedication
+    QCOMPARE(anteprima(w).first().section(u'|', 2, 2), QStringLiteral("Aggiornata: intitolazione, locatore"));
+    w->assegnaColonna(0, sezioni::NESSUNO);  // no code column: nothing can be imported
+    QCOMPARE(
+        w->findChild<QLabel *>("lblriepilogo")->text(),
+        QStringLiteral("Nessuna colonna del file è il codice della sezione: scegliere quale colonna contiene "
+                       "il codice."));
+    QVERIFY(!w->findChild<QPushButton *>("cmdimporta")->isEnabled());
+}
+
+// The whole table exported and imported again changes nothing.
+void TestSezioni::andataERitorno()
+{
+    QList<Riga> r = sezioniDiProva();
+    r[1]["serecapito"] = QStringLiteral("Casella Postale 38;\n12100 \"Cuneo\"");
+    r[1]["sewwlocator"] = QStringLiteral("jn34sj");
+    r[2]["secall"] = QStringLiteral("iq1ycn");
+    Banco b(r);
+    QVERIFY(b.avviato);
+    const QStringList prima = colonna(b.filedb(), TUTTO);
+    b.a.menu->U_esportasezioni_Click();
+    auto *e = qobject_cast<EsportaSezioni *>(b.a.menu->finestra(QStringLiteral("U_esportasezioni")));
+    QVERIFY(e);
+    QCOMPARE(e->findChild<QLabel *>("lblconteggio")->text(), QStringLiteral("Sezioni nell'archivio: 4."));
+    const QString file = b.cartella.filePath("elenco");
+    e->salvafile = [&](QWidget *, const QString &) { return file; };
+    e->findChild<QPushButton *>("cmdesporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo,
+             QStringLiteral("Esportate 4 sezioni nel file %1.").arg(QDir::toNativeSeparators(file + ".csv")));
+    QFile f(file + ".csv");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray testo = f.readAll();
+    QVERIFY(testo.startsWith(
+        "\xef\xbb\xbf"
+        "Codice;Nome;Indirizzo;CAP;Città;Provincia;Recapito posta;Intitolazione;Call;Call "
+        "speciale;QSL manager;Locatore;Data;Ora;Modo;Frequenza;RST dato;RST ricevuto;Stato;HF;"
+        "VHF\r\n"
+        "0101;Sezione di Torino;Via Vecchia 9;;;;;;IQ1XTO;II1XTO;;JN35UB;01/05/2023;12.00;CW;7;"
+        "599;579;L;;\r\n"));
+
+    b.m.pulisci();
+    ImportaSezioni *w = b.importa();
+    b.scegli(w, file + ".csv");
+    QCOMPARE(b.m.mostrati.size(), 0);
+    QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),
+             QStringLiteral(
+                 "4 righe: 0 nuove sezioni, 0 aggiornate, 2 invariate, 2 rifiutate. Nulla da importare."));
+    QVERIFY(!w->findChild<QPushButton *>("cmdimporta")->isEnabled());
+    QCOMPARE(colonna(b.filedb(), TUTTO), prima);
+}
+
+void TestSezioni::fileSbagliati_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("vuoto") << QByteArray() << "Il file elenco.csv non si può importare.\n\nIl file è vuoto.";
+    QTest::newRow("solo intestazione") << QByteArray("codice;nome\r\n;\r\n")
+                                       << "Il file elenco.csv non si può importare.\n\nIl file contiene solo "
+                                          "la riga dei nomi delle colonne: "
+                                          "nessuna sezione.";
+    QByteArray molte("codice;nome\n");
+    for (int i = 0; i < 10000; ++i)
+        molte += QByteArray::number(i) + ";Sezione\n";
+    QTest::newRow("10.000 righe")
+        << molte
+        << "Il file elenco.csv non si può importare.\n\nIl file ha 10000 righe: un elenco di sezioni ne ha "
+           "qualche "
+           "centinaio (al massimo 5000). Controllare di aver scelto il file giusto.";
+    QTest::newRow("binario")
+        << QByteArray("PK\x03\x04\x14\0\x06\0", 8)
+        << "Il file elenco.csv non si può importare.\n\nIl file non è un file di testo: "
+           "contiene dati binari. Un elenco di sezioni si salva dal foglio di calcolo come "
+           "«CSV».";
+    QTest::newRow("50 MB")
+        << QByteArray(50 * 1024 * 1024, ';')
+        << "Il file elenco.csv è troppo grande (50 MB): un elenco di sezioni non supera i 10 MB.";
+}
+
+void TestSezioni::fileSbagliati()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, testo);
+    Banco b;
+    QVERIFY(b.avviato);
+    const QStringList prima = colonna(b.filedb(), TUTTO);
+    ImportaSezioni *w = b.importa();
+    b.scegli(w, b.scriviFile("buono.csv", "codice;nome\n0150;Nuova\n"));
+    QCOMPARE(anteprima(w).size(), 1);
+    b.scegli(w, b.scriviFile("elenco.csv", bytes));
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo, testo);
+    // The earlier preview is gone with its file; nothing can be imported, nothing was written.
+    QVERIFY(anteprima(w).isEmpty());
+    QVERIFY(!w->findChild<QPushButton *>("cmdimporta")->isEnabled());
+    QCOMPARE(colonna(b.filedb(), TUTTO), prima);
+}
+
+// Another program holds the database: the import says so and writes nothing.
+void TestSezioni::archivioOccupato()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    const QStringList prima = colonna(b.filedb(), TUTTO);
+    ImportaSezioni *w = b.importa();
+    b.scegli(w, b.scriviFile("elenco.csv", "codice;nome\n0150;Nuova\n0101;Torino\n"));
+    {
+        QSqlDatabase altro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altro"));
+        altro.setDatabaseName(b.filedb());
+        altro.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(altro.open());
+        QSqlQuery q(altro);
+        QVERIFY2(q.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(q.lastError().text()));
+        w->findChild<QPushButton *>("cmdimporta")->click();
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        altro.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("altro"));
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QVERIFY2(b.m.mostrati[0].testo.contains(QStringLiteral("l'archivio è in uso da un altro programma")),
+             qPrintable(b.m.mostrati[0].testo));
+    QVERIFY2(b.m.mostrati[0].testo.contains(QStringLiteral("Nessuna sezione è stata importata")) ||
+                 b.m.mostrati[0].testo.contains(QStringLiteral("nessuna sezione è stata importata")),
+             qPrintable(b.m.mostrati[0].testo));
+    QCOMPARE(colonna(b.filedb(), TUTTO), prima);
+    // Once the other program lets go, the same preview imports.
+    w->findChild<QPushButton *>("cmdimporta")->click();
+    QCOMPARE(colonna(b.filedb(),
+                     "SELECT secodice || '=' || senome FROM Tarvoni WHERE secodice IN ('0101', '0150') "
+                     "ORDER BY secodice"),
+             (QStringList{"0101=Torino", "0150=Nuova"}));
+}
+
+QTEST_MAIN(TestSezioni)
+#include "test_sezioni.moc"
