@@ -2,6 +2,7 @@
 
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
+#include "conferme/scaricaconferme.h"
 #include "editor/tarvoni.h"
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
@@ -33,6 +34,19 @@ struct Finestra
     bool cursore;
 };
 
+// The download of confirmations. Until the ADIF import takes downloaded data, the
+// hand-over only says so and reports nothing written, so no "since" value moves.
+QWidget *scaricaConferme(conferme::Servizio servizio, Avvio &a, QWidget *p)
+{
+    auto *w = new ScaricaConferme(servizio, a.sessione, a.stazione, a.messages, p);
+    w->importa = [&m = a.messages, w](const QByteArray &, const QString &, std::function<void(bool)> fatto) {
+        m.mostra(QString::fromUtf8("L'importazione dei dati scaricati sarà collegata all'importazione ADIF."),
+                 msg::EsclamativoOk, ScaricaConferme::TITOLO, w);
+        fatto(false);
+    };
+    return w;
+}
+
 const Finestra FINESTRE[] = {
     {"G_Tarvoni", &Menu::G_Tarvoni_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Tarvoni(a.sessione, a.messaggi, p); }, true},
@@ -52,6 +66,10 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new ImportaAdif(a.sessione, a.messages, p); }, false},
     {"U_esportaadif", &Menu::U_esportaadif_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaAdif(a.sessione, a.messages, p); }, false},
+    {"U_scaricalotw", &Menu::U_scaricalotw_Click,
+     [](Avvio &a, QWidget *p) { return scaricaConferme(conferme::Servizio::LoTW, a, p); }, false},
+    {"U_scaricaeqsl", &Menu::U_scaricaeqsl_Click,
+     [](Avvio &a, QWidget *p) { return scaricaConferme(conferme::Servizio::eQSL, a, p); }, false},
     {"I_stazione", &Menu::I_stazione_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Xsetup(a.sessione, a.stazione, a.messages, p); },
      false},
@@ -166,6 +184,14 @@ void Menu::U_importaadif_Click()
 void Menu::U_esportaadif_Click()
 {
     apri("U_esportaadif");
+}
+void Menu::U_scaricalotw_Click()
+{
+    apri("U_scaricalotw");
+}
+void Menu::U_scaricaeqsl_Click()
+{
+    apri("U_scaricaeqsl");
 }
 void Menu::I_stazione_Click()
 {

@@ -35,6 +35,8 @@ public slots:
     void U_accredita_Click();
     void U_importaadif_Click();
     void U_esportaadif_Click();
+    void U_scaricalotw_Click();
+    void U_scaricaeqsl_Click();
     void I_stazione_Click();
     void I_manuale_Click();
     void I_autore_Click();
