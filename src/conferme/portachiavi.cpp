@@ -15,6 +15,8 @@ Portachiavi::Esito esito(const QKeychain::Job *job)
         return Portachiavi::Esito::NonTrovata;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
+    // On Linux a missing Secret Service or KWallet (or no session bus) comes as this.
+    case QKeychain::OtherError:
         return Portachiavi::Esito::NessunPortachiavi;
     default:
         return Portachiavi::Esito::Errore;

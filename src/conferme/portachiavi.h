@@ -16,8 +16,8 @@ public:
     enum class Esito {
         Ok,
         NonTrovata,         // no password kept under that key
-        NessunPortachiavi,  // the system has no keyring
-        Errore,             // refused by the user, or any other failure
+        NessunPortachiavi,  // the system has no keyring (or none that answers)
+        Errore,             // access refused
     };
     using Letta = std::function<void(Esito esito, const QString &password)>;
     using Fatto = std::function<void(Esito esito)>;

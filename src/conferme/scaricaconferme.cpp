@@ -164,7 +164,7 @@ void ScaricaConferme::credenzialiAccettate()
         if (e == Portachiavi::Esito::NessunPortachiavi) {
             senzaPortachiavi();
         } else if (e == Portachiavi::Esito::Errore) {
-            ui->lblportachiavi->setText(QStringLiteral("Il portachiavi di sistema non ha risposto: "
+            ui->lblportachiavi->setText(QStringLiteral("Il portachiavi di sistema ha negato l'accesso: "
                                                        "la password non è stata ricordata né dimenticata."));
             ui->lblportachiavi->show();
         }

@@ -415,7 +415,9 @@ void TestAvvio::menuVociEOrdine()
                  "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
                  QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
                                    "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
-                                   "U_esportaadif &Esporta ADIF..."),
+                                   "U_esportaadif &Esporta ADIF... | "
+                                   "U_scaricalotw Scarica conferme &LoTW... | "
+                                   "U_scaricaeqsl Scarica conferme e&QSL..."),
                  "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
                  "Mnu_esci &Esci",
              }));
