@@ -118,6 +118,7 @@ QString ScaricaConferme::chiavePortachiavi(const QString &utente) const
 void ScaricaConferme::leggiPassword(const QString &utente)
 {
     m_utenteLetto.clear();
+    m_utenteCercato = utente;
     if (utente.isEmpty() || !m_portachiaviDisponibile)
         return;
     m_portachiavi->leggi(
@@ -147,11 +148,13 @@ void ScaricaConferme::senzaPortachiavi()
 void ScaricaConferme::txtutente_LostFocus()
 {
     const QString utente = ui->txtutente->text().trimmed();
-    if (m_utenteLetto.isEmpty() || utente == m_utenteLetto)
+    if (utente == m_utenteCercato)
         return;
-    // The kept password belongs to the other user name.
-    ui->txtpassword->clear();
-    ui->chkricorda->setChecked(false);
+    if (!m_utenteLetto.isEmpty()) {
+        // The kept password belongs to the other user name.
+        ui->txtpassword->clear();
+        ui->chkricorda->setChecked(false);
+    }
     leggiPassword(utente);
 }
 
@@ -171,10 +174,12 @@ void ScaricaConferme::credenzialiAccettate()
     };
     if (ui->chkricorda->isChecked()) {
         m_portachiavi->scrivi(chiave, m_password, this, esito);
-        m_utenteLetto = m_utente;
+        m_utenteLetto = m_utenteCercato = m_utente;
     } else {
         m_portachiavi->cancella(chiave, this, esito);
     }
+    // Not needed any more by this download.
+    m_password.clear();
 }
 
 // --- the download ---
@@ -190,11 +195,10 @@ void ScaricaConferme::cmdscarica_Click()
         return;
     }
     const QString proprio = ui->txtproprio->text().trimmed();
-    // Kept for next time; the password never goes to Tarvoni.ini.
-    if (!profilo::scrivi(m_stazione.fileini, SEZIONE_INI, chiaveIni(m_servizio, "utente"), utente) ||
-        !profilo::scrivi(m_stazione.fileini, SEZIONE_INI, chiaveIni(m_servizio, nomeProprio(m_servizio)),
-                         proprio))
-        ui->lblstato->setText(QStringLiteral("Tarvoni.ini non è scrivibile: nome utente non ricordato."));
+    // Kept for next time (a file that refuses them only costs typing them again); the
+    // password never goes to Tarvoni.ini.
+    profilo::scrivi(m_stazione.fileini, SEZIONE_INI, chiaveIni(m_servizio, "utente"), utente);
+    profilo::scrivi(m_stazione.fileini, SEZIONE_INI, chiaveIni(m_servizio, nomeProprio(m_servizio)), proprio);
 
     const QDateTime dal = ui->dtdal->dateTime().toUTC();
     const QUrl url = m_servizio == Servizio::LoTW

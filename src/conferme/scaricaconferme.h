@@ -88,7 +88,8 @@ private:
     conferme::Scaricatore m_scaricatore;
     Stato m_stato = Stato::Inattivo;
     bool m_portachiaviDisponibile = true;
-    QString m_utenteLetto;  // the user whose kept password the box shows
+    QString m_utenteCercato;  // the user name last looked up in the keyring
+    QString m_utenteLetto;    // the user whose kept password the box shows
     // Of the download under way only.
     QString m_utente, m_password;
     QDateTime m_inizio;

@@ -11,6 +11,7 @@
 #include "shell/menu.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
+#include "support/senzaprivilegi.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -169,6 +170,7 @@ private slots:
     void eqslScaricaEImporta();
     void dalSoloDopoImportazioneScritta_data();
     void dalSoloDopoImportazioneScritta();
+    void dalNonScrivibile();
     void nessunaConferma_data();
     void nessunaConferma();
     void errori_data();
@@ -366,6 +368,35 @@ void TestScaricaConferme::dalSoloDopoImportazioneScritta()
                                                                  : "RcvdSince=202301010000"));
 }
 
+// Written import, but Tarvoni.ini refuses the new value: the user is told, nothing pretends.
+void TestScaricaConferme::dalNonScrivibile()
+{
+    ServerProva server(m_certificato);
+    server.rispondi = servizi({Risposta::Normale, 200, RAPPORTO});
+    Banco b(Servizio::LoTW, server, "LoTW_dal=2023-01-01 00:00:00\r\n");
+    b.esito = Banco::InSospeso;
+    QVERIFY(b.scarica("IZ0XYZ", "segreta"));
+    QVERIFY(b.inSospeso);
+    QFile::setPermissions(b.stazione.fileini, QFile::ReadOwner);
+    QFile::setPermissions(b.pd.path(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        SenzaPrivilegi senza;
+        if (!senza.ok()) {
+            QFile::setPermissions(b.pd.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("i permessi dei file non valgono per questo utente");
+        }
+        b.inSospeso(true);
+    }
+    QFile::setPermissions(b.pd.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(b.dal(), QStringLiteral("2023-01-01 00:00:00"));
+    QCOMPARE(b.messaggi.mostrati.size(), 1);
+    QCOMPARE(
+        b.messaggi.mostrati[0].testo,
+        QStringLiteral("Impossibile aggiornare Tarvoni.ini: il prossimo scaricamento ripartirà dalla stessa "
+                       "data (le conferme già importate non cambieranno)."));
+    QCOMPARE(b.stato(), QStringLiteral("Importazione scritta."));
+}
+
 void TestScaricaConferme::nessunaConferma_data()
 {
     QTest::addColumn<int>("servizio");
@@ -547,6 +578,11 @@ void TestScaricaConferme::passwordRicordata()
     QCoreApplication::processEvents();
     QCOMPARE(b.c<QLineEdit>("txtpassword")->text(), QString());
     QVERIFY(!b.c<QCheckBox>("chkricorda")->isChecked());
+    // And back: that user's password is there again.
+    b.c<QLineEdit>("txtutente")->setText("iz0xyz");
+    emit b.c<QLineEdit>("txtutente")->editingFinished();
+    QTRY_COMPARE(b.c<QLineEdit>("txtpassword")->text(), QStringLiteral("kept+pw"));
+    QVERIFY(b.c<QCheckBox>("chkricorda")->isChecked());
 }
 
 void TestScaricaConferme::ricordaODimentica_data()
