@@ -51,6 +51,8 @@ ScaricaConferme::ScaricaConferme(Servizio servizio, Sessione &sessione, Stazione
 
 ScaricaConferme::~ScaricaConferme()
 {
+    // The user name box may still have the focus: its focus-out comes during destruction.
+    ui->txtutente->disconnect(this);
     m_scaricatore.disconnect(this);
     delete ui;
 }
