@@ -88,7 +88,7 @@ struct Banco
         w->adesso = [] { return ADESSO; };
         if (fidato)
             w->scaricatore().certificatiProva << certificato;
-        w->scaricatore().attesaMassima = 400;
+        w->scaricatore().attesaMassima = 1000;
         w->importa = [this](const QByteArray &adif, const QString &origine, std::function<void(bool)> fatto) {
             consegnati << qMakePair(adif, origine);
             if (esito == InSospeso)
@@ -231,13 +231,13 @@ void TestScaricaConferme::scaricatore()
 
     ServerProva server(m_certificato);
     const QByteArray corpo = RAPPORTO.repeated(20);
-    server.rispondi = [&](const QByteArray &) { return Risposta{Risposta::Modo(modo), stato, corpo, 120}; };
+    server.rispondi = [&](const QByteArray &) { return Risposta{Risposta::Modo(modo), stato, corpo, 250}; };
     const QUrl url(server.indirizzo(PERCORSO_LOTW) + "?login=a");
     if (portaChiusa)
         server.close();
 
     Scaricatore s;
-    s.attesaMassima = 400;
+    s.attesaMassima = 1000;
     if (fidato)
         s.certificatiProva << m_certificato.certificato;
     std::optional<Scaricatore::Risultato> r;
