@@ -190,6 +190,7 @@ bool ImportaAdif::leggiFile(const QString &file)
 
 bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const QString &percorso)
 {
+    emit datiSostituiti();
     adif::Lettura lettura;
     {
         Attesa attesa;
@@ -386,6 +387,7 @@ void ImportaAdif::cmdimporta_Click()
                           msg::EsclamativoOk, TITOLO, this);
         return;
     }
+    emit importazioneScritta();
 
     const adif::Abbinamento fatto = m_abbinamento;
     const store::ScritturaCollegamenti conservati = m_scrittura;

@@ -35,6 +35,12 @@ public:
     // are no ADIF file (the user is told, the proposal emptied).
     bool leggiDati(const QByteArray &bytes, const QString &nome, const QString &percorso = QString());
 
+signals:
+    // The data last read were written into the archive.
+    void importazioneScritta();
+    // A new reading began: the data read before are no longer the ones shown.
+    void datiSostituiti();
+
 public slots:
     void cmdscegli_Click();
     void cmdimporta_Click();

@@ -3,6 +3,7 @@
 #include "adif/collegamenti.h"
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
+#include "conferme/scaricaconferme.h"
 #include "editor/tarvoni.h"
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,6 +39,43 @@ struct Finestra
     QWidget *(*crea)(Avvio &a, QWidget *parent);
     bool cursore;
 };
+
+// The download of confirmations hands its data to the ADIF import window, with its
+// preview and rules; the download hears "written" only once the user's import of those
+// very data was written, and "not written" when other data took their place or the
+// window closed first.
+QWidget *scaricaConferme(conferme::Servizio servizio, Avvio &a, QWidget *p)
+{
+    auto *w = new ScaricaConferme(servizio, a.sessione, a.stazione, a.messages, p);
+    auto *menu = static_cast<Menu *>(p);
+    w->importa = [menu](const QByteArray &dati, const QString &origine, std::function<void(bool)> fatto) {
+        menu->U_importaadif_Click();
+        auto *importa = qobject_cast<ImportaAdif *>(menu->finestra(QStringLiteral("U_importaadif")));
+        if (!importa) {
+            fatto(false);
+            return;
+        }
+        // Shared by the three connections; the first answer ends them all.
+        auto attesa = std::make_shared<std::function<void(bool)>>(std::move(fatto));
+        auto collegamenti = std::make_shared<QList<QMetaObject::Connection>>();
+        const auto rispondi = [attesa, collegamenti](bool scritto) {
+            for (const auto &c : std::as_const(*collegamenti))
+                QObject::disconnect(c);
+            if (*attesa) {
+                const auto f = std::move(*attesa);
+                *attesa = nullptr;
+                f(scritto);
+            }
+        };
+        importa->leggiDati(dati, origine);
+        *collegamenti << QObject::connect(importa, &ImportaAdif::importazioneScritta, importa,
+                                          [rispondi] { rispondi(true); })
+                      << QObject::connect(importa, &ImportaAdif::datiSostituiti, importa,
+                                          [rispondi] { rispondi(false); })
+                      << QObject::connect(importa, &QObject::destroyed, menu, [rispondi] { rispondi(false); });
+    };
+    return w;
+}
 
 const Finestra FINESTRE[] = {
     {"G_Tarvoni", &Menu::G_Tarvoni_Click,
@@ -63,6 +102,10 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new ImportaSezioni(a.sessione, a.messages, p); }, false},
     {"U_esportasezioni", &Menu::U_esportasezioni_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaSezioni(a.sessione, a.messages, p); }, false},
+    {"U_scaricalotw", &Menu::U_scaricalotw_Click,
+     [](Avvio &a, QWidget *p) { return scaricaConferme(conferme::Servizio::LoTW, a, p); }, false},
+    {"U_scaricaeqsl", &Menu::U_scaricaeqsl_Click,
+     [](Avvio &a, QWidget *p) { return scaricaConferme(conferme::Servizio::eQSL, a, p); }, false},
     {"I_stazione", &Menu::I_stazione_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Xsetup(a.sessione, a.stazione, a.messages, p); },
      false},
@@ -191,6 +234,14 @@ void Menu::U_importasezioni_Click()
 void Menu::U_esportasezioni_Click()
 {
     apri("U_esportasezioni");
+}
+void Menu::U_scaricalotw_Click()
+{
+    apri("U_scaricalotw");
+}
+void Menu::U_scaricaeqsl_Click()
+{
+    apri("U_scaricaeqsl");
 }
 void Menu::I_stazione_Click()
 {

@@ -38,6 +38,8 @@ public slots:
     void G_collegamenti_Click();
     void U_importasezioni_Click();
     void U_esportasezioni_Click();
+    void U_scaricalotw_Click();
+    void U_scaricaeqsl_Click();
     void I_stazione_Click();
     void I_manuale_Click();
     void I_autore_Click();

@@ -467,7 +467,9 @@ void TestAvvio::menuVociEOrdine()
                  QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
                                    "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
                                    "U_esportaadif &Esporta ADIF... | U_importasezioni Importa "
-                                   "e&lenco sezioni... | U_esportasezioni Esporta elenco se&zioni..."),
+                                   "e&lenco sezioni... | U_esportasezioni Esporta elenco se&zioni... | "
+                                   "U_scaricalotw Scarica conferme &LoTW... | "
+                                   "U_scaricaeqsl Scarica conferme e&QSL..."),
                  "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
                  "Mnu_esci &Esci",
              }));

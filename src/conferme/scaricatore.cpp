@@ -1,0 +1,120 @@
+#include "conferme/scaricatore.h"
+
+#include "conferme/richieste.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+
+namespace conferme {
+
+Scaricatore::Scaricatore(QObject *parent)
+    : QObject(parent)
+{
+    m_attesa.setSingleShot(true);
+    connect(&m_attesa, &QTimer::timeout, this, [this] {
+        m_scaduto = true;
+        if (m_risposta)
+            m_risposta->abort();
+    });
+}
+
+Scaricatore::~Scaricatore()
+{
+    if (m_risposta) {
+        // No signal of a half-destroyed owner.
+        m_risposta->disconnect(this);
+        m_risposta->abort();
+        delete m_risposta.data();
+    }
+}
+
+bool Scaricatore::scarica(const QUrl &url)
+{
+    if (inCorso() || !indirizzoSicuro(url))
+        return false;
+    QNetworkRequest richiesta(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!certificatiProva.isEmpty())
+        ssl.addCaCertificates(certificatiProva);
+    richiesta.setSslConfiguration(ssl);
+    richiesta.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::NoLessSafeRedirectPolicy);
+    richiesta.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvoni"));
+
+    m_dati.clear();
+    m_scaduto = m_annullato = m_erroriSsl = false;
+    m_risposta = m_rete.get(richiesta);
+    m_attesa.start(attesaMassima);
+    connect(m_risposta, &QNetworkReply::readyRead, this, [this] {
+        m_dati += m_risposta->readAll();
+        m_attesa.start(attesaMassima);
+    });
+    connect(m_risposta, &QNetworkReply::downloadProgress, this, [this](qint64 ricevuti, qint64 totale) {
+        m_attesa.start(attesaMassima);
+        emit progresso(ricevuti, totale);
+    });
+    // Only noted, to name the failure: the errors are not ignored, so the request fails.
+    connect(m_risposta, &QNetworkReply::sslErrors, this, [this] { m_erroriSsl = true; });
+    connect(m_risposta, &QNetworkReply::finished, this, &Scaricatore::concludi);
+    return true;
+}
+
+void Scaricatore::annulla()
+{
+    if (!m_risposta)
+        return;
+    m_annullato = true;
+    m_risposta->abort();
+}
+
+void Scaricatore::concludi()
+{
+    QNetworkReply *risposta = m_risposta.data();
+    if (!risposta)
+        return;
+    m_attesa.stop();
+    m_risposta = nullptr;
+    risposta->deleteLater();
+
+    Risultato r;
+    r.statoHttp = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError errore = risposta->error();
+    if (m_scaduto) {
+        r.esito = Esito::TempoScaduto;
+    } else if (m_annullato) {
+        r.esito = Esito::Annullato;
+    } else if (r.statoHttp == 429 || r.statoHttp == 503) {
+        r.esito = Esito::Occupato;
+    } else if (m_erroriSsl || errore == QNetworkReply::SslHandshakeFailedError) {
+        r.esito = Esito::Certificato;
+    } else if (errore == QNetworkReply::NoError) {
+        r.esito = r.statoHttp >= 200 && r.statoHttp < 300 ? Esito::Ok : Esito::ErroreHttp;
+        if (r.esito == Esito::Ok)
+            r.dati = m_dati + risposta->readAll();
+    } else if (r.statoHttp >= 400) {
+        r.esito = Esito::ErroreHttp;
+    } else {
+        switch (errore) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+            r.esito = Esito::NessunaRete;
+            break;
+        default:
+            r.esito = Esito::Interrotta;
+            break;
+        }
+    }
+    m_dati.clear();
+    emit finito(r);
+}
+
+}  // namespace conferme
