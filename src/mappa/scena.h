@@ -45,8 +45,8 @@ struct Punto
 {
     int sezione = 0;  // index in Scena::sezioni
     Stato stato = NonLavorato;
-    QPointF lonlat;   // degrees
-    QPointF pos;      // projected
+    QPointF lonlat;                // degrees
+    QPointF pos;                   // projected
     std::optional<int> km;         // from the own station, as the record form shows it
     std::optional<double> azimut;  // degrees, from the own station
 };
@@ -54,10 +54,10 @@ struct Punto
 struct Scena
 {
     QList<SezioneMappa> sezioni;
-    QList<Punto> punti;         // one per section with a usable locator, in code order
-    QList<int> senzaLocatore;   // indexes of the others
+    QList<Punto> punti;                 // one per section with a usable locator, in code order
+    QList<int> senzaLocatore;           // indexes of the others
     std::array<int, STATI> conteggi{};  // every section, by status
-    std::optional<QPointF> stazione;        // own station, longitude and latitude
+    std::optional<QPointF> stazione;    // own station, longitude and latitude
     std::optional<QPointF> stazioneProiettata;
 
     // The point of a section code, if it has one.

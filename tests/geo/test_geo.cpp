@@ -483,7 +483,8 @@ void TestGeo::azimutComeHamlib()
             continue;
         const double arrotondato = std::fmod(std::round(h), 360.0);
         QVERIFY2(arrotondato == std::fmod(gradiHamlib, 360.0),
-                 qPrintable(QString("%1-%2: %3, Hamlib %4").arg(propria, altra).arg(h, 0, 'f', 6).arg(gradiHamlib)));
+                 qPrintable(
+                     QString("%1-%2: %3, Hamlib %4").arg(propria, altra).arg(h, 0, 'f', 6).arg(gradiHamlib)));
         ++confrontate;
     }
     QVERIFY(confrontate > kQuante * 9 / 10);
