@@ -38,10 +38,17 @@ QPen tratteggio(const QColor &c)
     return p;
 }
 
-// A round top for the count axis, above the highest count and the thresholds.
-int cima(int massimo)
+// A count axis from 0 to a round top a little above the highest value, with ticks on
+// round numbers.
+void assiConteggi(QValueAxis *asse, int massimo)
 {
-    return (std::max(massimo, 1) + 9) / 10 * 10 + 10;
+    const int passo = massimo <= 20 ? 2 : massimo <= 50 ? 5 : massimo <= 120 ? 10 : massimo <= 300 ? 25 : 50;
+    const int cima = (int(massimo * 1.05) / passo + 1) * passo;
+    asse->setLabelFormat(QStringLiteral("%d"));
+    asse->setRange(0, cima);
+    asse->setTickType(QValueAxis::TicksDynamic);
+    asse->setTickAnchor(0);
+    asse->setTickInterval(passo);
 }
 
 QChart *graficoNelTempo(const QList<SezioneMappa> &sezioni, QString *nota)
@@ -54,6 +61,11 @@ QChart *graficoNelTempo(const QList<SezioneMappa> &sezioni, QString *nota)
     auto *chart = new QChart;
     chart->setTitle(QStringLiteral("Sezioni nel tempo"));
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // Five entries, two of them long: a smaller type keeps them whole, a tooltip tells them anyway.
+    QFont piccolo = chart->legend()->font();
+    piccolo.setPointSizeF(piccolo.pointSizeF() * 0.85);
+    chart->legend()->setFont(piccolo);
+    chart->legend()->setShowToolTips(true);
     QDate primo, ultimo;
     int massimo = 0;
     for (const auto &s : serie)
@@ -69,8 +81,7 @@ QChart *graficoNelTempo(const QList<SezioneMappa> &sezioni, QString *nota)
     asseX->setFormat(QStringLiteral("MM/yyyy"));
     asseX->setTickCount(7);
     auto *asseY = new QValueAxis;
-    asseY->setLabelFormat(QStringLiteral("%d"));
-    asseY->setRange(0, cima(std::max(massimo, soglia2)));
+    assiConteggi(asseY, std::max(massimo, soglia2));
     asseY->setTitleText(QStringLiteral("Sezioni"));
     chart->addAxis(asseX, Qt::AlignBottom);
     chart->addAxis(asseY, Qt::AlignLeft);
@@ -165,8 +176,7 @@ QChart *graficoPerRegione(const QList<SezioneMappa> &sezioni)
     auto *asseRegioni = new QBarCategoryAxis;
     asseRegioni->append(categorie);
     auto *asseConteggi = new QValueAxis;
-    asseConteggi->setLabelFormat(QStringLiteral("%d"));
-    asseConteggi->setRange(0, std::max(5, (massimo + 4) / 5 * 5));
+    assiConteggi(asseConteggi, massimo);
     chart->addAxis(asseRegioni, Qt::AlignLeft);
     chart->addAxis(asseConteggi, Qt::AlignBottom);
     serie->attachAxis(asseRegioni);

@@ -21,6 +21,7 @@ constexpr double kScalaMinima = 2;       // the whole world in a small window
 constexpr double kScalaMassima = 20000;  // a sub-square fills the window
 constexpr double kRaggio = 5;            // of a section's point, in pixels
 constexpr double kPresa = 7;             // how near the pointer must be to a point
+constexpr double kLarghezzaLegenda = 170;
 // Drawn last, so on top: the sections still missing are the ones the map is for.
 constexpr std::array<Stato, STATI> kOrdine = {Accreditato, Confermato, Lavorato, NonLavorato};
 
@@ -66,6 +67,7 @@ VistaMappa::VistaMappa(QWidget *parent)
 {
     setMouseTracking(true);
     setMinimumSize(300, 250);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::OpenHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -126,10 +128,13 @@ void VistaMappa::adatta()
     r.moveCenter(centro);
     r = r.marginsAdded(QMarginsF(r.width() * 0.06, r.height() * 0.06, r.width() * 0.06, r.height() * 0.06));
 
-    const QSizeF area = size().isEmpty() ? QSizeF(600, 500) : QSizeF(size());
+    const QSizeF lato = size().isEmpty() ? QSizeF(600, 500) : QSizeF(size());
+    // The legend stands in the top left corner: a wide enough view keeps the sections clear of it.
+    const double legenda = lato.width() > 3 * kLarghezzaLegenda ? kLarghezzaLegenda : 0;
+    const QRectF area(legenda, 0, lato.width() - legenda, lato.height());
     m_scala = std::clamp(std::min(area.width() / r.width(), area.height() / r.height()), kScalaMinima,
                          kScalaMassima);
-    m_origine = QPointF(area.width() / 2, area.height() / 2) - r.center() * m_scala;
+    m_origine = area.center() - r.center() * m_scala;
     m_adattaAllaComparsa = size().isEmpty();
     update();
 }
