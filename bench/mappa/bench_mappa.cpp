@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -143,28 +144,44 @@ double mediana(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// Processor time of this thread in ms: other builds on the machine disturb it less than
+// the wall clock.
+double cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+std::vector<double> g_cpu;  // processor time of the last measure, kept beside the wall clock
+
 // One repaint of the view, as a paint event draws it, into an image of its size.
 double ridisegna(VistaMappa *v, QImage &immagine)
 {
     QElapsedTimer t;
     t.start();
+    const double c0 = cpu();
     immagine.fill(Qt::transparent);
     v->render(&immagine);
+    g_cpu.push_back(cpu() - c0);
     return t.nsecsElapsed() / 1e6;
 }
 
 // Frames while zooming in and out around a point, and while panning back and forth.
-void movimenti(VistaMappa *v, int fotogrammi, std::vector<double> *zoom, std::vector<double> *pan)
+void movimenti(VistaMappa *v, int fotogrammi, std::vector<double> *zoom, std::vector<double> *pan,
+               std::vector<double> *zoomCpu, std::vector<double> *panCpu)
 {
     QImage immagine(v->size(), QImage::Format_ARGB32_Premultiplied);
     const QPointF centro(v->width() * 0.45, v->height() * 0.55);
     for (int i = 0; i < fotogrammi; ++i) {
         v->ingrandisci(i % 20 < 10 ? 1.12 : 1 / 1.12, centro);
         zoom->push_back(ridisegna(v, immagine));
+        zoomCpu->push_back(g_cpu.back());
     }
     for (int i = 0; i < fotogrammi; ++i) {
         v->sposta(QPointF(i % 20 < 10 ? 9 : -9, i % 20 < 10 ? -5 : 5));
         pan->push_back(ridisegna(v, immagine));
+        panCpu->push_back(g_cpu.back());
     }
 }
 
@@ -231,16 +248,18 @@ int main(int argc, char **argv)
     }
 
     // First paint: the window made from the menu's table and drawn whole, each round anew.
-    std::vector<double> primo;
+    std::vector<double> primo, primoCpu;
     int sezioni = 0;
     for (int r = 0; r < rounds * 3; ++r) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpu();
         auto w = std::make_unique<Mappa>(a.sessione, a.messages);
         w->resize(1100, 760);
         QImage immagine(w->size(), QImage::Format_ARGB32_Premultiplied);
         w->render(&immagine);
         primo.push_back(t.nsecsElapsed() / 1e6);
+        primoCpu.push_back(cpu() - c0);
         sezioni = int(w->vista()->scena().sezioni.size());
     }
 
@@ -249,31 +268,31 @@ int main(int argc, char **argv)
     QImage prima(w.size(), QImage::Format_ARGB32_Premultiplied);
     w.render(&prima);
     VistaMappa *v = w.vista();
-    std::vector<double> zoom300, pan300, zoom10k, pan10k;
+    std::vector<double> zoom300, pan300, zoom10k, pan10k, cz300, cp300, cz10k, cp10k;
+    v->adatta();
     for (int r = 0; r < rounds; ++r)
-        movimenti(v, 40, &zoom300, &pan300);
+        movimenti(v, 40, &zoom300, &pan300, &cz300, &cp300);
     v->impostaScena(sintetica(10000));
     v->adatta();
     for (int r = 0; r < rounds; ++r)
-        movimenti(v, 40, &zoom10k, &pan10k);
+        movimenti(v, 40, &zoom10k, &pan10k, &cz10k, &cp10k);
 
-    const double mp = mediana(primo), z3 = mediana(zoom300), p3 = mediana(pan300), z10 = mediana(zoom10k),
-                 p10 = mediana(pan10k);
-    std::printf("section map (%d rounds, view %dx%d)\n", rounds, v->width(), v->height());
-    std::printf("  first paint, %d sections             median %8.2f ms   goal: under 50 ms\n", sezioni, mp);
-    std::printf("  repaint while zooming, %5d points   median %8.2f ms   goal: under 16 ms\n", sezioni, z3);
-    std::printf("  repaint while panning, %5d points   median %8.2f ms   goal: under 16 ms\n", sezioni, p3);
-    std::printf("  repaint while zooming, %5d points   median %8.2f ms   goal: under 16 ms\n", 10000, z10);
-    std::printf("  repaint while panning, %5d points   median %8.2f ms   goal: under 16 ms\n", 10000, p10);
-    const auto riga = [](const char *figura, double ms, double obiettivo) {
-        std::printf("BENCH\t%s\t%.2f ms\tgoal\t%.1f ms\t%.2fx\t<= 1.00x\n", figura, ms, obiettivo,
-                    ms / obiettivo);
+    std::printf("section map (%d rounds, view %dx%d)          wall clock          processor time\n", rounds,
+                v->width(), v->height());
+    const auto riga = [](const char *figura, const std::vector<double> &muro, const std::vector<double> &proc,
+                         double obiettivo) {
+        const double m = mediana(muro), c = mediana(proc);
+        std::printf("  %-40s median %8.2f ms   median %8.2f ms   goal: under %.0f ms\n", figura, m, c,
+                    obiettivo);
+        std::printf("BENCH\t%s\t%.2f ms\tgoal\t%.1f ms\t%.2fx\t<= 1.00x\n", figura, m, obiettivo,
+                    m / obiettivo);
     };
-    riga("map first paint, 300 sections", mp, 50);
-    riga("map repaint zooming, 300 sections", z3, 16);
-    riga("map repaint panning, 300 sections", p3, 16);
-    riga("map repaint zooming, 10000 points", z10, 16);
-    riga("map repaint panning, 10000 points", p10, 16);
+    std::printf("  (%d sections in the log)\n", sezioni);
+    riga("map first paint, 300 sections", primo, primoCpu, 50);
+    riga("map repaint zooming, 300 sections", zoom300, cz300, 16);
+    riga("map repaint panning, 300 sections", pan300, cp300, 16);
+    riga("map repaint zooming, 10000 points", zoom10k, cz10k, 16);
+    riga("map repaint panning, 10000 points", pan10k, cp10k, 16);
     delete a.menu.data();
     return 0;
 }

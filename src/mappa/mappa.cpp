@@ -30,9 +30,17 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
-    ui->lstvicine->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui->lstvicine->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    ui->lstvicine->header()->setStretchLastSection(false);
+    // Widths from the font, not from the rows: measuring every row at each layout would
+    // cost more than the whole map.
+    const QFontMetrics fm(ui->lstvicine->font());
+    QHeaderView *intestazione = ui->lstvicine->header();
+    intestazione->setStretchLastSection(false);
+    intestazione->setSectionResizeMode(QHeaderView::Interactive);
+    intestazione->setSectionResizeMode(1, QHeaderView::Stretch);
+    intestazione->resizeSection(0, fm.horizontalAdvance(QStringLiteral("Codice")) + 16);
+    intestazione->resizeSection(2, fm.horizontalAdvance(QStringLiteral("IQ0XXXX")) + 16);
+    intestazione->resizeSection(3, fm.horizontalAdvance(QStringLiteral("20000")) + 14);
+    intestazione->resizeSection(4, fm.horizontalAdvance(QStringLiteral("Gradi")) + 14);
     ui->lstsenzalocatore->hide();
 
     const Contorni contorni = caricaContorni(m_sessione.dirprogramma + QStringLiteral("contorni.mappa"));

@@ -82,16 +82,38 @@ void VistaMappa::impostaScena(const Scena &scena)
 
 void VistaMappa::impostaContorni(const Contorni &contorni)
 {
-    m_coste = QPainterPath();
-    m_confini = QPainterPath();
+    m_coste.clear();
+    m_confini.clear();
     for (const Linea &l : contorni.linee) {
-        QPolygonF proiettata;
-        proiettata.reserve(l.punti.size());
+        Tratto t;
+        t.punti.reserve(l.punti.size());
         for (const QPointF &q : l.punti)
-            proiettata.append(proietta(q.x(), q.y()));
-        (l.confine ? m_confini : m_coste).addPolygon(proiettata);
+            t.punti.append(proietta(q.x(), q.y()));
+        t.limiti = t.punti.boundingRect();
+        (l.confine ? m_confini : m_coste).append(t);
     }
     update();
+}
+
+void VistaMappa::disegnaTratti(QPainter &p, const QList<Tratto> &tratti, const QRectF &vista) const
+{
+    // Lines are put on the screen here, not through a transformed path: lines outside the
+    // view are skipped and points closer than a pixel to the last one kept are dropped,
+    // so a repaint strokes what can be seen and no more.
+    QPolygonF schermo;
+    for (const Tratto &t : tratti) {
+        const QRectF limiti(aSchermo(t.limiti.topLeft()), aSchermo(t.limiti.bottomRight()));
+        if (!limiti.adjusted(-1, -1, 1, 1).intersects(vista))
+            continue;
+        schermo.clear();
+        const qsizetype n = t.punti.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF s = aSchermo(t.punti[i]);
+            if (i == 0 || i == n - 1 || (s - schermo.last()).manhattanLength() >= 1.0)
+                schermo.append(s);
+        }
+        p.drawPolyline(schermo);
+    }
 }
 
 void VistaMappa::impostaGriglia(bool visibile)
@@ -316,18 +338,11 @@ void VistaMappa::disegnaVista(QPainter &p, bool simboli) const
     p.fillRect(vista, kSfondo);
     if (m_griglia)
         disegnaGriglia(p, vista, m_scala, m_origine);
-    p.save();
-    p.setTransform(QTransform(m_scala, 0, 0, m_scala, m_origine.x(), m_origine.y()), true);
     p.setBrush(Qt::NoBrush);
-    QPen costa(kCosta, 1.2);
-    costa.setCosmetic(true);
-    p.setPen(costa);
-    p.drawPath(m_coste);
-    QPen confine(kConfine, 1.0, Qt::DashLine);
-    confine.setCosmetic(true);
-    p.setPen(confine);
-    p.drawPath(m_confini);
-    p.restore();
+    p.setPen(QPen(kCosta, 1.2));
+    disegnaTratti(p, m_coste, vista);
+    p.setPen(QPen(kConfine, 1.0, Qt::DashLine));
+    disegnaTratti(p, m_confini, vista);
 
     const QRectF visibile = vista.adjusted(-kRaggio, -kRaggio, kRaggio, kRaggio);
     const double meta =

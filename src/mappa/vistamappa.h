@@ -7,9 +7,9 @@
 #include "mappa/contorni.h"
 #include "mappa/scena.h"
 
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QPolygonF>
 #include <QWidget>
 
 #include <array>
@@ -71,10 +71,18 @@ private:
     void disegnaVista(QPainter &p, bool simboli) const;
     void preparaSimboli();
 
+    // A line of the outline, projected, with its bounds.
+    struct Tratto
+    {
+        QPolygonF punti;
+        QRectF limiti;
+    };
+    void disegnaTratti(QPainter &p, const QList<Tratto> &tratti, const QRectF &vista) const;
+
     mappa::Scena m_scena;
-    QPainterPath m_coste, m_confini;  // projected
-    double m_scala = 40;              // pixels per projected unit
-    QPointF m_origine;                // widget position of the projected (0, 0)
+    QList<Tratto> m_coste, m_confini;
+    double m_scala = 40;  // pixels per projected unit
+    QPointF m_origine;    // widget position of the projected (0, 0)
     bool m_griglia = true;
     bool m_adattaAllaComparsa = true;
     QString m_evidenziata;
