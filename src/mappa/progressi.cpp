@@ -94,6 +94,11 @@ QChart *graficoNelTempo(const QList<SezioneMappa> &sezioni, QString *nota)
     const QDate inizio = primo == ultimo ? primo.addDays(-15) : primo;
     const QDate fine = primo == ultimo ? ultimo.addDays(15) : ultimo;
     asseX->setRange(inizio.startOfDay(), fine.startOfDay());
+    // A short stretch of time needs its days, or every label reads the same month.
+    if (inizio.daysTo(fine) < 240) {
+        asseX->setFormat(QStringLiteral("dd/MM/yyyy"));
+        asseX->setTickCount(5);
+    }
 
     const QString nomi[TIPI] = {QStringLiteral("Lavorate"), QStringLiteral("Confermate"),
                                 QStringLiteral("Accreditate")};
