@@ -1,6 +1,6 @@
 # cmake -DSRC=<data dir> -DDST=<program dir> -DMAKEDB=<tool> -P layout.cmake
 file(MAKE_DIRECTORY ${DST})
-file(GLOB shipped ${SRC}/*.rpt ${SRC}/*.hlp ${SRC}/*.jpg ${SRC}/*.png)
+file(GLOB shipped ${SRC}/*.rpt ${SRC}/*.hlp ${SRC}/*.jpg ${SRC}/*.png ${SRC}/*.mappa)
 foreach(f IN LISTS shipped)
   get_filename_component(name ${f} NAME)
   file(COPY_FILE ${f} ${DST}/${name} ONLY_IF_DIFFERENT)

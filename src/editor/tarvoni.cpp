@@ -614,6 +614,25 @@ void Tarvoni::txtsecall_LostFocus()
     rivedi();
 }
 
+bool Tarvoni::mostraSezione(const QString &codice)
+{
+    if (conteggio() <= 0 || flaginsert || flagmodify)
+        return false;
+    bool trovata = false;
+    try {
+        const QByteArray posizione = m_rs->Bookmark();
+        QString valore = codice;
+        m_rs->FindFirst(QStringLiteral("secodice = '") + valore.replace(u'\'', QStringLiteral("''")) + u'\'');
+        trovata = !m_rs->NoMatch();
+        if (!trovata)
+            m_rs->setBookmark(posizione);
+    } catch (const store::EngineError &e) {
+        mostraErrore(QStringLiteral("Ricerca della sezione non riuscita."), e.message());
+    }
+    rivedi();
+    return trovata;
+}
+
 void Tarvoni::txtsewwlocator_LostFocus()
 {
     ui->txtqrb->setText(m_sessione.testoQrb(ui->txtsewwlocator->text().toUpper()));

@@ -46,6 +46,9 @@ public:
     QString modifica_ora(const QString &ora);
 
     std::shared_ptr<store::Recordset> cursore() const { return m_rs; }
+    // Shows the first record of the form's cursor with this section code; false, with
+    // nothing moved, while a record is being modified or inserted or when no record has it.
+    bool mostraSezione(const QString &codice);
     Ricerca *ricerca() const;
 
 public slots:

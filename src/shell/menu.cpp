@@ -7,6 +7,8 @@
 #include "editor/tarvoni.h"
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
+#include "mappa/mappa.h"
+#include "mappa/progressi.h"
 #include "reports/situazione.h"
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
@@ -82,6 +84,15 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new Tarvoni(a.sessione, a.messaggi, p); }, true},
     {"G_situazione", &Menu::G_situazione_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new situazione(a.sessione, a.messages, p); }, true},
+    {"G_mappa", &Menu::G_mappa_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         auto *m = new Mappa(a.sessione, a.messages, p);
+         QObject::connect(m, &Mappa::apriScheda, static_cast<Menu *>(p), &Menu::apriScheda);
+         return m;
+     },
+     false},
+    {"G_progressi", &Menu::G_progressi_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Progressi(a.sessione, a.messages, p); }, false},
     {"U_accredita", &Menu::U_accredita_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messaggi, p); }, true},
     {"s_accrediti", &Menu::s_accrediti_Click,
@@ -198,6 +209,28 @@ void Menu::G_Tarvoni_Click()
 void Menu::G_situazione_Click()
 {
     apri("G_situazione");
+}
+void Menu::G_mappa_Click()
+{
+    apri("G_mappa");
+}
+void Menu::G_progressi_Click()
+{
+    apri("G_progressi");
+}
+void Menu::apriScheda(const QString &codice)
+{
+    apri("G_Tarvoni");
+    auto *scheda = qobject_cast<Tarvoni *>(finestra(QStringLiteral("G_Tarvoni")));
+    if (!scheda || scheda->mostraSezione(codice))
+        return;
+    // Typed changes are never dropped for the map's sake.
+    m_avvio.messages.mostra(scheda->flaginsert || scheda->flagmodify
+                                ? QStringLiteral("La scheda è in modifica: confermare o annullare prima di "
+                                                 "passare alla sezione %1.")
+                                      .arg(codice)
+                                : QStringLiteral("Sezione %1 non trovata nella scheda.").arg(codice),
+                            msg::EsclamativoOk, QString(), scheda);
 }
 void Menu::S_log_Click()
 {

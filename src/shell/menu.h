@@ -24,11 +24,15 @@ public:
     // The window opened by a menu entry (by the entry's objectName), if open.
     QWidget *finestra(const QString &voce) const;
     QString fileAiuto() const { return m_fileAiuto; }
+    // The record form, opened (or brought forward) on a section code.
+    void apriScheda(const QString &codice);
     Avvio &avvio() const { return m_avvio; }
 
 public slots:
     void G_Tarvoni_Click();
     void G_situazione_Click();
+    void G_mappa_Click();
+    void G_progressi_Click();
     void S_log_Click();
     void s_accrediti_Click();
     void U_compatta_Click();

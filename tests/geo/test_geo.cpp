@@ -1,3 +1,4 @@
+#include "geo/azimut.h"
 #include "geo/locator.h"
 
 #include <QFile>
@@ -154,6 +155,9 @@ private slots:
 
     void centriComeHamlib();
     void distanzeComeHamlib();
+    void azimut_data();
+    void azimut();
+    void azimutComeHamlib();
 
     void elencoSezioni();
     void sezione_data();
@@ -417,6 +421,74 @@ void TestGeo::distanzeComeHamlib()
         uguali += q->km == atteso;
     }
     qInfo("%d random pairs within 1 km of Hamlib, %d to the km", kQuante, uguali);
+}
+
+void TestGeo::azimut_data()
+{
+    QTest::addColumn<double>("lat1");
+    QTest::addColumn<double>("long1");
+    QTest::addColumn<double>("lat2");
+    QTest::addColumn<double>("long2");
+    QTest::addColumn<double>("gradi");
+
+    // Degrees. Along a meridian and the equator; along the parallel 60N, where the great
+    // circle starts well north of east (atan2(sin 90 cos 60, cos 60 sin 60) = 49.1066);
+    // Milan's square to Rome's (Hamlib gives 145, rounded).
+    // clang-format off
+    QTest::newRow("north") << 45.0 << 8.0 << 46.0 << 8.0 << 0.0;
+    QTest::newRow("south") << 46.0 << 8.0 << 45.0 << 8.0 << 180.0;
+    QTest::newRow("east on the equator") << 0.0 << 0.0 << 0.0 << 10.0 << 90.0;
+    QTest::newRow("west on the equator") << 0.0 << 10.0 << 0.0 << 0.0 << 270.0;
+    QTest::newRow("west across the date line") << 0.0 << -175.0 << 0.0 << 175.0 << 270.0;
+    QTest::newRow("along 60N") << 60.0 << 0.0 << 60.0 << 90.0 << 49.1066;
+    QTest::newRow("same point") << 45.0 << 8.0 << 45.0 << 8.0 << 0.0;
+    QTest::newRow("JN45NL to JN61FV") << 45.0 + 11 / 24.0 + 1 / 48.0 << 8.0 + 13 / 12.0 + 1 / 24.0
+                                      << 41.0 + 21 / 24.0 + 1 / 48.0 << 12.0 + 5 / 12.0 + 1 / 24.0 << 144.9088;
+    // clang-format on
+}
+
+void TestGeo::azimut()
+{
+    QFETCH(double, lat1);
+    QFETCH(double, long1);
+    QFETCH(double, lat2);
+    QFETCH(double, long2);
+    QFETCH(double, gradi);
+    const double r = geo::kGradiRadianti;
+    const double h = geo::azimut(lat1 * r, long1 * r, lat2 * r, long2 * r);
+    QVERIFY(h >= 0 && h < 360);
+    QVERIFY2(std::abs(h - gradi) < 1e-4, qPrintable(QString::number(h, 'f', 6)));
+}
+
+// Hamlib's own bearing on random pairs of locator centres, across the world and inside one
+// square. Hamlib gives the bearing rounded to the whole degree: ours must round to it,
+// except within a hair of a half degree, where the two computations may fall either side.
+void TestGeo::azimutComeHamlib()
+{
+    QRandomGenerator rng(4242);
+    constexpr int kQuante = 5000;
+    int confrontate = 0;
+    for (int i = 0; i < kQuante; ++i) {
+        const QString propria = casuale(rng);
+        const QString altra = i % 2 ? casuale(rng) : vicino(propria, rng);
+        double lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0, km = 0, gradiHamlib = 0;
+        locator2longlat(&lon1, &lat1, propria.toLatin1().constData());
+        locator2longlat(&lon2, &lat2, altra.toLatin1().constData());
+        QCOMPARE(qrb(lon1, lat1, lon2, lat2, &km, &gradiHamlib), int(RIG_OK));
+        const double r = geo::kGradiRadianti;
+        const double h = geo::azimut(lat1 * r, lon1 * r, lat2 * r, lon2 * r);
+        QVERIFY(h >= 0 && h < 360);
+        // The same centre has no direction (both give 0), nor has the antipode one.
+        if (km == 0 || std::abs(h - std::floor(h) - 0.5) < 1e-6 || km > 20015 - 1)
+            continue;
+        const double arrotondato = std::fmod(std::round(h), 360.0);
+        QVERIFY2(arrotondato == std::fmod(gradiHamlib, 360.0),
+                 qPrintable(
+                     QString("%1-%2: %3, Hamlib %4").arg(propria, altra).arg(h, 0, 'f', 6).arg(gradiHamlib)));
+        ++confrontate;
+    }
+    QVERIFY(confrontate > kQuante * 9 / 10);
+    qInfo("%d random pairs round to Hamlib's bearing", confrontate);
 }
 
 void TestGeo::elencoSezioni()

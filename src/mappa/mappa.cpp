@@ -1,0 +1,248 @@
+#include "mappa/mappa.h"
+
+#include "app/messageservice.h"
+#include "app/sessione.h"
+#include "mappa/vistamappa.h"
+#include "store/engine.h"
+#include "ui_mappa.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+using namespace mappa;
+
+namespace {
+const QString kTitolo = QStringLiteral("Mappa delle sezioni");
+const QString kElenca = QStringLiteral("&Elenca le sezioni senza locatore");
+const QString kNascondi = QStringLiteral("&Nascondi l'elenco");
+}  // namespace
+
+Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
+    : QWidget(parent)
+    , m_sessione(sessione)
+    , m_messages(messages)
+    , ui(new Ui::Mappa)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
+    // Widths from the font, not from the rows: measuring every row at each layout would
+    // cost more than the whole map.
+    const QFontMetrics fm(ui->lstvicine->font());
+    QHeaderView *intestazione = ui->lstvicine->header();
+    intestazione->setStretchLastSection(false);
+    intestazione->setSectionResizeMode(QHeaderView::Interactive);
+    intestazione->setSectionResizeMode(1, QHeaderView::Stretch);
+    intestazione->resizeSection(0, fm.horizontalAdvance(QStringLiteral("Codice")) + 16);
+    intestazione->resizeSection(2, fm.horizontalAdvance(QStringLiteral("IQ0XXXX")) + 16);
+    intestazione->resizeSection(3, fm.horizontalAdvance(QStringLiteral("20000")) + 14);
+    intestazione->resizeSection(4, fm.horizontalAdvance(QStringLiteral("Gradi")) + 14);
+    ui->lstsenzalocatore->hide();
+
+    const Contorni contorni = caricaContorni(m_sessione.dirprogramma + QStringLiteral("contorni.mappa"));
+    if (!contorni.errore.isEmpty())
+        m_contorniErrore =
+            QStringLiteral("Contorni della mappa non disponibili (contorni.mappa: %1).").arg(contorni.errore);
+    ui->vista->impostaContorni(contorni);
+
+    connect(ui->cmdadatta, &QPushButton::clicked, this, &Mappa::cmdadatta_Click);
+    connect(ui->cmdpng, &QPushButton::clicked, this, &Mappa::cmdpng_Click);
+    connect(ui->cmdpdf, &QPushButton::clicked, this, &Mappa::cmdpdf_Click);
+    connect(ui->cmdfine, &QPushButton::clicked, this, &Mappa::cmdfine_Click);
+    connect(ui->cmdsenzalocatore, &QPushButton::clicked, this, &Mappa::cmdsenzalocatore_Click);
+    connect(ui->chkgriglia, &QCheckBox::clicked, this, &Mappa::chkgriglia_Click);
+    connect(ui->chknonconfermate, &QCheckBox::clicked, this, &Mappa::chknonconfermate_Click);
+    connect(ui->lstvicine, &QTreeWidget::itemSelectionChanged, this, &Mappa::lstvicine_Click);
+    connect(ui->lstvicine, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { emit apriScheda(item->text(0)); });
+    connect(ui->vista, &VistaMappa::sezioneScelta, this, &Mappa::apriScheda);
+    aggiorna();
+}
+
+Mappa::~Mappa()
+{
+    delete ui;
+}
+
+VistaMappa *Mappa::vista() const
+{
+    return ui->vista;
+}
+
+bool Mappa::aggiorna()
+{
+    QList<SezioneMappa> sezioni;
+    try {
+        sezioni = leggiSezioni(m_sessione);
+    } catch (const store::EngineError &e) {
+        ui->lblstato->setText(QStringLiteral("Archivio non leggibile: %1").arg(e.message()));
+        return false;
+    }
+    ui->vista->impostaScena(componiScena(sezioni, m_sessione.coordinatestazione, m_sessione.latstazione,
+                                         m_sessione.longstazione));
+    ui->lblstato->setText(m_contorniErrore);
+
+    const Scena &scena = ui->vista->scena();
+    ui->lblsenzalocatore->setText(QStringLiteral("Sezioni senza locatore utilizzabile: %1 di %2")
+                                      .arg(scena.senzaLocatore.size())
+                                      .arg(sezioni.size()));
+    ui->cmdsenzalocatore->setEnabled(!scena.senzaLocatore.isEmpty());
+    ui->lstsenzalocatore->clear();
+    for (int i : scena.senzaLocatore) {
+        const SezioneMappa &s = scena.sezioni[i];
+        QString riga = s.codice + u' ' + s.nome;
+        if (!s.call.isEmpty())
+            riga += QStringLiteral(" (") + s.call + u')';
+        riga +=
+            QStringLiteral(" — ") + (s.locatore.trimmed().isEmpty() ? QStringLiteral("nessun locatore")
+                                                                    : QStringLiteral("«%1»").arg(s.locatore));
+        auto *item = new QListWidgetItem(riga, ui->lstsenzalocatore);
+        item->setData(Qt::UserRole, s.codice);
+    }
+    if (scena.senzaLocatore.isEmpty()) {
+        ui->lstsenzalocatore->hide();
+        ui->cmdsenzalocatore->setText(kElenca);
+    }
+    riempiVicine();
+    return true;
+}
+
+void Mappa::riempiVicine()
+{
+    const QString scelta = ui->lstvicine->currentItem() ? ui->lstvicine->currentItem()->text(0) : QString();
+    const Scena &scena = ui->vista->scena();
+    QSignalBlocker blocco(ui->lstvicine);
+    ui->lstvicine->clear();
+    if (!scena.stazione) {
+        ui->lblvicine->setText(
+            QStringLiteral("<b>Sezioni mancanti più vicine</b><br>Distanze non disponibili: il "
+                           "locatore della propria stazione non è valido (Info &gt; Info stazione)."));
+        return;
+    }
+    ui->lblvicine->setText(QStringLiteral("<b>Sezioni mancanti più vicine</b>"));
+    QTreeWidgetItem *daScegliere = nullptr;
+    for (const Punto *p : piuVicine(scena, ui->chknonconfermate->isChecked())) {
+        const SezioneMappa &s = scena.sezioni[p->sezione];
+        auto *item = new QTreeWidgetItem(ui->lstvicine, {s.codice, s.nome, s.call, QString::number(*p->km),
+                                                         QString::number(qRound(*p->azimut) % 360)});
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        item->setForeground(0, colore(p->stato));
+        if (s.codice == scelta)
+            daScegliere = item;
+    }
+    if (daScegliere)
+        ui->lstvicine->setCurrentItem(daScegliere);
+}
+
+void Mappa::cmdadatta_Click()
+{
+    ui->vista->adatta();
+}
+
+void Mappa::chkgriglia_Click()
+{
+    ui->vista->impostaGriglia(ui->chkgriglia->isChecked());
+}
+
+void Mappa::chknonconfermate_Click()
+{
+    riempiVicine();
+}
+
+void Mappa::lstvicine_Click()
+{
+    const QTreeWidgetItem *item = ui->lstvicine->currentItem();
+    ui->vista->evidenzia(item ? item->text(0) : QString());
+}
+
+void Mappa::cmdsenzalocatore_Click()
+{
+    const bool mostra = ui->lstsenzalocatore->isHidden();
+    ui->lstsenzalocatore->setVisible(mostra);
+    ui->cmdsenzalocatore->setText(mostra ? kNascondi : kElenca);
+}
+
+void Mappa::cmdfine_Click()
+{
+    close();
+    m_sessione.mostraMenu();
+}
+
+QString Mappa::chiediFile(const QString &titolo, const QString &nome, const QString &filtro,
+                          const QString &suffisso)
+{
+    QString file = QFileDialog::getSaveFileName(this, titolo, m_sessione.dirprogramma + nome, filtro);
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += suffisso;
+    return file;
+}
+
+void Mappa::cmdpng_Click()
+{
+    const QString file = chiediFile(QStringLiteral("Esporta la mappa in PNG"), QStringLiteral("mappa.png"),
+                                    QStringLiteral("Immagini PNG (*.png)"), QStringLiteral(".png"));
+    if (!file.isEmpty())
+        esportaPng(file);
+}
+
+void Mappa::cmdpdf_Click()
+{
+    const QString file = chiediFile(QStringLiteral("Esporta la mappa in PDF"), QStringLiteral("mappa.pdf"),
+                                    QStringLiteral("Documenti PDF (*.pdf)"), QStringLiteral(".pdf"));
+    if (!file.isEmpty())
+        esportaPdf(file);
+}
+
+void Mappa::erroreFile(const QString &file)
+{
+    m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1.").arg(QDir::toNativeSeparators(file)),
+                      msg::EsclamativoOk, kTitolo, this);
+}
+
+bool Mappa::esportaPng(const QString &file)
+{
+    // What the window shows, point for point.
+    if (!ui->vista->grab().save(file, "PNG")) {
+        erroreFile(file);
+        return false;
+    }
+    return true;
+}
+
+bool Mappa::esportaPdf(const QString &file)
+{
+    const QSizeF lato = ui->vista->size();
+    bool scritto = false;
+    {
+        QPdfWriter pdf(file);
+        pdf.setTitle(kTitolo);
+        pdf.setCreator(QStringLiteral("Tarvoni"));
+        pdf.setResolution(72);
+        // One page the shape of the view, a point per pixel.
+        pdf.setPageSize(QPageSize(lato, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p;
+        if (p.begin(&pdf)) {
+            ui->vista->disegna(p, QRectF(QPointF(0, 0), lato));
+            scritto = p.end();
+        }
+    }
+    if (!scritto || QFileInfo(file).size() == 0) {
+        erroreFile(file);
+        return false;
+    }
+    return true;
+}
+
+void Mappa::changeEvent(QEvent *event)
+{
+    // Back to the front: the record form or an import may have changed the sections.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        aggiorna();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,526 @@
+// The section map: projection, outline file, the scene a section list makes (a point per
+// section with a usable locator, its colour by status, the own station), the nearest
+// missing sections, the mouse, the exports and the way to the record form.
+#include "geo/azimut.h"
+#include "geo/locator.h"
+#include "mappa/contorni.h"
+#include "mappa/mappa.h"
+#include "mappa/proiezione.h"
+#include "mappa/scena.h"
+#include "mappa/vistamappa.h"
+#include "support/ambiente.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <cmath>
+
+using namespace mappa;
+
+namespace {
+
+Riga sezione(const QString &codice, const QString &nome, const QVariant &stato, const QString &locatore,
+             const QString &data = QString(), const QString &provincia = QString())
+{
+    Riga r = riga(codice, QStringLiteral("IQ0") + codice.right(2), stato, nome);
+    if (!locatore.isNull())
+        r.insert(QStringLiteral("sewwlocator"), locatore);
+    if (!data.isEmpty())
+        r.insert(QStringLiteral("sedata"), data);
+    if (!provincia.isEmpty())
+        r.insert(QStringLiteral("seprovincia"), provincia);
+    return r;
+}
+
+// Every status (Null and a small letter included), locators good, in small letters, with
+// blanks around, empty, short and off the grid, and two sections on one locator.
+QList<Riga> elenco()
+{
+    const QVariant nullo;
+    return {
+        sezione("0101", "Torino", "L", "JN35UB", "2005-02-01", "TO"),
+        sezione("0102", "Cuneo", "N", "JN34SJ", {}, "CN"),
+        sezione("0103", "Alessandria", "C", "JN44HV", "2006-03-04", "AL"),
+        sezione("0104", "Milano", "A", "JN45NL", "2004-05-06", "MI"),
+        sezione("0105", "Roma", "N", "JN61FV", {}, "RM"),
+        sezione("0106", "Novara", nullo, "jn45ab", {}, "NO"),
+        sezione("0107", "Pavia", "l", " JN45NE ", {}, "PV"),
+        sezione("0108", "Senza", "N", "", {}, "LO"),
+        sezione("0109", "Corto", "L", "JN45", "2007-01-01", "LO"),
+        sezione("0110", "Fuori", "C", "ZZ99ZZ", "2007-01-02", "LO"),
+        sezione("0111", "Milano Nord", "N", "JN45NL", {}, "MI"),
+        sezione("0112", "Palermo", "N", "JM68QC", {}, "PA"),
+    };
+}
+
+struct Atteso
+{
+    const char *codice;
+    Stato stato;
+};
+const Atteso kConPunto[] = {
+    {"0101", Lavorato},    {"0102", NonLavorato}, {"0103", Confermato},
+    {"0104", Accreditato}, {"0105", NonLavorato}, {"0106", NonLavorato},
+    {"0107", NonLavorato}, {"0111", NonLavorato}, {"0112", NonLavorato},
+};
+
+QPointF centro(const QString &locatore)
+{
+    const auto g = geo::locatorgradi(locatore.trimmed());
+    return {g->longitudine(), g->latitudine()};
+}
+
+struct Finestra
+{
+    explicit Finestra(const QList<Riga> &righe = elenco(), bool contorni = true)
+        : amb(righe)
+    {
+        if (contorni)
+            amb.pd.copiaDaData(QStringLiteral("contorni.mappa"));
+    }
+    bool apri()
+    {
+        if (!amb.avvia())
+            return false;
+        w = amb.apri<Mappa>(&Menu::G_mappa_Click, "G_mappa");
+        if (!w)
+            return false;
+        w->resize(1100, 760);
+        w->show();
+        return QTest::qWaitForWindowExposed(w);
+    }
+    VistaMappa *vista() const { return w->vista(); }
+    template <class T> T *c(const char *nome) const { return w->findChild<T *>(QString::fromLatin1(nome)); }
+    QPoint sulloSchermo(const QString &codice) const
+    {
+        return vista()->aSchermo(vista()->scena().punto(codice)->pos).toPoint();
+    }
+
+    Ambiente amb;
+    Mappa *w = nullptr;
+};
+
+}  // namespace
+
+class TestMappa : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void proiezione_data();
+    void proiezione();
+
+    void contorni_data();
+    void contorni();
+    void contorniForniti();
+
+    void scena();
+    void senzaLocatore();
+    void descrizione();
+    void vicine();
+    void senzaStazione();
+    void rilettura();
+
+    void rotellaETrascinamento();
+    void doppioClicApreLaScheda();
+    void schedaInModificaNonSiSposta();
+    void esporta();
+    void esportaFallita();
+    void senzaContorni();
+};
+
+// Known coordinates in degrees; Mercator's y in degrees of longitude, downwards.
+void TestMappa::proiezione_data()
+{
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+
+    // ln(tan(45 + lat/2)) in degrees: 45N -> 50.49899, 60N -> 75.45613, 85N -> 179.41035.
+    // clang-format off
+    QTest::newRow("origin") << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("45N 8E") << 8.0 << 45.0 << 8.0 << -50.49899;
+    QTest::newRow("45S 8W") << -8.0 << -45.0 << -8.0 << 50.49899;
+    QTest::newRow("60N") << 12.5 << 60.0 << 12.5 << -75.45613;
+    QTest::newRow("85N") << 0.0 << 85.0 << 0.0 << -179.41035;
+    QTest::newRow("past 85N, drawn at it") << 0.0 << 89.5 << 0.0 << -179.41035;
+    QTest::newRow("date line") << 180.0 << 0.0 << 180.0 << 0.0;
+    // clang-format on
+}
+
+void TestMappa::proiezione()
+{
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    const QPointF p = proietta(lon, lat);
+    QVERIFY2(std::abs(p.x() - x) < 1e-4 && std::abs(p.y() - y) < 1e-4,
+             qPrintable(QString("%1 %2").arg(p.x(), 0, 'f', 5).arg(p.y(), 0, 'f', 5)));
+    const QPointF indietro = inversa(p);
+    QVERIFY(std::abs(indietro.x() - lon) < 1e-9);
+    QVERIFY(std::abs(indietro.y() - std::min(lat, LATITUDINE_MASSIMA)) < 1e-9);
+}
+
+void TestMappa::contorni_data()
+{
+    QTest::addColumn<QByteArray>("testo");
+    QTest::addColumn<QString>("errore");
+    QTest::addColumn<QString>("linee");  // kind and points of each line
+
+    // clang-format off
+    QTest::newRow("coast and border")
+        << QByteArray("# commento\nTARVONI-CONTORNI 1\nC 120000,420000 5000,-2500 -1,1\n\nB -10,20 10,-20\n")
+        << "" << "C 12,42 12.5,41.75 12.4999,41.7501|B -0.001,0.002 0,0";
+    QTest::newRow("CRLF and blanks") << QByteArray("TARVONI-CONTORNI 1\r\nC 1,2  3,4 \r\n") << ""
+                                     << "C 0.0001,0.0002 0.0004,0.0006";
+    QTest::newRow("empty") << QByteArray() << "riga 1: non è un file di contorni" << "";
+    QTest::newRow("other file") << QByteArray("PK\x03\x04") << "riga 1: non è un file di contorni" << "";
+    QTest::newRow("unknown kind") << QByteArray("TARVONI-CONTORNI 1\nX 1,2 3,4\n")
+                                  << "riga 2: tipo di linea sconosciuto" << "";
+    QTest::newRow("point without comma") << QByteArray("TARVONI-CONTORNI 1\nC 1,2 34\n")
+                                         << "riga 2: punto non valido" << "";
+    QTest::newRow("garbage after a point") << QByteArray("TARVONI-CONTORNI 1\nC 1,2x 3,4\n")
+                                           << "riga 2: punto non valido" << "";
+    QTest::newRow("one point") << QByteArray("TARVONI-CONTORNI 1\nB 1,2\n")
+                               << "riga 2: linea con meno di due punti" << "";
+    QTest::newRow("off the globe") << QByteArray("TARVONI-CONTORNI 1\nC 1800000,0 1,0\n")
+                                   << "riga 2: coordinate fuori dal globo" << "";
+    QTest::newRow("huge number") << QByteArray("TARVONI-CONTORNI 1\nC 99999999999999999999,0 1,0\n")
+                                 << "riga 2: punto non valido" << "";
+    // clang-format on
+}
+
+void TestMappa::contorni()
+{
+    QFETCH(QByteArray, testo);
+    QFETCH(QString, errore);
+    QFETCH(QString, linee);
+    const Contorni c = leggiContorni(testo);
+    QCOMPARE(c.errore, errore);
+    QStringList descritte;
+    for (const Linea &l : c.linee) {
+        QStringList punti;
+        for (const QPointF &p : l.punti)
+            punti << QString::number(p.x()) + u',' + QString::number(p.y());
+        descritte << (l.confine ? QStringLiteral("B ") : QStringLiteral("C ")) + punti.join(u' ');
+    }
+    QCOMPARE(descritte.join(u'|'), linee);
+}
+
+// The shipped outline: coasts and borders around Italy, a coast passing by Rome's shore.
+void TestMappa::contorniForniti()
+{
+    const Contorni c = caricaContorni(ProgramDir::dataDir() + QStringLiteral("contorni.mappa"));
+    QVERIFY2(c.errore.isEmpty(), qPrintable(c.errore));
+    int coste = 0, confini = 0;
+    QRectF limiti;
+    bool lazio = false;
+    for (const Linea &l : c.linee) {
+        (l.confine ? confini : coste) += 1;
+        limiti = limiti.united(l.punti.boundingRect());
+        for (const QPointF &p : l.punti)
+            lazio = lazio || (!l.confine && std::abs(p.x() - 12.25) < 0.1 && std::abs(p.y() - 41.75) < 0.15);
+    }
+    QVERIFY(coste > 20 && confini > 5);
+    QVERIFY(limiti.contains(QRectF(6.6, 36.6, 12, 10.5)));  // Italy, Sicily and Malta included
+    QVERIFY(lazio);
+}
+
+void TestMappa::scena()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const Scena &s = f.vista()->scena();
+
+    QStringList codici;
+    for (const Punto &p : s.punti)
+        codici << s.sezioni[p.sezione].codice;
+    QStringList attesi;
+    for (const Atteso &a : kConPunto)
+        attesi << QString::fromLatin1(a.codice);
+    QCOMPARE(codici, attesi);
+
+    for (const Atteso &a : kConPunto) {
+        const Punto *p = s.punto(QString::fromLatin1(a.codice));
+        QVERIFY(p);
+        QCOMPARE(p->stato, a.stato);
+        const SezioneMappa &sez = s.sezioni[p->sezione];
+        const QPointF c = centro(sez.locatore);
+        QCOMPARE(p->lonlat, c);
+        QCOMPARE(p->pos, proietta(c.x(), c.y()));
+    }
+    // Four colours that tell the statuses apart.
+    QSet<QRgb> colori;
+    for (int st = 0; st < STATI; ++st)
+        colori << colore(Stato(st)).rgb();
+    QCOMPARE(colori.size(), STATI);
+
+    // The own station (JN45AA) at the centre of its locator.
+    QVERIFY(s.stazione);
+    QCOMPARE(*s.stazione, centro(QStringLiteral("JN45AA")));
+    QCOMPARE(*s.stazioneProiettata, proietta(s.stazione->x(), s.stazione->y()));
+
+    // Every section counts in the legend: Null, "l" and "N" are not worked.
+    QCOMPARE(s.conteggi[NonLavorato], 7);
+    QCOMPARE(s.conteggi[Lavorato], 2);
+    QCOMPARE(s.conteggi[Confermato], 2);
+    QCOMPARE(s.conteggi[Accreditato], 1);
+
+    // The grid can be switched off.
+    QVERIFY(f.vista()->griglia());
+    f.c<QCheckBox>("chkgriglia")->click();
+    QVERIFY(!f.vista()->griglia());
+}
+
+void TestMappa::senzaLocatore()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    QCOMPARE(f.c<QLabel>("lblsenzalocatore")->text(), "Sezioni senza locatore utilizzabile: 3 di 12");
+    auto *lista = f.c<QListWidget>("lstsenzalocatore");
+    QVERIFY(lista->isHidden());
+    f.c<QPushButton>("cmdsenzalocatore")->click();
+    QVERIFY(lista->isVisible());
+    QStringList righe;
+    for (int i = 0; i < lista->count(); ++i)
+        righe << lista->item(i)->text();
+    QCOMPARE(righe, QStringList({QStringLiteral("0108 Senza (IQ008) — nessun locatore"),
+                                 QStringLiteral("0109 Corto (IQ009) — «JN45»"),
+                                 QStringLiteral("0110 Fuori (IQ010) — «ZZ99ZZ»")}));
+    f.c<QPushButton>("cmdsenzalocatore")->click();
+    QVERIFY(lista->isHidden());
+}
+
+// Hovering a spot tells every section drawn there, with status, date and distance.
+void TestMappa::descrizione()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const QString testo = f.vista()->descrizione(f.sulloSchermo("0104"));
+    const auto g = geo::locatorgradi(QStringLiteral("JN45NL"));
+    const auto mia = centro(QStringLiteral("JN45AA"));
+    const double r = geo::kGradiRadianti;
+    const int km = geo::calcolaqrb(mia.y() * r, mia.x() * r, *g).km;
+    const int gradi =
+        qRound(geo::azimut(mia.y() * r, mia.x() * r, g->latitudine() * r, g->longitudine() * r));
+    const QString atteso = QStringLiteral("0104 Milano\nCall: IQ004\nStato: Accreditato, 06/05/2004\n"
+                                          "QRB: %1 km, %2°\nLocatore: JN45NL\n\n"
+                                          "0111 Milano Nord\nCall: IQ011\nStato: Non lavorato\n"
+                                          "QRB: %1 km, %2°\nLocatore: JN45NL")
+                               .arg(km)
+                               .arg(gradi);
+    QCOMPARE(testo, atteso);
+    QCOMPARE(f.vista()->descrizione(QPointF(-50, -50)), QString());
+}
+
+void TestMappa::vicine()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    auto *lista = f.c<QTreeWidget>("lstvicine");
+    const auto leggi = [&] {
+        QStringList codici;
+        int precedente = -1;
+        const auto mia = centro(QStringLiteral("JN45AA"));
+        const double r = geo::kGradiRadianti;
+        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *it = lista->topLevelItem(i);
+            const Punto *p = f.vista()->scena().punto(it->text(0));
+            const auto g = geo::locatorgradi(f.vista()->scena().sezioni[p->sezione].locatore.trimmed());
+            const int km = geo::calcolaqrb(mia.y() * r, mia.x() * r, *g).km;
+            const double gradi =
+                geo::azimut(mia.y() * r, mia.x() * r, g->latitudine() * r, g->longitudine() * r);
+            if (it->text(3) != QString::number(km) || it->text(4) != QString::number(qRound(gradi) % 360))
+                return QStringList{QStringLiteral("wrong distance or heading for ") + it->text(0)};
+            if (km < precedente)
+                return QStringList{QStringLiteral("not sorted at ") + it->text(0)};
+            precedente = km;
+            codici << it->text(0);
+        }
+        return codici;
+    };
+    // Not worked only (Null and "l" are not worked); nearest first, ties by code.
+    QCOMPARE(leggi(), QStringList({"0106", "0102", "0107", "0111", "0105", "0112"}));
+    QCOMPARE(lista->topLevelItem(0)->text(1), "Novara");
+    QCOMPARE(lista->topLevelItem(0)->text(3), "5");
+
+    f.c<QCheckBox>("chknonconfermate")->click();
+    QCOMPARE(leggi(), QStringList({"0106", "0101", "0102", "0107", "0111", "0105", "0112"}));
+
+    // A row chosen in the list is marked on the map.
+    lista->setCurrentItem(lista->topLevelItem(1));
+    QCOMPARE(f.vista()->evidenziata(), "0101");
+    // The choice survives a reading of the table.
+    QVERIFY(f.w->aggiorna());
+    QCOMPARE(lista->currentItem()->text(0), "0101");
+}
+
+void TestMappa::senzaStazione()
+{
+    Finestra f;
+    f.amb.pd.scriviIni("[INI_utente]\r\nINI_call=iz0xyz\r\nINI_nome=Prova\r\nINI_wwlocator=JN4\r\n");
+    QVERIFY(f.apri());
+    const Scena &s = f.vista()->scena();
+    QVERIFY(!s.stazione);
+    QCOMPARE(s.punti.size(), 9);
+    for (const Punto &p : s.punti)
+        QVERIFY(!p.km && !p.azimut);
+    QCOMPARE(f.c<QTreeWidget>("lstvicine")->topLevelItemCount(), 0);
+    QVERIFY(f.c<QLabel>("lblvicine")->text().contains("Distanze non disponibili"));
+    QVERIFY(!f.vista()->descrizione(f.sulloSchermo("0103")).contains("QRB"));
+}
+
+// What another window writes shows at the next reading.
+void TestMappa::rilettura()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    eseguiSql(f.amb.filedb(),
+              {"UPDATE Tarvoni SET sestatus = 'C', sewwlocator = 'JN45AA' WHERE secodice = '0108'"});
+    QVERIFY(f.w->aggiorna());
+    const Scena &s = f.vista()->scena();
+    QCOMPARE(s.punto("0108")->stato, Confermato);
+    QCOMPARE(s.conteggi[Confermato], 3);
+    QCOMPARE(s.senzaLocatore.size(), 2);
+}
+
+void TestMappa::rotellaETrascinamento()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    VistaMappa *v = f.vista();
+    const QPointF sotto(200, 150);
+    const QPointF prima = v->daSchermo(sotto);
+    const double scala = v->scala();
+    QWheelEvent rotella(sotto, v->mapToGlobal(sotto), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v, &rotella);
+    QVERIFY(v->scala() > scala * 1.3);
+    // The point under the pointer stays under it.
+    const QPointF dopo = v->daSchermo(sotto);
+    QVERIFY(std::abs(dopo.x() - prima.x()) < 1e-9 && std::abs(dopo.y() - prima.y()) < 1e-9);
+
+    const QPoint milano = f.sulloSchermo("0104");
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(300, 300));
+    QMouseEvent muovi(QEvent::MouseMove, QPointF(340, 270), v->mapToGlobal(QPointF(340, 270)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &muovi);
+    QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(340, 270));
+    QCOMPARE(f.sulloSchermo("0104"), milano + QPoint(40, -30));
+
+    // "Adatta" brings every section and the own station back into the view.
+    v->ingrandisci(50, QPointF(10, 10));
+    f.c<QPushButton>("cmdadatta")->click();
+    for (const Punto &p : v->scena().punti)
+        QVERIFY(v->rect().contains(v->aSchermo(p.pos).toPoint()));
+    QVERIFY(v->rect().contains(v->aSchermo(*v->scena().stazioneProiettata).toPoint()));
+}
+
+void TestMappa::doppioClicApreLaScheda()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    QVERIFY(!f.amb.a.menu->finestra("G_Tarvoni"));
+    QTest::mouseDClick(f.vista(), Qt::LeftButton, {}, f.sulloSchermo("0103") + QPoint(2, -1));
+    QWidget *scheda = f.amb.a.menu->finestra("G_Tarvoni");
+    QVERIFY(scheda && scheda->isVisible());
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsecodice")->text(), "0103");
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsenome")->text(), "Alessandria");
+    QVERIFY(scheda->findChild<QRadioButton *>("optconfermato")->isChecked());
+    QCOMPARE(f.vista()->evidenziata(), "0103");
+
+    // The open form moves to the next section chosen; a double-click beside any point
+    // chooses none.
+    QTest::mouseDClick(f.vista(), Qt::LeftButton, {}, f.sulloSchermo("0112"));
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsecodice")->text(), "0112");
+    QTest::mouseDClick(f.vista(), Qt::LeftButton, {}, QPoint(3, f.vista()->height() - 3));
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsecodice")->text(), "0112");
+
+    // So does a double-click in the list of the nearest.
+    auto *lista = f.c<QTreeWidget>("lstvicine");
+    emit lista->itemDoubleClicked(lista->topLevelItem(1), 0);
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsecodice")->text(), "0102");
+    QVERIFY(f.amb.m.mostrati.isEmpty());
+}
+
+// Typed changes are never dropped: a form being modified stays where it is, with a word why.
+void TestMappa::schedaInModificaNonSiSposta()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    QTest::mouseDClick(f.vista(), Qt::LeftButton, {}, f.sulloSchermo("0103"));
+    QWidget *scheda = f.amb.a.menu->finestra("G_Tarvoni");
+    QVERIFY(scheda);
+    scheda->findChild<QPushButton *>("cmdmodify")->click();
+    scheda->findChild<QLineEdit *>("txtsenome")->setText("Alessandria nuova");
+    QTest::mouseDClick(f.vista(), Qt::LeftButton, {}, f.sulloSchermo("0112"));
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsecodice")->text(), "0103");
+    QCOMPARE(scheda->findChild<QLineEdit *>("txtsenome")->text(), "Alessandria nuova");
+    QCOMPARE(f.amb.m.mostrati.size(), 1);
+    QCOMPARE(f.amb.m.mostrati[0].testo,
+             "La scheda è in modifica: confermare o annullare prima di passare alla sezione 0112.");
+    QCOMPARE(f.amb.m.mostrati[0].stile, int(msg::EsclamativoOk));
+}
+
+void TestMappa::esporta()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const QString png = f.amb.pd.file("mappa.png");
+    QVERIFY(f.w->esportaPng(png));
+    const QImage img(png);
+    QCOMPARE(img.size(), f.vista()->size());
+    // The picture is the map: a confirmed section's colour is at its place.
+    const QColor qui = img.pixelColor(f.sulloSchermo("0103"));
+    const QColor verde = colore(Confermato);
+    QVERIFY2(std::abs(qui.red() - verde.red()) + std::abs(qui.green() - verde.green()) +
+                     std::abs(qui.blue() - verde.blue()) <
+                 12,
+             qPrintable(qui.name()));
+
+    const QString pdf = f.amb.pd.file("mappa.pdf");
+    QVERIFY(f.w->esportaPdf(pdf));
+    const QByteArray b = bytesDi(pdf);
+    QVERIFY(b.startsWith("%PDF-"));
+    QVERIFY(b.contains("/Title"));
+    QVERIFY(f.amb.m.mostrati.isEmpty());
+}
+
+void TestMappa::esportaFallita()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const QString dove = f.amb.pd.file("manca/mappa.png");
+    QVERIFY(!f.w->esportaPng(dove));
+    QVERIFY(!f.w->esportaPdf(f.amb.pd.file("manca/mappa.pdf")));
+    QCOMPARE(f.amb.m.mostrati.size(), 2);
+    QCOMPARE(f.amb.m.mostrati[0].testo,
+             QStringLiteral("Impossibile scrivere il file %1.").arg(QDir::toNativeSeparators(dove)));
+    QCOMPARE(f.amb.m.mostrati[0].titolo, "Mappa delle sezioni");
+    QCOMPARE(f.amb.m.mostrati[0].stile, int(msg::EsclamativoOk));
+}
+
+// A missing outline costs the map its coasts, not its sections.
+void TestMappa::senzaContorni()
+{
+    Finestra f(elenco(), false);
+    QVERIFY(f.apri());
+    QCOMPARE(f.vista()->scena().punti.size(), 9);
+    QVERIFY(
+        f.c<QLabel>("lblstato")->text().startsWith("Contorni della mappa non disponibili (contorni.mappa: "));
+}
+
+QTEST_MAIN(TestMappa)
+#include "test_mappa.moc"
