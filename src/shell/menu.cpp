@@ -70,11 +70,11 @@ QWidget *scaricaConferme(conferme::Servizio servizio, Avvio &a, QWidget *p)
             }
         };
         importa->leggiDati(dati, origine);
-        *collegamenti << QObject::connect(importa, &ImportaAdif::importazioneScritta, importa,
-                                          [rispondi] { rispondi(true); })
-                      << QObject::connect(importa, &ImportaAdif::datiSostituiti, importa,
-                                          [rispondi] { rispondi(false); })
-                      << QObject::connect(importa, &QObject::destroyed, menu, [rispondi] { rispondi(false); });
+        *collegamenti << QObject::connect(importa, &ImportaAdif::importazioneScritta, importa, [rispondi] {
+            rispondi(true);
+        }) << QObject::connect(importa, &ImportaAdif::datiSostituiti, importa, [rispondi] {
+            rispondi(false);
+        }) << QObject::connect(importa, &QObject::destroyed, menu, [rispondi] { rispondi(false); });
     };
     return w;
 }

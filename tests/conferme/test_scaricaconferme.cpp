@@ -1,6 +1,7 @@
 // The downloads against a local HTTPS server that plays LoTW and eQSL: the request lines
 // as sent, every failure with its message, the "since" value moved only by a written
 // import, the keyring through a fake, and the two menu entries.
+#include "adif/importaadif.h"
 #include "app/profilo.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
@@ -659,15 +660,25 @@ void TestScaricaConferme::vociDelMenu()
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->servizio(), caso.servizio);
         QCOMPARE(w->windowTitle(), QString::fromLatin1(caso.titolo));
-        // Until the new import takes downloaded data, the hand-over says so and writes nothing.
+        // The data go to the ADIF import window; the download hears the answer only once
+        // that import was written, or closed without writing.
         QVERIFY(w->importa);
         int scritto = -1;
         w->importa("<EOH>", "LoTW", [&](bool s) { scritto = s; });
-        QCOMPARE(scritto, 0);
-        QCOMPARE(
-            m.mostrati.last().testo,
-            QString::fromUtf8("L'importazione dei dati scaricati sarà collegata all'importazione ADIF."));
-        QCOMPARE(m.mostrati.last().stile, int(msg::EsclamativoOk));
+        auto *importa = qobject_cast<ImportaAdif *>(a.menu->finestra(QStringLiteral("U_importaadif")));
+        QVERIFY(importa && importa->isVisible());
+        QCOMPARE(scritto, -1);
+        if (caso.servizio == Servizio::LoTW) {
+            delete importa;  // closed without writing
+            QCOMPARE(scritto, 0);
+        } else {
+            emit importa->importazioneScritta();
+            QCOMPARE(scritto, 1);
+            // Later readings in the same window are no answer of this download.
+            emit importa->datiSostituiti();
+            QCOMPARE(scritto, 1);
+            delete importa;
+        }
     }
     delete a.menu.data();
 }
