@@ -12,23 +12,37 @@ bool aCapo(QChar c)
 }
 
 // The separator of the header line: the candidate found most often outside quotes;
-// on a tie (or none) ';' before tab before ','.
+// on a tie (or none) ';' before tab before ','. Quotes count as the reader counts them:
+// only at the start of a field, with "" for a quote inside.
 QChar separatoreDi(QStringView t)
 {
     int conti[3] = {0, 0, 0};
     const QChar candidati[3] = {u';', u'\t', u','};
-    bool virgolette = false;
+    bool virgolette = false, inizio = true;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c == u'"') {
-            virgolette = !virgolette;
-        } else if (!virgolette && aCapo(c)) {
-            break;
-        } else if (!virgolette) {
-            for (int k = 0; k < 3; ++k)
-                if (c == candidati[k])
-                    ++conti[k];
+        if (virgolette) {
+            if (c == u'"') {
+                if (i + 1 < t.size() && t[i + 1] == u'"')
+                    ++i;
+                else
+                    virgolette = false;
+            }
+            continue;
         }
+        if (c == u'"' && inizio) {
+            virgolette = true;
+            inizio = false;
+            continue;
+        }
+        if (aCapo(c))
+            break;
+        inizio = false;
+        for (int k = 0; k < 3; ++k)
+            if (c == candidati[k]) {
+                ++conti[k];
+                inizio = true;
+            }
     }
     int migliore = 0;
     for (int k = 1; k < 3; ++k)
@@ -61,7 +75,7 @@ QString nomeSeparatore(QChar s)
                        : QStringLiteral("tabulazione");
 }
 
-Tabella leggi(const QByteArray &bytes)
+Tabella leggi(const QByteArray &bytes, QChar separatore)
 {
     Tabella t;
     if (bytes.size() > DIMENSIONE_MASSIMA) {
@@ -74,11 +88,23 @@ Tabella leggi(const QByteArray &bytes)
     QString testo;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         t.codifica = Codifica::Utf8Bom;
-        testo = QString::fromUtf8(bytes.mid(3));
+        // Only the first BOM is the mark: a second one is a character of the first field.
+        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        testo = d.decode(bytes.mid(3));
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         t.codifica = Codifica::Utf16;
         QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         testo = d.decode(bytes.mid(2));
+        // Text saved as UTF-16 has whole units and paired surrogates; anything else is not text.
+        bool rotto = d.hasError() || bytes.size() % 2 != 0;
+        for (qsizetype i = 0; i < testo.size() && !rotto; ++i) {
+            if (testo[i].isHighSurrogate() && i + 1 < testo.size() && testo[i + 1].isLowSurrogate())
+                ++i;
+            else if (testo[i].isSurrogate())
+                rotto = true;
+        }
+        if (rotto)
+            testo = QString(QChar(0));  // refused below as binary
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);
         testo = utf8.decode(bytes);
@@ -97,7 +123,7 @@ Tabella leggi(const QByteArray &bytes)
         t.errore = QStringLiteral("Il file è vuoto.");
         return t;
     }
-    t.separatore = separatoreDi(testo);
+    t.separatore = separatore.isNull() ? separatoreDi(testo) : separatore;
 
     QStringList riga;
     QString campo;
@@ -176,11 +202,15 @@ QByteArray scrivi(const QList<QStringList> &righe, QChar separatore)
 {
     QString out;
     for (const QStringList &riga : righe) {
+        // A row of blanks only is quoted, so that the file does not read as empty.
+        bool bianca = true;
+        for (const QString &v : riga)
+            bianca = bianca && v.trimmed().isEmpty();
         for (qsizetype k = 0; k < riga.size(); ++k) {
             if (k > 0)
                 out += separatore;
             const QString &v = riga[k];
-            bool quota = false;
+            bool quota = bianca;
             for (QChar c : v)
                 if (c == u'"' || c == u';' || c == u',' || c == u'\t' || aCapo(c)) {
                     quota = true;
@@ -217,8 +247,10 @@ QString proprietaRotte(const QByteArray &bytes)
     for (const QStringList &r : a.righe)
         if (r.isEmpty() || (r.size() == 1 && r.first().isEmpty()))
             return QStringLiteral("an empty row");
-    // Written again (separator included, as detected), it reads back the same rows.
-    const Tabella c = leggi(scrivi(a.righe, a.separatore));
+    // Written again with the separator it was read with, it reads back the same rows. (Which
+    // separator a header shows is a guess that a contrived header can mislead; the
+    // header that the program writes is plain.)
+    const Tabella c = leggi(scrivi(a.righe, a.separatore), a.separatore);
     if (!c.errore.isEmpty())
         return QStringLiteral("the written text is refused: ") + c.errore;
     if (c.righe != a.righe)

@@ -26,7 +26,8 @@ struct Tabella
     QList<int> linee;          // the line of the file where each record begins (from 1)
 };
 
-Tabella leggi(const QByteArray &bytes);
+// separatore: the one to use; a null character to find it from the header line.
+Tabella leggi(const QByteArray &bytes, QChar separatore = QChar());
 
 // UTF-8 with BOM, CRLF line ends; a field is quoted when it holds a quote, a line break
 // or any of the three separators, so that it reads back the same whatever is detected.

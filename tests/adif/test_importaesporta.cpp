@@ -623,6 +623,11 @@ void TestFinestre::andataERitorno()
     e->salvafile = [&](QWidget *, const QString &) { return file; };
     bottone(e, "cmdesporta")->click();
     QCOMPARE(da.m.mostrati.size(), 1);
+    // The section entered by hand with only a special call says which call was written.
+    QVERIFY2(da.m.mostrati[0].testo.endsWith(
+                 QStringLiteral("\n\nSezioni con nominativo speciale:\n    sezione 0204: scritto II2XBS, il "
+                                "nominativo speciale (la sezione non ha altro nominativo)")),
+             qPrintable(da.m.mostrati[0].testo));
 
     // The same sections, not worked, in another program directory.
     QList<Riga> vuote;

@@ -231,6 +231,12 @@ void TestSezioni::leggiCsv_data()
         << "UTF-16"
         << "tabulazione"
         << "cod|nome/01|Città" << QList<int>{1, 2};
+    // Found by fuzzing: a quote inside a header field opened a quoted stretch for the
+    // separator count, and a file written back read with another separator.
+    QTest::newRow("virgolette in mezzo a un campo dell'intestazione")
+        << QByteArray("a\"b\tc\n1\t2,3\n") << "UTF-8"
+        << "tabulazione"
+        << "a\"b|c/1|2,3" << QList<int>{1, 2};
     QTest::newRow("virgolette in mezzo a un campo") << QByteArray("a;b\nx\"y;\"z;w\"\n") << "UTF-8"
                                                     << "punto e virgola"
                                                     << "a|b/x\"y|z;w" << QList<int>{1, 2};
@@ -262,6 +268,14 @@ void TestSezioni::csvRifiutati_data()
         << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
         << "Il file non è un file di testo: contiene dati binari. Un elenco di sezioni si "
            "salva dal foglio di calcolo come «CSV».";
+    // Found by fuzzing: a lone surrogate read back as another character.
+    QTest::newRow("UTF-16 con un surrogato solo") << QByteArray("\xff\xfe"
+                                                                "a\0\x00\xd8"
+                                                                "b\0",
+                                                                8)
+                                                  << "Il file non è un file di testo: contiene dati binari. "
+                                                     "Un elenco di sezioni si salva dal foglio di "
+                                                     "calcolo come «CSV».";
     QTest::newRow("virgolette non chiuse")
         << QByteArray("codice;nome\n0101;\"Torino\n0102;Cuneo\n")
         << "Il file è danneggiato: le virgolette aperte alla riga 2 non si chiudono più.";
