@@ -84,7 +84,7 @@ void EsportaSezioni::cmdesporta_Click()
     m_messages.mostra(QStringLiteral("Esportate %1 sezioni nel file %2.")
                           .arg(righe.size())
                           .arg(QDir::toNativeSeparators(file)),
-                      msg::EsclamativoOk, TITOLO, this);
+                      msg::InformazioneOk, TITOLO, this);
 }
 
 void EsportaSezioni::cmdesci_Click()

@@ -358,7 +358,7 @@ void ImportaSezioni::cmdimporta_Click()
         m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
         mostraAnteprima();
     }
-    m_messages.mostra(testo, msg::EsclamativoOk, TITOLO, this);
+    m_messages.mostra(testo, msg::InformazioneOk, TITOLO, this);
 }
 
 void ImportaSezioni::cmdesci_Click()

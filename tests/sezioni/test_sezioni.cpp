@@ -427,6 +427,7 @@ void TestSezioni::importa()
     w->findChild<QPushButton *>("cmdimporta")->click();
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(b.m.mostrati[0].titolo, QStringLiteral("Importa elenco sezioni"));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::InformazioneOk));
     QCOMPARE(b.m.mostrati[0].testo,
              QStringLiteral("Importazione dell'elenco completata.\n\n"
                             "Nuove sezioni (stato N): 1\n"
@@ -494,6 +495,7 @@ void TestSezioni::andataERitorno()
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(b.m.mostrati[0].testo,
              QStringLiteral("Esportate 4 sezioni nel file %1.").arg(QDir::toNativeSeparators(file + ".csv")));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::InformazioneOk));
     QFile f(file + ".csv");
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray testo = f.readAll();
