@@ -14,7 +14,8 @@ rows_before=$(sqlite3 "$work/Tarvoni.mdb" "SELECT count(*) FROM Tarvoni")
 
 "$work/Tarvoni" &
 pid=$!
-if ! wait_window "Gestione Diploma delle Tarvoni"; then
+# A sanitizer build on a busy machine takes a while to show its first window.
+if ! wait_window "Gestione Diploma delle Tarvoni" 300; then
   echo "smoke: the main window did not appear"; kill "$pid" 2>/dev/null; exit 1
 fi
 sleep 1
