@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -96,10 +98,13 @@ bool copiaFresca(const QString &da, const QString &a)
 // Times every operation of a run, by name.
 compattazione::Operazioni cronometrate(compattazione::Operazioni op, QMap<QString, double> &tempi)
 {
-    const auto misura = [&tempi](const QString &nome, const std::function<void()> &f) {
+    // The archive's check runs on a thread of its own, beside the backup and the compaction.
+    auto guardia = std::make_shared<std::mutex>();
+    const auto misura = [&tempi, guardia](const QString &nome, const std::function<void()> &f) {
         QElapsedTimer t;
         t.start();
         f();
+        const std::lock_guard<std::mutex> blocco(*guardia);
         tempi[nome] += double(t.nsecsElapsed()) / 1e6;
     };
     compattazione::Operazioni o = op;
@@ -110,7 +115,7 @@ compattazione::Operazioni cronometrate(compattazione::Operazioni op, QMap<QStrin
     };
     o.verificaArchivio = [=](store::ArchivioEsclusivo &a) {
         compattazione::Verifica r;
-        misura(QStringLiteral("controllo dell'archivio"), [&] { r = op.verificaArchivio(a); });
+        misura(QStringLiteral("controllo dell'archivio (*)"), [&] { r = op.verificaArchivio(a); });
         return r;
     };
     o.collega = [=](const QString &a, const QString &b) {
@@ -222,6 +227,7 @@ int main(int argc, char **argv)
     std::printf("\ntempo medio per operazione della corsa COMPATTA:\n");
     for (auto it = tempi.cbegin(); it != tempi.cend(); ++it)
         std::printf("  %-28s %8.0f ms\n", qPrintable(it.key()), it.value() / corse);
+    std::printf("  (*) in parallelo con backup e compattazione, su un thread a parte\n");
     std::printf("\nobiettivo: al massimo 1.30x -> %s\n",
                 mNostro / mBase <= 1.3 ? "raggiunto" : "NON raggiunto");
     std::printf(

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <system_error>
 
 namespace compattazione {
@@ -216,14 +218,34 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
                           intatto);
         return riapri(QStringLiteral("Backup non riuscito: ") + e.message(), intatto);
     }
-    // Lets the file go before anything opens it again.
-    const auto rilascia = [&] { preso.reset(); };
-
-    // --- a damaged file is named as such, and nothing is written
-    const Verifica originale = op.verificaArchivio(*preso);
-    if (!originale.errore.isEmpty()) {
+    // --- a damaged file is named as such, and nothing is overwritten. The quick check runs on
+    // a connection of its own beside the backup and the compaction, which write only
+    // temporary files until its answer is known.
+    std::future<Verifica> controllo =
+        std::async(std::launch::async, [&op, archivioPreso = preso.get()] {
+            return op.verificaArchivio(*archivioPreso);
+        });
+    std::optional<Verifica> originale;
+    const auto archivioIntegro = [&] {
+        if (!originale)
+            originale = controllo.get();
+        return originale->errore.isEmpty();
+    };
+    // Lets the file go before anything opens it again; never while the check reads it.
+    const auto rilascia = [&] {
+        if (controllo.valid())
+            controllo.wait();
+        preso.reset();
+    };
+    const auto scartaTemporanei = [&] {
+        for (const QString &f : QStringList{backupTmp, compattoTmp} + store::fileAccessori(compattoTmp))
+            op.rimuovi(f);
+    };
+    const auto danneggiato = [&] {
         rilascia();
+        scartaTemporanei();
         segnala(Passo::Backup, Stato::Fallito);
+        segnala(Passo::Compattazione, Stato::Fallito);
         const QString buona = copiaIntegraPiuRecente(filebackup);
         return riapri(
             QStringLiteral("L'archivio %1 è danneggiato: backup e compattazione non sono stati eseguiti e "
@@ -234,7 +256,7 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
                 : QStringLiteral("La copia di sicurezza integra più recente è %1: chiudere il programma e "
                                  "copiarla su %2 per riprendere il lavoro da quel punto.")
                       .arg(buona, archivio));
-    }
+    };
 
     // Room for one more file as large as the database (the compacted one is not larger);
     // another for the backup when it has to be a copy.
@@ -256,6 +278,8 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
             errore = op.copia(*preso, backupTmp);
     }
     if (!errore.isEmpty()) {
+        if (!archivioIntegro())
+            return danneggiato();
         rilascia();
         op.rimuovi(backupTmp);
         segnala(Passo::Backup, Stato::Fallito);
@@ -268,23 +292,24 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
     errore = spazio(compattoTmp, dimensione);
     if (errore.isEmpty())
         errore = op.compatta(*preso, compattoTmp);
+    // A damaged file is told as such, whatever else failed because of it.
+    if (!archivioIntegro())
+        return danneggiato();
     if (errore.isEmpty()) {
         const Verifica compatto = op.verificaCompattato(*preso, compattoTmp);
         if (!compatto.errore.isEmpty())
             errore = QStringLiteral("il file compattato non ha superato il controllo: ") + compatto.errore;
-        else if (compatto.righe != originale.righe)
+        else if (compatto.righe != originale->righe)
             errore = QStringLiteral("il file compattato ha %1 righe invece di %2")
                          .arg(compatto.righe)
-                         .arg(originale.righe);
+                         .arg(originale->righe);
     }
     if (errore.isEmpty())
         errore = op.sostituisci(compattoTmp, reale);
     if (!errore.isEmpty()) {
         rilascia();
         // The link still shares the database file: kept, it would follow later saves.
-        op.rimuovi(backupTmp);
-        for (const QString &f : QStringList{compattoTmp} + store::fileAccessori(compattoTmp))
-            op.rimuovi(f);
+        scartaTemporanei();
         segnala(Passo::Backup, Stato::Fallito);
         segnala(Passo::Compattazione, Stato::Fallito);
         return riapri(QStringLiteral("Compattazione non riuscita: ") + errore,

@@ -9,12 +9,14 @@
 //     holding it makes the run refuse, changing nothing); a WAL file is brought back to a
 //     single file. A symbolic link Tarvoni.mdb is followed to the file it names.
 //  2. A quick check proves the file sound; a damaged one is named as such and nothing is
-//     written.
+//     overwritten. The check runs on a thread of its own while steps 3 and 4 write their
+//     temporary files, which are dropped if it finds damage; nothing is renamed before its
+//     answer.
 //  3. The backup is a hard link of the file under Tarvoni.OLD.tmp: exactly its bytes, at no
 //     cost. Where no link can be made, a copy read back and compared byte for byte.
 //  4. The file is compacted into Tarvoni.mdb.tmp, which must pass quick_check and hold the
-//     same tables and rows, value for value, before it is renamed over Tarvoni.mdb in one
-//     atomic step: Tarvoni.mdb exists at every instant.
+//     same tables, rows and index entries, byte for byte, before it is renamed over
+//     Tarvoni.mdb in one atomic step: Tarvoni.mdb exists at every instant.
 //  5. Only then Tarvoni.OLD.tmp is renamed over Tarvoni.OLD: until the old file has left the
 //     name Tarvoni.mdb the link would follow later saves, so a failed run drops it and
 //     keeps the previous Tarvoni.OLD.
@@ -46,7 +48,8 @@ struct Operazioni
 {
     // Takes the file for this program alone for the whole run; throws store::EngineError.
     std::function<std::unique_ptr<store::ArchivioEsclusivo>(const QString &file)> blocca;
-    // Quick check of the taken file, before anything is written.
+    // Quick check of the taken file. It runs on a thread of its own beside collega, copia and
+    // compatta, and must not use what they use.
     std::function<Verifica(store::ArchivioEsclusivo &archivio)> verificaArchivio;
     std::function<QString(const QString &da, const QString &a)> collega;  // hard link; a does not exist
     // Where no link can be made: a copy of the taken file, compared byte for byte.
@@ -57,7 +60,7 @@ struct Operazioni
     std::function<QString(const QString &da, const QString &a)> sostituisci;
     // Compacted copy of the taken file under destinazione, with the file's permissions.
     std::function<QString(store::ArchivioEsclusivo &archivio, const QString &destinazione)> compatta;
-    // quick_check of the compacted file and its rows against the taken file's.
+    // quick_check of the compacted file and its contents against the taken file's.
     std::function<Verifica(store::ArchivioEsclusivo &archivio, const QString &file)> verificaCompattato;
     std::function<qint64(const QString &cartella)> spazioLibero;  // bytes; negative when unknown
     // Opens the database file through the workspace; throws store::EngineError.

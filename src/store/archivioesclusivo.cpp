@@ -7,11 +7,17 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <mutex>
+#include <optional>
+
 namespace store {
 
 struct ArchivioEsclusivo::Private
 {
     QString file;
+    // The digest of the file, taken by verifica() on its own thread for confronta().
+    std::mutex mutex;
+    std::optional<Impronta> impronta;
     sqlite3 *db = nullptr;
     sqlite3_file *handle = nullptr;
 
@@ -49,8 +55,6 @@ ArchivioEsclusivo::ArchivioEsclusivo(const QString &file)
     }
     try {
         sqlite3_busy_timeout(d->db, ATTESA_OCCUPATO_MS);
-        // The whole file passes through this connection several times: read it mapped.
-        d->esegui("PRAGMA mmap_size = 4294967296", {});
         const QString contesto = QStringLiteral("impossibile riservare %1 a questo programma").arg(nome);
         // One file, no -wal or -shm beside it: what is copied and replaced is all there is.
         if (d->testo("PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
@@ -109,7 +113,20 @@ qint64 ArchivioEsclusivo::dimensione() const
 
 Verifica ArchivioEsclusivo::verifica()
 {
-    return verificaConnessione(d->db, false, QFileInfo(d->file).fileName());
+    // A connection of its own, so that the check can run while this one compacts; the
+    // digest that confronta() needs is taken on the same pass, while the file is at hand.
+    Verifica v;
+    sqlite3 *db = apriInLettura(d->file, &v.errore, true);
+    if (!db)
+        return v;
+    v = verificaConnessione(db, false, QFileInfo(d->file).fileName());
+    if (v.errore.isEmpty()) {
+        Impronta impronta = improntaDi(db, false);
+        const std::lock_guard<std::mutex> blocco(d->mutex);
+        d->impronta = std::move(impronta);
+    }
+    sqlite3_close(db);
+    return v;
 }
 
 void ArchivioEsclusivo::compattaIn(const QString &destinazione)
@@ -143,15 +160,14 @@ QString ArchivioEsclusivo::copiaIn(const QString &destinazione)
 
 Verifica ArchivioEsclusivo::confronta(const QString &copia)
 {
-    Verifica v;
-    sqlite3 *altro = apriInLettura(copia, &v.errore);
-    if (!altro)
-        return v;
-    v = verificaConnessione(altro, false, QFileInfo(copia).fileName());
-    if (v.errore.isEmpty())
-        v.errore = confrontaContenuto(d->db, altro, QFileInfo(copia).fileName());
-    sqlite3_close(altro);
-    return v;
+    std::optional<Impronta> impronta;
+    {
+        const std::lock_guard<std::mutex> blocco(d->mutex);
+        impronta = d->impronta;
+    }
+    if (!impronta)
+        impronta = improntaDi(d->db, false);
+    return verificaCopiaFedele(d->db, *impronta, copia);
 }
 
 }  // namespace store

@@ -28,7 +28,9 @@ public:
     QString file() const;
     qint64 dimensione() const;
 
-    // quick_check and the rows of Tarvoni.
+    // quick_check and the rows of Tarvoni, on a connection of its own: it may run on
+    // another thread while this object compacts or copies the file. A sound file's digest
+    // (store::improntaDi) is kept for confronta.
     Verifica verifica();
     // A compacted copy (VACUUM INTO) under destinazione, which must not exist. Throws
     // EngineError.
@@ -37,7 +39,8 @@ public:
     // compared byte for byte. The bytes are read through the connection's own handle:
     // opening and closing the file anywhere else in this process would drop its locks.
     QString copiaIn(const QString &destinazione);
-    // Checks a compacted copy: quick_check, then the same tables and rows as this file.
+    // Checks a compacted copy against this file (store::verificaCopiaFedele), with the
+    // digest kept by verifica() or, without one, taken now.
     Verifica confronta(const QString &copia);
 
 private:

@@ -1,9 +1,11 @@
 #include "store/verificafile.h"
 
+#include "store/impronta.h"
 #include "store/enginepriv.h"
 #include "store/errori.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <QUrl>
 
@@ -89,9 +91,39 @@ QStringList schema(sqlite3 *db, bool conDefinizioni, int *rc)
     return voci;
 }
 
+// The root pages of the tables and indexes of a database, by type and name.
+bool radici(sqlite3 *db, QHash<QString, unsigned> *r)
+{
+    Istruzione q(db, QStringLiteral("SELECT type || ' ' || name, rootpage FROM sqlite_master "
+                                    "WHERE type IN ('table', 'index') AND rootpage > 0"));
+    if (q.rc != SQLITE_OK)
+        return false;
+    while (q.passo() == SQLITE_ROW)
+        r->insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, 0))),
+                  unsigned(sqlite3_column_int64(q.stmt, 1)));
+    return q.rc == SQLITE_DONE;
+}
+
+sqlite3_file *fileDi(sqlite3 *db)
+{
+    sqlite3_file *f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return nullptr;
+    return f;
+}
+
 }  // namespace
 
-sqlite3 *apriInLettura(const QString &file, QString *errore)
+Impronta improntaDi(sqlite3 *db, bool contaPagine)
+{
+    QHash<QString, unsigned> r;
+    sqlite3_file *f = fileDi(db);
+    if (!f || !radici(db, &r))
+        return {};
+    return improntaAlberi(f, r, contaPagine);
+}
+
+sqlite3 *apriInLettura(const QString &file, QString *errore, bool immutabile)
 {
     if (!QFileInfo::exists(file)) {
         *errore = QStringLiteral("%1 non esiste").arg(nome(file));
@@ -100,7 +132,7 @@ sqlite3 *apriInLettura(const QString &file, QString *errore)
     sqlite3 *db = nullptr;
     const QByteArray uri =
         (QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-         QStringLiteral("?mode=ro"))
+         (immutabile ? QStringLiteral("?immutable=1") : QStringLiteral("?mode=ro")))
             .toUtf8();
     // A check's connection serves one thread: no mutex on every value read.
     const int rc = sqlite3_open_v2(uri.constData(), &db,
@@ -180,6 +212,15 @@ QString confrontaContenuto(sqlite3 *originale, sqlite3 *copia, const QString &no
     if (schemaOriginale != schemaCopia)
         return QStringLiteral("%1 non ha le stesse tabelle dell'originale").arg(nomeCopia);
 
+    // The stored bytes of every table and index alike prove the rest at once; only when they
+    // are not (a copy that stores some record differently), or the walk cannot tell, are the
+    // values compared one by one below.
+    if (stesseDefinizioni) {
+        const Impronta a = improntaDi(originale, false), b = improntaDi(copia, false);
+        if (a.leggibile && b.leggibile && a.alberi == b.alberi)
+            return {};
+    }
+
     QList<QPair<QString, bool>> tabelle;  // name, without rowid
     {
         Istruzione q(originale,
@@ -230,6 +271,37 @@ QString confrontaContenuto(sqlite3 *originale, sqlite3 *copia, const QString &no
         }
     }
     return {};
+}
+
+Verifica verificaCopiaFedele(sqlite3 *originale, const Impronta &improntaOriginale, const QString &file)
+{
+    Verifica v;
+    const QString nomeCopia = nome(file);
+    sqlite3 *copia = apriInLettura(file, &v.errore);
+    if (!copia)
+        return v;
+    int rc = SQLITE_OK;
+    const QStringList schemaOriginale = schema(originale, true, &rc);
+    const int rcOriginale = rc;
+    const QStringList schemaCopia = schema(copia, true, &rc);
+    if (improntaOriginale.leggibile && rcOriginale == SQLITE_OK && rc == SQLITE_OK &&
+        schemaOriginale == schemaCopia) {
+        const Impronta c = improntaDi(copia, true);
+        const auto tabella = c.alberi.constFind(QStringLiteral("table Tarvoni"));
+        if (c.leggibile && c.pagineContate && c.alberi == improntaOriginale.alberi &&
+            tabella != c.alberi.cend()) {
+            v.righe = tabella->voci;
+            sqlite3_close(copia);
+            return v;
+        }
+    }
+    // The walk could not prove it: the engine's full check (which also holds every index
+    // against its table) and the values, one by one.
+    v = verificaConnessione(copia, true, nomeCopia);
+    if (v.errore.isEmpty())
+        v.errore = confrontaContenuto(originale, copia, nomeCopia);
+    sqlite3_close(copia);
+    return v;
 }
 
 }  // namespace store

@@ -698,8 +698,9 @@ void TestMaintenance::passoFallito_data()
     QTest::newRow("collegamento e copia")
         << QStringList{"collega:1", "copia:1"} << nonRiuscito << ""
         << "Backup non riuscito: guasto simulato.\n\n" + INTATTO << true << false << true;
+    // The check runs beside the compaction: both steps are told as not done.
     QTest::newRow("controllo dell'archivio")
-        << QStringList{"verificaArchivio:1"} << nonRiuscito << ""
+        << QStringList{"verificaArchivio:1"} << nonRiuscito << nonRiuscito
         << "L'archivio Tarvoni.mdb è danneggiato: backup e compattazione non sono stati eseguiti e "
            "nessun file è stato sovrascritto.\n\nNon c'è nessuna copia di sicurezza integra."
         << true << false << true;

@@ -9,6 +9,7 @@
 #include "store/engine.h"
 #include "store/enginepriv.h"
 #include "store/errori.h"
+#include "store/impronta.h"
 #include "store/statoesatto.h"
 #include "store/verificafile.h"
 
@@ -61,6 +62,30 @@ QString stesseRighe(const QString &a, const QString &b, bool stesseDefinizioni =
     return errore;
 }
 
+// Changes the first occurrence of testo in a table page (or an index page) to nuovo, of the
+// same length, straight in the file; false when it is not there.
+bool cambiaNelFile(const QString &file, const QByteArray &testo, const QByteArray &nuovo, bool inUnIndice)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray dati = f.readAll();
+    const qsizetype pagina = 4096;
+    for (qsizetype da = 0;;) {
+        const qsizetype i = dati.indexOf(testo, da);
+        if (i < 0)
+            return false;
+        const qsizetype inizio = (i / pagina) * pagina + (i < pagina ? 100 : 0);
+        const char tipo = dati.at(inizio);
+        if (inUnIndice ? (tipo == 2 || tipo == 10) : (tipo == 5 || tipo == 13)) {
+            dati.replace(i, nuovo.size(), nuovo);
+            f.seek(0);
+            return f.write(dati) == dati.size();
+        }
+        da = i + 1;
+    }
+}
+
 QStringList temporanei(const QString &dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden);
@@ -81,6 +106,8 @@ private slots:
     void copiaUccisaAMeta();
     void statoEsatto_data();
     void statoEsatto();
+    void copiaCompattataVerificata_data();
+    void copiaCompattataVerificata();
 };
 
 void TestSicurezza::erroriDelMotore_data()
@@ -339,6 +366,86 @@ int backupChild(const QString &file, const QString &copia)
             std::fprintf(stderr, "%s\n", qPrintable(errore));
             return 1;
         }
+    }
+}
+
+void TestSicurezza::copiaCompattataVerificata_data()
+{
+    QTest::addColumn<QString>("guasto");
+    QTest::addColumn<QString>("errore");  // what the check says (a prefix), empty when sound
+    QTest::newRow("intatta") << "" << "";
+    QTest::newRow("un valore cambiato")
+        << "valore" << "Tarvoni.tmp: la riga 34 della tabella Tarvoni è diversa dall'originale";
+    QTest::newRow("una voce d'indice cambiata") << "indice" << "Tarvoni.tmp è danneggiato";
+    QTest::newRow("una pagina che non è di un albero") << "radice" << "Tarvoni.tmp è danneggiato";
+}
+
+// A compacted copy is proved by the digest of its trees when it is whole, and every fault
+// made in its file afterwards is still caught (by the engine's own check and the values).
+void TestSicurezza::copiaCompattataVerificata()
+{
+    QFETCH(QString, guasto);
+    QFETCH(QString, errore);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Tarvoni.mdb"));
+    const QString copia = dir.filePath(QStringLiteral("Tarvoni.tmp"));
+    QList<QVariantMap> righe = sezioni(400);
+    // Records longer than a page, for the overflow chains.
+    for (int i = 0; i < righe.size(); i += 7)
+        righe[i].insert(QStringLiteral("senomededica"), QString(5000 + i, QChar(u'a' + i % 26)));
+    QCOMPARE(fixture::createDatabase(file, righe), QString());
+    {
+        AltroProgramma altro(file);
+        // A table without rowid, and free pages in the original (its free list is walked).
+        QCOMPARE(altro.esegui("CREATE TABLE note (k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID; "
+                              "INSERT INTO note SELECT secodice, randomblob(300) FROM Tarvoni; "
+                              "DELETE FROM Tarvoni WHERE rowid % 5 = 0"),
+                 SQLITE_OK);
+        QCOMPARE(altro.esegui(QStringLiteral("VACUUM INTO '%1'").arg(copia).toUtf8().constData()), SQLITE_OK);
+    }
+    QString motivo;
+    sqlite3 *originale = apriInLettura(file, &motivo);
+    QVERIFY2(originale, qPrintable(motivo));
+    const Impronta impronta = improntaDi(originale, true);
+    QVERIFY(impronta.leggibile);
+    QVERIFY(impronta.pagineContate);
+    QCOMPARE(impronta.alberi.value(QStringLiteral("table Tarvoni")).voci, 320);
+
+    if (guasto == QLatin1String("valore")) {
+        QVERIFY(cambiaNelFile(copia, "Sezione 41 di", "Sezione 4X di", false));
+    } else if (guasto == QLatin1String("indice")) {
+        QVERIFY(cambiaNelFile(copia, "IK41AB", "IK41AC", true));
+    } else if (guasto == QLatin1String("radice")) {
+        // The root page of the table's index made a page of no tree.
+        sqlite3 *c = apriInLettura(copia, &motivo);
+        QVERIFY(c);
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(c, "SELECT rootpage FROM sqlite_master WHERE name = 'Tarvoni_secall'", -1, &q, nullptr);
+        QCOMPARE(sqlite3_step(q), SQLITE_ROW);
+        const qint64 radice = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        sqlite3_close(c);
+        QFile f(copia);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((radice - 1) * 4096));
+        QVERIFY(f.write("\x07", 1) == 1);
+    } else {
+        // Whole: the digest alone is the proof, and every page is accounted for.
+        sqlite3 *c = apriInLettura(copia, &motivo);
+        const Impronta laCopia = improntaDi(c, true);
+        sqlite3_close(c);
+        QVERIFY(laCopia.leggibile);
+        QVERIFY(laCopia.pagineContate);
+        QVERIFY(laCopia.alberi == impronta.alberi);
+        QCOMPARE(laCopia.alberi.size(), 4);  // Tarvoni, its two indexes, note
+    }
+    const Verifica v = verificaCopiaFedele(originale, impronta, copia);
+    sqlite3_close(originale);
+    if (errore.isEmpty()) {
+        QCOMPARE(v.errore, QString());
+        QCOMPARE(v.righe, 320);
+    } else {
+        QVERIFY2(v.errore.startsWith(errore), qPrintable(v.errore));
     }
 }
 
