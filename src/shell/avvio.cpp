@@ -98,9 +98,9 @@ bool Avvio::apridatabase()
 {
     // An archive made when the status letter compared without regard to case is brought
     // to the exact comparison once, after a checked backup; a failure changes nothing.
-    if (QFileInfo(sessione.filedb).isWritable() &&
-        store::collazioneStato(sessione.filedb).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0 &&
-        !store::collazioneStato(sessione.filedb).isEmpty()) {
+    const QString collazione =
+        QFileInfo(sessione.filedb).isWritable() ? store::collazioneStato(sessione.filedb) : QString();
+    if (!collazione.isEmpty() && collazione.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0) {
         const store::EsitoStatoEsatto esito = store::rendiStatoEsatto(
             sessione.filedb, sessione.dirprogramma + QStringLiteral("Tarvoni-stato.bak"));
         if (!esito.errore.isEmpty())

@@ -85,27 +85,6 @@ const QByteArray LOG =
     "<call:8>DL1XYZ/P <qso_date:8>20230802 <time_on:4>1500 <mode:3>SSB <eor>\n"
     "<call:6>IQ1XNO <qso_date:8>20231345 <eor>\n";
 
-QStringList colonna(const QString &file, const QString &sql)
-{
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("finestre-%1").arg(n++);
-    QStringList valori;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                while (q.next())
-                    valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return valori;
-}
-
 void esegui(const QString &file, const QString &sql)
 {
     static std::atomic<int> n{0};

@@ -62,27 +62,6 @@ QList<Riga> sezioniDiProva()
     };
 }
 
-QStringList colonna(const QString &file, const QString &sql)
-{
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("sezioni-%1").arg(n++);
-    QStringList valori;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                while (q.next())
-                    valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return valori;
-}
-
 // Every field of every record, in code order.
 const QString TUTTO = QStringLiteral(
     "SELECT secodice || '|' || senome || '|' || ifnull(seindirizzo, '') || '|' || ifnull(secap, '') || '|' "

@@ -57,29 +57,6 @@ inline void eseguiSql(const QString &file, const QStringList &istruzioni)
         throw std::runtime_error(errore.toStdString());
 }
 
-// The values of one column for every row of a query, as texts ("<null>" for Null).
-inline QStringList colonna(const QString &file, const QString &sql)
-{
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("ambiente-lettura-%1").arg(n++);
-    QStringList valori;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                while (q.next())
-                    valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return valori;
-}
-
 inline QByteArray bytesDi(const QString &file)
 {
     QFile f(file);

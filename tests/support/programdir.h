@@ -113,3 +113,26 @@ inline QVariant leggiDalFile(const QString &dbFile, const QString &sql)
     QSqlDatabase::removeDatabase(nome);
     return v;
 }
+
+// The values of one column for every row of a query, as texts ("<null>" for Null).
+inline QStringList colonna(const QString &file, const QString &sql)
+{
+    static std::atomic<int> n{0};
+    const QString nome = QStringLiteral("lettura-colonna-%1").arg(n++);
+    QStringList valori;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next())
+                    valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return valori;
+}
