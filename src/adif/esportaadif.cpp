@@ -2,6 +2,7 @@
 
 #include "adif/conservazione.h"
 #include "app/messageservice.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "ui_esportaadif.h"
 
@@ -21,6 +22,7 @@ EsportaAdif::EsportaAdif(Sessione &sessione, MessageService &messages, QWidget *
     , ui(new Ui::EsportaAdif)
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     QFont f = ui->lbltitolo->font();
     f.setPointSizeF(16);

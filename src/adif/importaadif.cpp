@@ -3,6 +3,7 @@
 #include "adif/abbinamento.h"
 #include "adif/conservazione.h"
 #include "app/messageservice.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "store/localeformat.h"
 #include "ui_importaadif.h"
@@ -84,6 +85,7 @@ ImportaAdif::ImportaAdif(Sessione &sessione, MessageService &messages, QWidget *
     , ui(new Ui::ImportaAdif)
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     sceglifile = [](QWidget *w) {
         return QFileDialog::getOpenFileName(

@@ -2,6 +2,7 @@
 
 #include "app/diploma.h"
 #include "app/messaggi.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "store/sectiontable.h"
 #include "ui_accredita.h"
@@ -24,6 +25,7 @@ Accredita::Accredita(Sessione &sessione, Messaggi &messaggi, QWidget *parent)
     , ui(new Ui::Accredita)
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     dimensione(ui->Text1, 18);
     dimensione(ui->Text2, 13.5);

@@ -1,6 +1,7 @@
 #include "maintenance/compatta.h"
 
 #include "app/messageservice.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "ui_compatta.h"
 
@@ -20,6 +21,7 @@ COMPATTA::COMPATTA(Sessione &sessione, MessageService &messages, QWidget *parent
     , ui(new Ui::COMPATTA)
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     setAutoFillBackground(true);
     QPalette grigio = palette();

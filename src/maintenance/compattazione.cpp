@@ -221,10 +221,9 @@ Esito esegui(store::Workspace &ws, std::shared_ptr<store::Database> &db, const Q
     // --- a damaged file is named as such, and nothing is overwritten. The quick check runs on
     // a connection of its own beside the backup and the compaction, which write only
     // temporary files until its answer is known.
-    std::future<Verifica> controllo =
-        std::async(std::launch::async, [&op, archivioPreso = preso.get()] {
-            return op.verificaArchivio(*archivioPreso);
-        });
+    std::future<Verifica> controllo = std::async(std::launch::async, [&op, archivioPreso = preso.get()] {
+        return op.verificaArchivio(*archivioPreso);
+    });
     std::optional<Verifica> originale;
     const auto archivioIntegro = [&] {
         if (!originale)

@@ -1,6 +1,7 @@
 #include "reports/situazione.h"
 
 #include "app/messageservice.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "store/recordsetmodel.h"
 #include "store/sectiontable.h"
@@ -15,6 +16,7 @@ situazione::situazione(Sessione &sessione, MessageService &messages, QWidget *pa
     , ui(new Ui::situazione)
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     dtctarvoni = new store::RecordsetModel(nullptr,
                                            {{QStringLiteral("secall"), QStringLiteral("Call")},
@@ -25,9 +27,17 @@ situazione::situazione(Sessione &sessione, MessageService &messages, QWidget *pa
     dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
     ui->dbgtarvoni->setModel(dtctarvoni);
     ui->dbgtarvoni->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    ui->dbgtarvoni->verticalHeader()->setDefaultSectionSize(20);
+    // Rows as the description draws them, taller where the font is larger.
+    ui->dbgtarvoni->verticalHeader()->setDefaultSectionSize(qMax(20, fontMetrics().height() + 4));
     connect(ui->cmdvedi, &QPushButton::clicked, this, &situazione::cmdvedi_Click);
     connect(ui->cmdesci, &QPushButton::clicked, this, &situazione::cmdesci_Click);
+    // The grid takes what the window gains; the rest keeps its place in the middle.
+    new app::Crescita(this, {{ui->dbgtarvoni, app::Crescita::Allarga},
+                             {ui->lbldbgtarvoni, app::Crescita::SoloLarghezza},
+                             {ui->frvisualizza, app::Crescita::Centra},
+                             {ui->frmordine, app::Crescita::Centra},
+                             {ui->cmdvedi, app::Crescita::InBassoCentrato},
+                             {ui->cmdesci, app::Crescita::InBassoCentrato}});
     Form_Load();
 }
 
@@ -78,11 +88,10 @@ void situazione::cmdvedi_Click()
         m_rs.reset();
         dtctarvoni->setRecordset(nullptr);
         mostraGriglia(false);
-        m_messages.mostra(
-            QStringLiteral("Impossibile leggere l'elenco dei collegamenti (errore %1: %2).")
-                .arg(e.number())
-                .arg(e.message()),
-            msg::EsclamativoOk, windowTitle(), this);
+        m_messages.mostra(QStringLiteral("Impossibile leggere l'elenco dei collegamenti (errore %1: %2).")
+                              .arg(e.number())
+                              .arg(e.message()),
+                          msg::EsclamativoOk, windowTitle(), this);
         return;
     }
     mostraGriglia(true);

@@ -2,6 +2,7 @@
 
 #include "app/diploma.h"
 #include "app/messaggi.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
 #include "store/sectiontable.h"
@@ -30,6 +31,7 @@ staccrediti::staccrediti(Sessione &sessione, Stazione &stazione, Messaggi &messa
     , ui(std::make_unique<Ui::staccrediti>())
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     connect(ui->cmdstampa, &QPushButton::clicked, this, &staccrediti::cmdstampa_Click);
     connect(ui->cmdfine, &QPushButton::clicked, this, &staccrediti::cmdfine_Click);

@@ -1,6 +1,7 @@
 #include "reports/stlog.h"
 
 #include "app/messageservice.h"
+#include "app/scala.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
 #include "ui_stlog.h"
@@ -14,6 +15,7 @@ stlog::stlog(Sessione &sessione, Stazione &stazione, MessageService &messages, Q
     , ui(std::make_unique<Ui::stlog>())
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     connect(ui->cmdstampa, &QPushButton::clicked, this, &stlog::cmdstampa_Click);
     connect(ui->cmdfine, &QPushButton::clicked, this, &stlog::cmdfine_Click);

@@ -3,6 +3,7 @@
 #include "adif/collegamenti.h"
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
+#include "app/scala.h"
 #include "conferme/scaricaconferme.h"
 #include "editor/tarvoni.h"
 #include "maintenance/accredita.h"
@@ -137,6 +138,7 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     , ui(new Ui::Menu)
 {
     ui->setupUi(this);
+    app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_avvio.sessione.fileIcona()));
     QPixmap emblema(m_avvio.sessione.dirprogramma + QStringLiteral("emblema.jpg"));
     const QSize spazio = ui->Picture1->contentsRect().size();

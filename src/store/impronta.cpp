@@ -389,8 +389,10 @@ Impronta improntaAlberi(sqlite3_file *f, const QHash<QString, unsigned> &radici,
         Cursore::Passo passo;
         while ((passo = c.prossimo()) == Cursore::Voce) {
             const quint64 chiave = c.tabella ? quint64(c.rowid) : 0;
-            imp.a = qHashBits(c.dati, c.lunghezza, size_t(imp.a ^ (chiave * 0xff51afd7ed558ccdULL) ^ c.lunghezza));
-            imp.b = qHashBits(c.dati, c.lunghezza, size_t((imp.b + chiave) * 0xc4ceb9fe1a85ec53ULL + c.lunghezza));
+            imp.a = qHashBits(c.dati, c.lunghezza,
+                              size_t(imp.a ^ (chiave * 0xff51afd7ed558ccdULL) ^ c.lunghezza));
+            imp.b = qHashBits(c.dati, c.lunghezza,
+                              size_t((imp.b + chiave) * 0xc4ceb9fe1a85ec53ULL + c.lunghezza));
             ++imp.voci;
         }
         if (passo != Cursore::Fine)

@@ -29,8 +29,8 @@ struct ImprontaAlbero
 
 struct Impronta
 {
-    bool leggibile = false;      // every tree was walked to its end
-    bool pagineContate = false;  // see contaPagine
+    bool leggibile = false;                 // every tree was walked to its end
+    bool pagineContate = false;             // see contaPagine
     QHash<QString, ImprontaAlbero> alberi;  // by the key given with its root page
 };
 

@@ -1,8 +1,8 @@
 #include "store/verificafile.h"
 
-#include "store/impronta.h"
 #include "store/enginepriv.h"
 #include "store/errori.h"
+#include "store/impronta.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -147,14 +147,59 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QApplication::processEvents();
         const QStringList fuori = tagliati(w);
-        // Windows still placed by fixed pixels: at 144 dpi their texts outgrow them.
-        // Known, to be laid out like the station editor; listed so that the test
-        // says when one of them is mended.
-        const QStringList aPixelFissi = {"",           "G_situazione", "S_log",         "s_accrediti",
-                                         "U_compatta", "U_accredita",  "U_importaadif", "U_esportaadif"};
-        if (QGuiApplication::primaryScreen()->logicalDotsPerInchY() > 120 && aPixelFissi.contains(voce))
-            QEXPECT_FAIL("", "finestra ancora a pixel fissi: a 144 dpi i testi non ci stanno", Continue);
         QVERIFY2(fuori.isEmpty(), qPrintable(u'\n' + fuori.join(u'\n')));
+        delete a.menu.data();
+    }
+
+    void cresconoConLaFinestra_data()
+    {
+        QTest::addColumn<QString>("voce");
+        QTest::addColumn<QString>("contenuto");
+        QTest::newRow("situazione") << "G_situazione" << "dbgtarvoni";
+        QTest::newRow("aiuto") << "I_manuale" << "testoaiuto";
+        QTest::newRow("importazione ADIF") << "U_importaadif" << "dbgproposta";
+        QTest::newRow("collegamenti") << "G_collegamenti" << "dbgcollegamenti";
+        QTest::newRow("elenco sezioni") << "U_importasezioni" << "dbganteprima";
+    }
+
+    // A window made larger gives the room to its grid, list or text; nothing falls out of
+    // it or is cut, and it cannot be made smaller than it opens.
+    void cresconoConLaFinestra()
+    {
+        QFETCH(QString, voce);
+        QFETCH(QString, contenuto);
+        ProgramDir pd;
+        pd.iniStandard();
+        pd.creaDatabase();
+        pd.copiaDaData("Tarvoni.hlp");
+        MessaggiScriptati m;
+        Avvio a(m);
+        QVERIFY(a.avvia(pd.path()));
+        QAction *azione = a.menu->findChild<QAction *>(voce);
+        QVERIFY(azione);
+        azione->trigger();
+        QWidget *w = a.menu->finestra(voce);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QWidget *c = w->findChild<QWidget *>(contenuto);
+        QVERIFY(c);
+        const QSize prima = c->size(), finestra = w->size();
+        w->resize(finestra + QSize(240, 160));
+        QApplication::processEvents();
+        QTRY_COMPARE(w->size(), finestra + QSize(240, 160));
+        QVERIFY2(c->width() >= prima.width() + 200 && c->height() >= prima.height() + 120,
+                 qPrintable(QStringLiteral("%1x%2 -> %3x%4")
+                                .arg(prima.width())
+                                .arg(prima.height())
+                                .arg(c->width())
+                                .arg(c->height())));
+        const QStringList fuori = tagliati(w);
+        QVERIFY2(fuori.isEmpty(), qPrintable(u'\n' + fuori.join(u'\n')));
+        // Made smaller, it stops where its content would be cut.
+        w->resize(finestra - QSize(100, 100));
+        QApplication::processEvents();
+        const QStringList piccola = tagliati(w);
+        QVERIFY2(piccola.isEmpty(), qPrintable(u'\n' + piccola.join(u'\n')));
         delete a.menu.data();
     }
 
