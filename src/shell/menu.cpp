@@ -142,8 +142,12 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     setWindowIcon(QIcon(m_avvio.sessione.fileIcona()));
     QPixmap emblema(m_avvio.sessione.dirprogramma + QStringLiteral("emblema.jpg"));
     const QSize spazio = ui->Picture1->contentsRect().size();
-    // The shipped picture fits the box as it is; only a replaced, larger one is scaled.
-    if (!emblema.isNull() && (emblema.width() > spazio.width() || emblema.height() > spazio.height()))
+    // The shipped picture fits the box as it is; a replaced, larger one is scaled down, and
+    // on a screen with larger fonts (the box grown with them) the picture grows too.
+    const bool grande = emblema.width() > spazio.width() || emblema.height() > spazio.height();
+    const bool piccolo =
+        emblema.width() * 11 < spazio.width() * 10 && emblema.height() * 11 < spazio.height() * 10;
+    if (!emblema.isNull() && (grande || piccolo))
         emblema = emblema.scaled(spazio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     ui->Picture1->setPixmap(emblema);
 
