@@ -163,15 +163,14 @@ int main(int argc, char **argv)
     const double cs = median(cSmall), cl = median(cLarge);
     std::printf("log printout to PDF (%d rounds)                wall clock        processor time\n", rounds);
     std::printf(
-        "  %6d records           (%3d pages)  median %9.1f ms  median %9.1f ms   goal: under 1000 ms\n",
+        "  %6d records           (%3d pages)  median %9.1f ms  median %9.1f ms   goal: at most 250 ms\n",
         nSmall, pagesSmall, ms, cs);
-    std::printf("  %6d records           (%3d pages)  median %9.1f ms  median %9.1f ms\n", nLarge, pagesLarge,
-                ml, cl);
-    std::printf("  ratio large / small                   %9.1fx          %9.1fx   goal: at most 40x\n",
-                ml / ms, cl / cs);
-    std::printf("BENCH\tlog of %d records to PDF\t%.1f ms\tgoal\t1000.0 ms\t%.2fx\t<= 1.00x\n", nSmall, ms,
-                ms / 1000.0);
-    std::printf("BENCH\tlog of %d records to PDF\t%.1f ms\tlog of %d records\t%.1f ms\t%.1fx\t<= 40x\n",
-                nLarge, ml, nSmall, ms, ml / ms);
+    std::printf("  %6d records           (%3d pages)  median %9.1f ms  median %9.1f ms   goal: at most 8 s\n",
+                nLarge, pagesLarge, ml, cl);
+    std::printf("  ratio large / small                   %9.1fx          %9.1fx\n", ml / ms, cl / cs);
+    std::printf("BENCH\tlog of %d records to PDF\t%.1f ms\tgoal\t250.0 ms\t%.2fx\t<= 1.00x\n", nSmall, ms,
+                ms / 250.0);
+    std::printf("BENCH\tlog of %d records to PDF\t%.1f ms\tgoal\t8000.0 ms\t%.2fx\t<= 1.00x\n", nLarge, ml,
+                ml / 8000.0);
     return 0;
 }

@@ -31,8 +31,11 @@ std::unique_ptr<QTextDocument> makeDocument(const QString &html, const QFont &fo
     // already laid out makes the layout follow every inserted cell.
     doc->setHtml(html);
     if (device) {
-        // The page size last: setting it lays the document out again, now with the
-        // printer's resolution.
+        // A null page size first: the layout made by documentLayout() then lays out
+        // nothing, instead of the whole document at the screen's resolution.
+        doc->setPageSize(QSizeF(0, 0));
+        // The page size last: setting it lays the document out, now with the printer's
+        // resolution.
         doc->documentLayout()->setPaintDevice(device);
         doc->setPageSize(page);
     }
