@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <iterator>
 #include <tuple>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -42,6 +43,15 @@ public:
     void beep() override {}
 };
 
+// The processor time the process has used up to the shown window, for the parent: less
+// disturbed by other load on the machine than the wall clock.
+int mostrata(bool shown)
+{
+    std::printf("cpu %.3f\n", double(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+    std::fflush(stdout);
+    return shown ? 0 : 3;
+}
+
 int childTarvoni(int argc, char **argv, const QString &dir)
 {
     QApplication app(argc, argv);
@@ -52,8 +62,9 @@ int childTarvoni(int argc, char **argv, const QString &dir)
     if (!avvio.avvia(dir))
         return 2;
     const bool shown = QTest::qWaitForWindowExposed(avvio.menu.data(), 5000);
+    const int esito = mostrata(shown);
     delete avvio.menu.data();
-    return shown ? 0 : 3;
+    return esito;
 }
 
 int childBare(int argc, char **argv)
@@ -62,7 +73,7 @@ int childBare(int argc, char **argv)
     QMainWindow w;
     w.resize(759, 461);
     w.show();
-    return QTest::qWaitForWindowExposed(&w, 5000) ? 0 : 3;
+    return mostrata(QTest::qWaitForWindowExposed(&w, 5000));
 }
 
 // The bare window plus one piece of the program's start-up, alone: its cost is the
@@ -111,7 +122,7 @@ int childPiece(int argc, char **argv, const QByteArray &piece, const QString &di
     }
     w.resize(759, 461);
     w.show();
-    return QTest::qWaitForWindowExposed(&w, 5000) ? 0 : 3;
+    return mostrata(QTest::qWaitForWindowExposed(&w, 5000));
 }
 
 double median(std::vector<double> v)
@@ -153,7 +164,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto time = [&](const QStringList &args) {
+    // Wall-clock milliseconds of a child from start to exit; its processor time up to the
+    // shown window in *cpu.
+    auto time = [&](const QStringList &args, double *cpu) {
         QElapsedTimer t;
         t.start();
         QProcess p;
@@ -162,32 +175,45 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
             std::exit(1);
         }
-        return t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        const QByteArray out = p.readAllStandardOutput();
+        const qsizetype at = out.lastIndexOf("cpu ");
+        *cpu = at >= 0 ? out.mid(at + 4).trimmed().toDouble() : 0;
+        return ms;
     };
-    std::vector<double> tarvoni, bare;
+    std::vector<double> tarvoni, bare, cpuTarvoni, cpuBare;
     for (int i = 0; i < runs; ++i) {  // interleaved, so both see the same machine load
-        bare.push_back(time({"--child-bare"}));
-        tarvoni.push_back(time({"--child-tarvoni", dir.path()}));
+        double cpu = 0;
+        bare.push_back(time({"--child-bare"}, &cpu));
+        cpuBare.push_back(cpu);
+        tarvoni.push_back(time({"--child-tarvoni", dir.path()}, &cpu));
+        cpuTarvoni.push_back(cpu);
     }
     // Where the time goes: each piece alone over an empty main window.
     const char *pieces[] = {"translation", "emblem", "fonts", "menubar", "database", "icon"};
-    std::vector<double> piece[std::size(pieces)];
+    std::vector<double> piece[std::size(pieces)], cpuPiece[std::size(pieces)];
     for (int i = 0; i < runs; ++i) {
-        for (std::size_t k = 0; k < std::size(pieces); ++k)
-            piece[k].push_back(time({"--child-piece", pieces[k], dir.path()}));
+        for (std::size_t k = 0; k < std::size(pieces); ++k) {
+            double cpu = 0;
+            piece[k].push_back(time({"--child-piece", pieces[k], dir.path()}, &cpu));
+            cpuPiece[k].push_back(cpu);
+        }
     }
     const double mt = median(tarvoni), mb = median(bare);
-    std::printf("start-up to shown main window (%d runs, platform %s)\n", runs,
+    const double ct = median(cpuTarvoni), cb = median(cpuBare);
+    std::printf("start-up to shown main window (%d runs, platform %s)   wall clock      processor time\n", runs,
                 qEnvironmentVariable("QT_QPA_PLATFORM", "xcb").toUtf8().constData());
-    std::printf("  %-28s median %8.1f ms\n", "bare QMainWindow", mb);
-    std::printf("  %-28s median %8.1f ms\n", "Tarvoni main window", mt);
-    std::printf("  ratio %.2fx   (goal: at most 1.30x)\n", mt / mb);
-    const double mw = mb;
+    std::printf("  %-28s median %8.1f ms  median %8.1f ms\n", "bare QMainWindow", mb, cb);
+    std::printf("  %-28s median %8.1f ms  median %8.1f ms\n", "Tarvoni main window", mt, ct);
+    std::printf("  ratio                                  %.2fx               %.2fx   (goal: at most 1.30x)\n",
+                mt / mb, ct / cb);
     std::printf("  each piece of the start-up alone over the bare window:\n");
     for (std::size_t k = 0; k < std::size(pieces); ++k)
-        std::printf("    + %-24s median %8.1f ms  (%+.1f ms)\n", pieces[k], median(piece[k]),
-                    median(piece[k]) - mw);
+        std::printf("    + %-24s median %8.1f ms  (%+.1f ms)   processor %+.1f ms\n", pieces[k], median(piece[k]),
+                    median(piece[k]) - mb, median(cpuPiece[k]) - cb);
     std::printf("BENCH\tstart-up to shown main window\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n",
                 mt, mb, mt / mb);
+    std::printf("BENCH\tstart-up, processor time\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n", ct,
+                cb, ct / cb);
     return 0;
 }
