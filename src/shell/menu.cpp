@@ -23,6 +23,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -130,6 +133,39 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new infomenu(a.sessione, a.stazione, p); }, false},
 };
 
+// The emblem for a box of spazio (in the screen's logical pixels) on a screen of the given
+// density. Where the screen has double density, the drawing at twice the size, as long as
+// emblema.jpg is the picture shipped with it: one put in its place is the user's own and is
+// shown as it is. The shipped picture fits the box as it is; a larger one is scaled down,
+// and where the box has grown with larger fonts the picture grows too.
+QPixmap caricaEmblema(const QString &dir, qreal densita, const QSize &spazio)
+{
+    const QString semplice = dir + QStringLiteral("emblema.jpg");
+    const QString doppio = dir + QStringLiteral("emblema@2x.jpg");
+    const auto spedito = [&] {
+        QFile f(semplice);
+        return f.open(QIODevice::ReadOnly) &&
+               QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex() ==
+                   QByteArrayLiteral(TARVONI_EMBLEMA_SHA1);
+    };
+    QPixmap p;
+    if (densita > 1.0 && QFileInfo::exists(doppio) && spedito() && p.load(doppio))
+        p.setDevicePixelRatio(2.0);
+    else
+        p.load(semplice);
+    if (p.isNull())
+        return p;
+    const QSize logico = (QSizeF(p.size()) / p.devicePixelRatio()).toSize();
+    const bool grande = logico.width() > spazio.width() || logico.height() > spazio.height();
+    const bool piccolo =
+        logico.width() * 11 < spazio.width() * 10 && logico.height() * 11 < spazio.height() * 10;
+    if (!grande && !piccolo)
+        return p;
+    QPixmap adattata = p.scaled(spazio * densita, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    adattata.setDevicePixelRatio(densita);
+    return adattata;
+}
+
 }  // namespace
 
 Menu::Menu(Avvio &avvio, QWidget *parent)
@@ -140,15 +176,8 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     ui->setupUi(this);
     app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_avvio.sessione.fileIcona()));
-    QPixmap emblema(m_avvio.sessione.dirprogramma + QStringLiteral("emblema.jpg"));
-    const QSize spazio = ui->Picture1->contentsRect().size();
-    // The shipped picture fits the box as it is; a replaced, larger one is scaled down, and
-    // on a screen with larger fonts (the box grown with them) the picture grows too.
-    const bool grande = emblema.width() > spazio.width() || emblema.height() > spazio.height();
-    const bool piccolo =
-        emblema.width() * 11 < spazio.width() * 10 && emblema.height() * 11 < spazio.height() * 10;
-    if (!emblema.isNull() && (grande || piccolo))
-        emblema = emblema.scaled(spazio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPixmap emblema = caricaEmblema(m_avvio.sessione.dirprogramma, devicePixelRatioF(),
+                                          ui->Picture1->contentsRect().size());
     ui->Picture1->setPixmap(emblema);
 
     for (const Finestra &f : FINESTRE)

@@ -11,9 +11,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -155,11 +159,16 @@ private slots:
     {
         QTest::addColumn<QString>("voce");
         QTest::addColumn<QString>("contenuto");
-        QTest::newRow("situazione") << "G_situazione" << "dbgtarvoni";
-        QTest::newRow("aiuto") << "I_manuale" << "testoaiuto";
-        QTest::newRow("importazione ADIF") << "U_importaadif" << "dbgproposta";
-        QTest::newRow("collegamenti") << "G_collegamenti" << "dbgcollegamenti";
-        QTest::newRow("elenco sezioni") << "U_importasezioni" << "dbganteprima";
+        QTest::newRow("situazione") << "G_situazione"
+                                    << "dbgtarvoni";
+        QTest::newRow("aiuto") << "I_manuale"
+                               << "testoaiuto";
+        QTest::newRow("importazione ADIF") << "U_importaadif"
+                                           << "dbgproposta";
+        QTest::newRow("collegamenti") << "G_collegamenti"
+                                      << "dbgcollegamenti";
+        QTest::newRow("elenco sezioni") << "U_importasezioni"
+                                        << "dbganteprima";
     }
 
     // A window made larger gives the room to its grid, list or text; nothing falls out of
@@ -200,6 +209,65 @@ private slots:
         QApplication::processEvents();
         const QStringList piccola = tagliati(w);
         QVERIFY2(piccola.isEmpty(), qPrintable(u'\n' + piccola.join(u'\n')));
+        delete a.menu.data();
+    }
+
+    void emblemaNitido_data()
+    {
+        QTest::addColumn<bool>("sostituito");
+        QTest::newRow("come spedito") << false;
+        QTest::newRow("sostituito dall'utente") << true;
+    }
+
+    // The emblem gives one pixel for each pixel of the screen (its drawing at twice the size
+    // on a screen of double density), and fits its box; a picture the user put in place of
+    // the shipped one is shown, not the shipped drawing. The icon has a drawing for the
+    // screen's density too.
+    void emblemaNitido()
+    {
+        QFETCH(bool, sostituito);
+        const qreal densita = QGuiApplication::primaryScreen()->devicePixelRatio();
+        ProgramDir pd;
+        pd.iniStandard();
+        pd.creaDatabase();
+        for (const char *f : {"emblema.jpg", "emblema@2x.jpg", "Tarvoni.png", "Tarvoni@2x.png"})
+            pd.copiaDaData(QString::fromLatin1(f));
+        if (sostituito) {
+            QImage proprio(300, 200, QImage::Format_RGB32);
+            proprio.fill(Qt::red);
+            QVERIFY(proprio.save(pd.file("emblema.jpg")));
+            // Put there before the double-size drawing came with an update.
+            QFile f(pd.file("emblema.jpg"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QDateTime::currentDateTime().addDays(-10), QFileDevice::FileModificationTime));
+        }
+        MessaggiScriptati m;
+        Avvio a(m);
+        QVERIFY(a.avvia(pd.path()));
+        const QLabel *box = a.menu->findChild<QLabel *>("Picture1");
+        QVERIFY(box);
+        const QPixmap p = box->pixmap();
+        QVERIFY(!p.isNull());
+        QCOMPARE(p.devicePixelRatio(), densita);
+        const QSize logico = (QSizeF(p.size()) / p.devicePixelRatio()).toSize();
+        QVERIFY(logico.width() <= box->contentsRect().width() &&
+                logico.height() <= box->contentsRect().height());
+        const QColor centro = p.toImage().pixelColor(p.width() / 2, p.height() / 2);
+        if (sostituito) {
+            QVERIFY2(centro.red() > 200 && centro.green() < 60 && centro.blue() < 60,
+                     qPrintable(centro.name()));
+        } else {
+            // The drawing as it is where the box has its normal size; else the box filled.
+            if (box->contentsRect().size() == QSize(462, 329))
+                QCOMPARE(p.size(), QSize(462, 329) * int(densita));
+            else
+                QVERIFY(logico.width() * 10 >= box->contentsRect().width() * 9 ||
+                        logico.height() * 10 >= box->contentsRect().height() * 9);
+            QVERIFY2(centro.red() < 200 || centro.green() > 60, qPrintable(centro.name()));
+        }
+        const QList<QSize> misure = a.menu->windowIcon().availableSizes();
+        QVERIFY(misure.contains(QSize(64, 64) * int(densita)));
         delete a.menu.data();
     }
 
