@@ -23,6 +23,16 @@ EsportaAdif::EsportaAdif(Sessione &sessione, MessageService &messages, QWidget *
 {
     ui->setupUi(this);
     app::adattaAlloSchermo(this);
+    // The description takes the lines its font needs; what stands below it moves down.
+    const int inPiu =
+        ui->lbldescrizione->heightForWidth(ui->lbldescrizione->width()) - ui->lbldescrizione->height();
+    if (inPiu > 0) {
+        ui->lbldescrizione->resize(ui->lbldescrizione->width(), ui->lbldescrizione->height() + inPiu);
+        for (QWidget *w : {static_cast<QWidget *>(ui->lblconteggio), static_cast<QWidget *>(ui->cmdesporta),
+                           static_cast<QWidget *>(ui->cmdesci)})
+            w->move(w->x(), w->y() + inPiu);
+        resize(width(), height() + inPiu);
+    }
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     QFont f = ui->lbltitolo->font();
     f.setPointSizeF(16);

@@ -57,8 +57,19 @@ QStringList tagliati(QWidget *finestra)
         int larghezza = 0, altezza = 0;
         const QFontMetrics fm = w->fontMetrics();
         if (auto *l = qobject_cast<QLabel *>(w)) {
-            if (l->text().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText ||
-                Qt::mightBeRichText(l->text()))
+            if (l->text().isEmpty())
+                continue;
+            // A text that wraps must have the height its lines take at the label's width.
+            if (l->wordWrap() && !l->text().isEmpty()) {
+                const int serve = l->heightForWidth(l->width());
+                if (serve > l->height())
+                    fuori << QStringLiteral("%1: il testo a capo chiede %2 pixel di altezza, ne ha %3")
+                                 .arg(nome)
+                                 .arg(serve)
+                                 .arg(l->height());
+                continue;
+            }
+            if (l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
                 continue;
             testo = senzaAcceleratore(l->text());
             const int bordo = 2 * l->margin() + 2 * l->frameWidth() + qMax(0, l->indent());
