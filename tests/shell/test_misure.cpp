@@ -113,6 +113,40 @@ QStringList tagliati(QWidget *finestra)
     return fuori;
 }
 
+// The program started on a program directory of its own (the shipped guide and emblem
+// beside it), and the window of a menu entry opened in it.
+struct Programma
+{
+    ProgramDir pd;
+    MessaggiScriptati m;
+    Avvio a{m};
+
+    Programma()
+    {
+        pd.iniStandard();
+        pd.creaDatabase();
+        pd.copiaDaData("Tarvoni.hlp");
+        pd.copiaDaData("emblema.jpg");
+    }
+    ~Programma() { delete a.menu.data(); }
+
+    // Starts the program; the window of voce, or the main window when voce is empty, shown.
+    QWidget *apri(const QString &voce = {})
+    {
+        if (!a.avvia(pd.path()))
+            return nullptr;
+        QWidget *w = a.menu.data();
+        if (!voce.isEmpty()) {
+            QAction *azione = a.menu->findChild<QAction *>(voce);
+            if (!azione)
+                return nullptr;
+            azione->trigger();
+            w = a.menu->finestra(voce);
+        }
+        return w && QTest::qWaitForWindowExposed(w) ? w : nullptr;
+    }
+};
+
 }  // namespace
 
 class TestFinestre : public QObject
@@ -143,27 +177,12 @@ private slots:
     void nienteTagliato()
     {
         QFETCH(QString, voce);
-        ProgramDir pd;
-        pd.iniStandard();
-        pd.creaDatabase();
-        pd.copiaDaData("Tarvoni.hlp");
-        pd.copiaDaData("emblema.jpg");
-        MessaggiScriptati m;
-        Avvio a(m);
-        QVERIFY(a.avvia(pd.path()));
-        QWidget *w = a.menu.data();
-        if (!voce.isEmpty()) {
-            QAction *azione = a.menu->findChild<QAction *>(voce);
-            QVERIFY(azione);
-            azione->trigger();
-            w = a.menu->finestra(voce);
-            QVERIFY(w);
-        }
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        Programma p;
+        QWidget *w = p.apri(voce);
+        QVERIFY(w);
         QApplication::processEvents();
         const QStringList fuori = tagliati(w);
         QVERIFY2(fuori.isEmpty(), qPrintable(u'\n' + fuori.join(u'\n')));
-        delete a.menu.data();
     }
 
     void cresconoConLaFinestra_data()
@@ -188,19 +207,9 @@ private slots:
     {
         QFETCH(QString, voce);
         QFETCH(QString, contenuto);
-        ProgramDir pd;
-        pd.iniStandard();
-        pd.creaDatabase();
-        pd.copiaDaData("Tarvoni.hlp");
-        MessaggiScriptati m;
-        Avvio a(m);
-        QVERIFY(a.avvia(pd.path()));
-        QAction *azione = a.menu->findChild<QAction *>(voce);
-        QVERIFY(azione);
-        azione->trigger();
-        QWidget *w = a.menu->finestra(voce);
+        Programma p;
+        QWidget *w = p.apri(voce);
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
         QWidget *c = w->findChild<QWidget *>(contenuto);
         QVERIFY(c);
         const QSize prima = c->size(), finestra = w->size();
@@ -220,7 +229,6 @@ private slots:
         QApplication::processEvents();
         const QStringList piccola = tagliati(w);
         QVERIFY2(piccola.isEmpty(), qPrintable(u'\n' + piccola.join(u'\n')));
-        delete a.menu.data();
     }
 
     void emblemaNitido_data()
@@ -238,10 +246,9 @@ private slots:
     {
         QFETCH(bool, sostituito);
         const qreal densita = QGuiApplication::primaryScreen()->devicePixelRatio();
-        ProgramDir pd;
-        pd.iniStandard();
-        pd.creaDatabase();
-        for (const char *f : {"emblema.jpg", "emblema@2x.jpg", "Tarvoni.png", "Tarvoni@2x.png"})
+        Programma programma;
+        const ProgramDir &pd = programma.pd;
+        for (const char *f : {"emblema@2x.jpg", "Tarvoni.png", "Tarvoni@2x.png"})
             pd.copiaDaData(QString::fromLatin1(f));
         if (sostituito) {
             QImage proprio(300, 200, QImage::Format_RGB32);
@@ -253,10 +260,8 @@ private slots:
             QVERIFY(
                 f.setFileTime(QDateTime::currentDateTime().addDays(-10), QFileDevice::FileModificationTime));
         }
-        MessaggiScriptati m;
-        Avvio a(m);
-        QVERIFY(a.avvia(pd.path()));
-        const QLabel *box = a.menu->findChild<QLabel *>("Picture1");
+        QVERIFY(programma.apri());
+        const QLabel *box = programma.a.menu->findChild<QLabel *>("Picture1");
         QVERIFY(box);
         const QPixmap p = box->pixmap();
         QVERIFY(!p.isNull());
@@ -277,24 +282,16 @@ private slots:
                         logico.height() * 10 >= box->contentsRect().height() * 9);
             QVERIFY2(centro.red() < 200 || centro.green() > 60, qPrintable(centro.name()));
         }
-        const QList<QSize> misure = a.menu->windowIcon().availableSizes();
+        const QList<QSize> misure = programma.a.menu->windowIcon().availableSizes();
         QVERIFY(misure.contains(QSize(64, 64) * int(densita)));
-        delete a.menu.data();
     }
 
     // Each label of the station editor stands on the row of its box, just left of it.
     void xsetupAllineato()
     {
-        ProgramDir pd;
-        pd.iniStandard();
-        pd.creaDatabase();
-        MessaggiScriptati m;
-        Avvio a(m);
-        QVERIFY(a.avvia(pd.path()));
-        a.menu->I_stazione_Click();
-        QWidget *w = a.menu->finestra("I_stazione");
+        Programma p;
+        QWidget *w = p.apri("I_stazione");
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
         const std::pair<const char *, const char *> coppie[] = {
             {"Call", "txtcall"},  {"Label10", "txtwwloc"}, {"Label1", "txtnome"},      {"Label2", "txtvia"},
             {"Label4", "txtcap"}, {"Label3", "txtcitta"},  {"Label9", "txtprovincia"}, {"Label7", "txtemail"},
@@ -319,7 +316,6 @@ private slots:
         QVERIFY(alto("txtcap") < alto("txtemail"));
         QVERIFY(alto("txtemail") < alto("cmdmodify"));
         QCOMPARE(alto("cmdmodify"), alto("cmdesci"));
-        delete a.menu.data();
     }
 };
 
