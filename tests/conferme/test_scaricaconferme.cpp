@@ -19,6 +19,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -183,6 +184,7 @@ private slots:
     void ricordaODimentica();
     void senzaPortachiavi();
     void vociDelMenu();
+    void consegnaVeraAllImportazione();
 
 private:
     CertificatoProva m_certificato;
@@ -680,6 +682,48 @@ void TestScaricaConferme::vociDelMenu()
             delete importa;
         }
     }
+    delete a.menu.data();
+}
+
+// The menu's own hand-over, with the real ADIF import window: a LoTW report whose calls
+// match two worked sections is written by "Importa", and the download hears "written"; the
+// same report again changes nothing, and closing the window answers "not written".
+void TestScaricaConferme::consegnaVeraAllImportazione()
+{
+    ProgramDir pd;
+    pd.iniStandard();
+    pd.creaDatabase(
+        {{{"secodice", "0101"}, {"senome", "Sezione di Asti"}, {"secall", "IQ1AA"}, {"sestatus", "L"}},
+         {{"secodice", "0201"}, {"senome", "Sezione di Milano"}, {"secall", "IQ2BB"}, {"sestatus", "L"}}});
+    const QString stati = QStringLiteral("SELECT group_concat(sestatus, '') FROM "
+                                         "(SELECT sestatus FROM Tarvoni ORDER BY secodice)");
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    a.menu->findChild<QAction *>("U_scaricalotw")->trigger();
+    auto *w = qobject_cast<ScaricaConferme *>(a.menu->finestra("U_scaricalotw"));
+    QVERIFY(w && w->importa);
+
+    int scritto = -1;
+    w->importa(RAPPORTO, "LoTW", [&](bool s) { scritto = s; });
+    QPointer<ImportaAdif> importa = qobject_cast<ImportaAdif *>(a.menu->finestra("U_importaadif"));
+    QVERIFY(importa && importa->isVisible());
+    QPushButton *cmd = importa->findChild<QPushButton *>("cmdimporta");
+    QVERIFY(cmd && cmd->isEnabled());
+    QCOMPARE(scritto, -1);
+    cmd->click();
+    QCOMPARE(scritto, 1);
+    QCOMPARE(leggiDalFile(pd.file("Tarvoni.mdb"), stati).toString(), QStringLiteral("CC"));
+
+    int ancora = -1;
+    w->importa(RAPPORTO, "LoTW", [&](bool s) { ancora = s; });
+    QVERIFY(importa && importa->isVisible());
+    QVERIFY(!importa->findChild<QPushButton *>("cmdimporta")->isEnabled());
+    importa->close();
+    QTRY_VERIFY(importa.isNull());
+    QCOMPARE(ancora, 0);
+    QCOMPARE(scritto, 1);
+    QCOMPARE(leggiDalFile(pd.file("Tarvoni.mdb"), stati).toString(), QStringLiteral("CC"));
     delete a.menu.data();
 }
 
