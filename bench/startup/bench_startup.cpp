@@ -1,6 +1,10 @@
 // Start-up to the shown main window, against a bare Qt Widgets program that only shows
 // an empty QMainWindow. Each run is a fresh process (library loading and QApplication
-// included); the parent times the children and prints the medians and their ratio.
+// included). The child tells the moment its window is exposed on the system's monotonic
+// clock, which parent and child share: the start-up is that moment less the parent's
+// moment of starting it. The time to the child's exit (teardown included) and the
+// processor time up to the shown window are printed beside it. The parent prints the
+// medians and their ratio.
 //
 //   bench_startup [runs]      (uses $QT_QPA_PLATFORM, offscreen when unset)
 
@@ -13,7 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -30,7 +33,17 @@
 #include <ctime>
 #include <vector>
 
+#include <time.h>
+
 namespace {
+
+// Milliseconds on the monotonic clock, the same in every process of the machine.
+double monotono()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 class SilentMessages : public MessageService
 {
@@ -43,10 +56,12 @@ public:
     void beep() override {}
 };
 
-// The processor time the process has used up to the shown window, for the parent: less
-// disturbed by other load on the machine than the wall clock.
+// For the parent: the moment the window was shown, and the processor time the process has
+// used up to it (less disturbed by other load on the machine than the wall clock).
 int mostrata(bool shown)
 {
+    const double adesso = monotono();
+    std::printf("shown %.3f\n", adesso);
     std::printf("cpu %.3f\n", double(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
     std::fflush(stdout);
     return shown ? 0 : 3;
@@ -164,30 +179,40 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Wall-clock milliseconds of a child from start to exit; its processor time up to the
-    // shown window in *cpu.
-    auto time = [&](const QStringList &args, double *cpu) {
-        QElapsedTimer t;
-        t.start();
+    // Wall-clock milliseconds of a child from its start to its shown window; to its exit
+    // in *exit, its processor time up to the shown window in *cpu.
+    auto time = [&](const QStringList &args, double *cpu, double *exit = nullptr) {
         QProcess p;
+        const double start = monotono();
         p.start(QCoreApplication::applicationFilePath(), args);
         if (!p.waitForFinished(30000) || p.exitCode() != 0) {
             std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
             std::exit(1);
         }
-        const double ms = t.nsecsElapsed() / 1e6;
+        if (exit)
+            *exit = monotono() - start;
         const QByteArray out = p.readAllStandardOutput();
-        const qsizetype at = out.lastIndexOf("cpu ");
-        *cpu = at >= 0 ? out.mid(at + 4).trimmed().toDouble() : 0;
-        return ms;
+        auto value = [&](const char *name) {
+            const qsizetype at = out.lastIndexOf(name);
+            return at >= 0 ? out.mid(at + qstrlen(name)).split('\n').first().trimmed().toDouble() : 0.0;
+        };
+        *cpu = value("cpu ");
+        const double shown = value("shown ");
+        if (shown <= start) {
+            std::fprintf(stderr, "child did not tell when its window was shown\n");
+            std::exit(1);
+        }
+        return shown - start;
     };
-    std::vector<double> tarvoni, bare, cpuTarvoni, cpuBare;
+    std::vector<double> tarvoni, bare, cpuTarvoni, cpuBare, exitTarvoni, exitBare;
     for (int i = 0; i < runs; ++i) {  // interleaved, so both see the same machine load
-        double cpu = 0;
-        bare.push_back(time({"--child-bare"}, &cpu));
+        double cpu = 0, exit = 0;
+        bare.push_back(time({"--child-bare"}, &cpu, &exit));
         cpuBare.push_back(cpu);
-        tarvoni.push_back(time({"--child-tarvoni", dir.path()}, &cpu));
+        exitBare.push_back(exit);
+        tarvoni.push_back(time({"--child-tarvoni", dir.path()}, &cpu, &exit));
         cpuTarvoni.push_back(cpu);
+        exitTarvoni.push_back(exit);
     }
     // Where the time goes: each piece alone over an empty main window.
     const char *pieces[] = {"translation", "emblem", "fonts", "menubar", "database", "icon"};
@@ -201,12 +226,14 @@ int main(int argc, char **argv)
     }
     const double mt = median(tarvoni), mb = median(bare);
     const double ct = median(cpuTarvoni), cb = median(cpuBare);
-    std::printf("start-up to shown main window (%d runs, platform %s)   wall clock      processor time\n", runs,
+    const double et = median(exitTarvoni), eb = median(exitBare);
+    std::printf("start-up (%d runs, platform %s)    to shown window    processor time     to exit\n", runs,
                 qEnvironmentVariable("QT_QPA_PLATFORM", "xcb").toUtf8().constData());
-    std::printf("  %-28s median %8.1f ms  median %8.1f ms\n", "bare QMainWindow", mb, cb);
-    std::printf("  %-28s median %8.1f ms  median %8.1f ms\n", "Tarvoni main window", mt, ct);
-    std::printf("  ratio                                  %.2fx               %.2fx   (goal: at most 1.30x)\n",
-                mt / mb, ct / cb);
+    std::printf("  %-28s median %8.1f ms  median %8.1f ms  %8.1f ms\n", "bare QMainWindow", mb, cb, eb);
+    std::printf("  %-28s median %8.1f ms  median %8.1f ms  %8.1f ms\n", "Tarvoni main window", mt, ct, et);
+    std::printf("  ratio                                  %.2fx               %.2fx        %.2fx   (goal: at most "
+                "1.30x to the shown window)\n",
+                mt / mb, ct / cb, et / eb);
     std::printf("  each piece of the start-up alone over the bare window:\n");
     for (std::size_t k = 0; k < std::size(pieces); ++k)
         std::printf("    + %-24s median %8.1f ms  (%+.1f ms)   processor %+.1f ms\n", pieces[k], median(piece[k]),

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+
+#include <thread>
 
 namespace {
 
@@ -45,6 +48,12 @@ Avvio::~Avvio() = default;
 
 bool Avvio::avvia(const QString &programDir)
 {
+    // Reading the system's fonts is the largest single cost of the start-up. The font
+    // database's functions are thread-safe: it is read on a thread of its own while the
+    // lock, the ini file and the window are prepared; whatever needs a font before it is
+    // ready waits for it inside Qt. Joined when the start-up returns.
+    const std::jthread caratteri([] { QFontDatabase::families(); });
+
     QString dir = QDir::fromNativeSeparators(programDir);
     if (!dir.endsWith(u'/'))
         dir += u'/';
