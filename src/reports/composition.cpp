@@ -3,12 +3,18 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPrinter>
+#include <QSemaphore>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <iterator>
 
 namespace reports {
 
@@ -16,7 +22,20 @@ namespace {
 
 struct Segment
 {
-    std::unique_ptr<QTextDocument> doc;
+    Segment(std::unique_ptr<QTextDocument> d, int p)
+        : own(std::move(d))
+        , doc(own.get())
+        , pages(p)
+    {
+    }
+    // A document that the second thread laid out: it stays that thread's, which deletes it.
+    Segment(QTextDocument *lent, int p)
+        : doc(lent)
+        , pages(p)
+    {
+    }
+    std::unique_ptr<QTextDocument> own;
+    QTextDocument *doc = nullptr;
     int pages = 0;  // the pages of this document that are printed, from its first
 };
 
@@ -98,18 +117,246 @@ bool recordsInRows(const Composition &c)
     return true;
 }
 
+// The printer's measures, for laying out on a thread other than the one that paints
+// on the printer: the fonts and the layout see the same resolution and page.
+class Misure final : public QPaintDevice
+{
+public:
+    explicit Misure(const QPaintDevice &d)
+        : m_tipo(d.devType())
+    {
+        m_valori[PdmWidth] = d.width();
+        m_valori[PdmHeight] = d.height();
+        m_valori[PdmWidthMM] = d.widthMM();
+        m_valori[PdmHeightMM] = d.heightMM();
+        m_valori[PdmNumColors] = d.colorCount();
+        m_valori[PdmDepth] = d.depth();
+        m_valori[PdmDpiX] = d.logicalDpiX();
+        m_valori[PdmDpiY] = d.logicalDpiY();
+        m_valori[PdmPhysicalDpiX] = d.physicalDpiX();
+        m_valori[PdmPhysicalDpiY] = d.physicalDpiY();
+        m_valori[PdmDevicePixelRatio] = d.devicePixelRatio();
+        m_valori[PdmDevicePixelRatioScaled] = int(d.devicePixelRatioF() * devicePixelRatioFScale());
+    }
+    int devType() const override { return m_tipo; }
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        return m >= 0 && m < int(std::size(m_valori)) ? m_valori[m] : 0;
+    }
+
+private:
+    int m_tipo;
+    int m_valori[PdmDevicePixelRatioScaled + 1] = {};
+};
+
+// What the runs of a composition share: the records' table and where the records stand.
+struct Table
+{
+    QString open;    // the open table with its header rows, for the runs after the first
+    int headerRows = 0;
+};
+
+// One run of records laid out: the pages printed from it and where the next run starts.
+struct Run
+{
+    enum Outcome { Printed, Last, TooShort, Broken };
+    Outcome outcome = Broken;
+    std::unique_ptr<QTextDocument> doc;
+    int pages = 0;       // pages printed from the document, from its first
+    qsizetype next = 0;  // the first record of the next run
+    qsizetype take = 0;  // the records the next run lays out
+};
+
+// Lays out the records [i, i + take) (the first run with the text before them, the last
+// with the text after them) and finds the pages that are final.
+Run layOutRun(const Composition &c, const Table &table, const QFont &font, QPaintDevice *device,
+              const QSizeF &page, qsizetype i, qsizetype take, int segmentRows)
+{
+    Run run;
+    const qsizetype n = qsizetype(c.items.size());
+    const qsizetype j = std::min(n, i + take);
+    const bool last = j == n;
+    QString html = i == 0 ? c.before : table.open;
+    for (qsizetype k = i; k < j; ++k)
+        html += c.items[std::size_t(k)];
+    html += last ? c.after : QStringLiteral("</table>");
+    run.doc = makeDocument(html, font, device, page);
+    const int pages = run.doc->pageCount();
+    if (last) {
+        run.outcome = Run::Last;
+        run.pages = pages;
+        run.next = n;
+        return run;
+    }
+    QTextDocument *doc = run.doc.get();
+    QTextTable *t = tableWithRows(doc, table.headerRows + int(j - i));
+    if (!t)
+        return run;
+    // The pages before the last are final, but for a record that runs over a page
+    // break: the cut moves back to the page where that record starts. The next run
+    // starts on a fresh page, under its column header, with the first record that the
+    // printed pages do not hold whole.
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    bool valid = true;
+    auto pageOf = [&](qreal y) { return int(y / page.height()); };
+    auto topPage = [&](qsizetype k) {
+        const QTextTableCell cell = t->cellAt(table.headerRows + int(k - i), 0);
+        valid = valid && cell.isValid();
+        return valid ? pageOf(layout->blockBoundingRect(doc->findBlock(cell.firstPosition())).top()) : 0;
+    };
+    auto bottomPage = [&](qsizetype k) {
+        int p = 0;
+        for (int col = 0; col < t->columns(); ++col) {
+            const QTextTableCell cell = t->cellAt(table.headerRows + int(k - i), col);
+            valid = valid && cell.isValid();
+            if (valid)
+                p = std::max(p, pageOf(layout->blockBoundingRect(doc->findBlock(cell.lastPosition())).bottom()));
+        }
+        return p;
+    };
+    int cut = pages - 1;
+    qsizetype next = j;
+    for (;;) {
+        next = j;
+        while (next > i && bottomPage(next - 1) >= cut)
+            --next;
+        if (next == j || topPage(next) >= cut || cut == 0)
+            break;
+        cut = topPage(next);
+    }
+    if (!valid)
+        return run;
+    if (next == i || cut == 0) {
+        run.outcome = Run::TooShort;  // not one whole page yet: lay out more records
+        run.take = take * 2;
+        return run;
+    }
+    // The next run holds as many pages as this one printed, at the rows per page of its
+    // last printed page (the first page has the title too), and one record more: with
+    // rows of one height, its last page (laid out again by the run after) holds that one
+    // record only.
+    qsizetype perPage = 0;
+    for (qsizetype k = next - 1; k >= i && topPage(k) == cut - 1; --k)
+        ++perPage;
+    if (!valid)
+        return run;
+    run.outcome = Run::Printed;
+    run.pages = cut;
+    run.next = next;
+    run.take = perPage > 0 ? perPage * std::max<qsizetype>(1, segmentRows / perPage) + 1 : segmentRows;
+    return run;
+}
+
+// The runs from a given record to the end, laid out on a thread of their own while the
+// painting thread lays out the runs before it. The thread is held (idle) until the
+// printout is finished: the documents and the fonts it laid them out with belong to it,
+// the painting thread reads and draws them while it is idle, and it deletes them last.
+class Aiuto final : public QThread
+{
+public:
+    Aiuto(const Composition &c, const Table &table, const QPaintDevice &printer, const QSizeF &page,
+          qsizetype start, qsizetype take, int segmentRows)
+        : m_c(c)
+        , m_table(table)
+        , m_misure(printer)
+        , m_font(fontOfItsOwn(c.font))
+        , m_page(page)
+        , m_start(start)
+        , m_take(take)
+        , m_segmentRows(segmentRows)
+    {
+    }
+    ~Aiuto() override
+    {
+        m_stop = true;
+        m_liberato.release();
+        wait();
+    }
+    qsizetype inizio() const { return m_start; }
+    // The same font with data of its own: a font caches what it resolves to, and the other
+    // thread resolves its copies of the composition's font meanwhile.
+    static QFont fontOfItsOwn(const QFont &font)
+    {
+        QFont own(font);
+        own.setStyleName(font.styleName() + u'-');  // a change: the copy stops sharing
+        own.setStyleName(font.styleName());
+        own.setResolveMask(font.resolveMask());
+        return own;
+    }
+    // Stops at the end of the run in progress: its results are not wanted.
+    void annulla() { m_stop = true; }
+    // The runs, when every one was laid out (none otherwise); waits for them. Their
+    // documents stay this thread's.
+    const std::vector<Run> &risultato()
+    {
+        m_pronto.acquire();
+        m_pronto.release();
+        if (!m_completo)
+            m_runs.clear();
+        return m_runs;
+    }
+
+protected:
+    void run() override
+    {
+        qsizetype i = m_start;
+        qsizetype take = m_take;
+        while (!m_stop) {
+            Run r = layOutRun(m_c, m_table, m_font, &m_misure, m_page, i, take, m_segmentRows);
+            const Run::Outcome esito = r.outcome;
+            if (esito == Run::TooShort) {
+                take = r.take;
+                continue;
+            }
+            if (esito == Run::Broken)
+                break;
+            i = r.next;
+            take = r.take;
+            m_runs.push_back(std::move(r));
+            if (esito == Run::Last) {
+                m_completo = true;
+                break;
+            }
+        }
+        m_pronto.release();
+        // Held until the printout is over (see above).
+        m_liberato.acquire();
+        m_runs.clear();
+    }
+
+private:
+    const Composition &m_c;
+    const Table m_table;
+    Misure m_misure;
+    const QFont m_font;
+    const QSizeF m_page;
+    const qsizetype m_start;
+    const qsizetype m_take;
+    const int m_segmentRows;
+    std::atomic<bool> m_stop{false};
+    bool m_completo = false;  // written before m_pronto is released
+    std::vector<Run> m_runs;
+    QSemaphore m_pronto;
+    QSemaphore m_liberato;
+};
+
 std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QSizeF &page, int segmentRows,
-                            qsizetype *lastStart)
+                            qsizetype *lastStart, std::unique_ptr<Aiuto> *aiuto, int *fromHelper)
 {
     std::vector<Segment> out;
     const qsizetype n = qsizetype(c.items.size());
     *lastStart = 0;
+    *fromHelper = 0;
     auto whole = [&] {
         out.clear();
         *lastStart = 0;
+        *fromHelper = 0;
         auto doc = makeDocument(c.html(), c.font, device, page);
         const int pages = doc->pageCount();
-        out.push_back({std::move(doc), pages});
+        out.emplace_back(std::move(doc), pages);
     };
 
     // Runs of pages are possible when each record is one row of a table that the text
@@ -118,80 +365,78 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
         whole();
         return out;
     }
-    const QString table = openTable(c.before);
     if (segmentRows <= 0 || n <= segmentRows) {
         whole();
         return out;
     }
-    const int headerRows = int(countTag(table, QLatin1StringView("tr")));
+    Table table;
+    table.open = openTable(c.before);
+    table.headerRows = int(countTag(table.open, QLatin1StringView("tr")));
+    // Pictures are sized differently away from the user-interface thread: those
+    // printouts are laid out on this thread only.
+    const auto noPicture = [](const QString &html) { return countTag(html, QLatin1StringView("img")) == 0; };
+    const bool helpable = aiuto && noPicture(c.before) && noPicture(c.after) &&
+                          std::all_of(c.items.cbegin(), c.items.cend(), noPicture);
 
+    bool waiting = false;  // for the second thread's runs
     qsizetype i = 0;
     qsizetype take = segmentRows;
-    bool first = true;
     for (;;) {
-        const qsizetype j = std::min(n, i + take);
-        const bool last = j == n;
-        QString html = first ? c.before : table;
-        for (qsizetype k = i; k < j; ++k)
-            html += c.items[std::size_t(k)];
-        html += last ? c.after : QStringLiteral("</table>");
-        auto doc = makeDocument(html, c.font, device, page);
-        const int pages = doc->pageCount();
-        if (last) {
-            out.push_back({std::move(doc), pages});
+        if (waiting && i >= (*aiuto)->inizio()) {
+            if (i == (*aiuto)->inizio()) {
+                // This thread has reached the record where the other thread's runs start:
+                // they are the pages that follow, as these would have been laid out here.
+                const std::vector<Run> &runs = (*aiuto)->risultato();
+                if (!runs.empty()) {
+                    *fromHelper = int(runs.size());
+                    for (const Run &r : runs) {
+                        *lastStart = i;
+                        i = r.next;
+                        out.emplace_back(r.doc.get(), r.pages);
+                    }
+                    return out;
+                }
+            } else {
+                (*aiuto)->annulla();  // its start was not the start of a page here
+            }
+            waiting = false;
+        }
+        Run r = layOutRun(c, table, c.font, device, page, i, take, segmentRows);
+        switch (r.outcome) {
+        case Run::Broken:
+            whole();
+            return out;
+        case Run::TooShort:
+            take = r.take;
+            continue;
+        case Run::Last:
+            out.emplace_back(std::move(r.doc), r.pages);
             *lastStart = i;
             return out;
+        case Run::Printed:
+            break;
         }
-        QTextTable *t = tableWithRows(doc.get(), headerRows + int(j - i));
-        if (!t) {
-            whole();
-            return out;
-        }
-        // The pages before the last are final, but for a record that runs over a page
-        // break: the cut moves back to the page where that record starts. The next run
-        // starts on a fresh page, under its column header, with the first record that the
-        // printed pages do not hold whole.
-        const QAbstractTextDocumentLayout *layout = doc->documentLayout();
-        bool valid = true;
-        auto pageOf = [&](qreal y) { return int(y / page.height()); };
-        auto topPage = [&](qsizetype k) {
-            const QTextTableCell cell = t->cellAt(headerRows + int(k - i), 0);
-            valid = valid && cell.isValid();
-            return valid ? pageOf(layout->blockBoundingRect(doc->findBlock(cell.firstPosition())).top()) : 0;
-        };
-        auto bottomPage = [&](qsizetype k) {
-            int p = 0;
-            for (int col = 0; col < t->columns(); ++col) {
-                const QTextTableCell cell = t->cellAt(headerRows + int(k - i), col);
-                valid = valid && cell.isValid();
-                if (valid)
-                    p = std::max(
-                        p, pageOf(layout->blockBoundingRect(doc->findBlock(cell.lastPosition())).bottom()));
+        out.emplace_back(std::move(r.doc), r.pages);
+        i = r.next;
+        take = r.take;
+        if (helpable && !*aiuto && take > 1) {
+            // With rows of one height every run from here on advances by take - 1
+            // records: the other thread lays out the second half of those runs, from the
+            // start of the page where that half begins. Should the rows here break the
+            // pages elsewhere, its work is dropped.
+            const qsizetype step = take - 1;
+            const qsizetype runs = (n - i + step - 1) / step;
+            if (runs >= 2) {
+                const qsizetype start = i + (runs + 1) / 2 * step;
+                if (start < n) {
+                    *aiuto = std::make_unique<Aiuto>(c, table, *device, page, start, take, segmentRows);
+                    (*aiuto)->start();
+                    waiting = (*aiuto)->isRunning() || (*aiuto)->isFinished();  // not, when no thread could be made
+                    if (!waiting)
+                        aiuto->reset();
+                }
             }
-            return p;
-        };
-        int cut = pages - 1;
-        qsizetype next = j;
-        for (;;) {
-            next = j;
-            while (next > i && bottomPage(next - 1) >= cut)
-                --next;
-            if (next == j || topPage(next) >= cut || cut == 0)
-                break;
-            cut = topPage(next);
         }
-        if (!valid) {
-            whole();
-            return out;
-        }
-        if (next == i || cut == 0) {
-            take *= 2;  // not one whole page yet: lay out more records
-            continue;
-        }
-        out.push_back({std::move(doc), cut});
-        i = next;
-        take = segmentRows;
-        first = false;
     }
 }
 
@@ -246,7 +491,7 @@ void keepClosingTogether(const Composition &c, QPaintDevice *device, const QSize
 
     Segment &last = out->back();
     Places now;
-    if (!places(last.doc.get(), int(n - start), &now) || now.closingTop < 0)
+    if (!places(last.doc, int(n - start), &now) || now.closingTop < 0)
         return;
     if (now.closingTop == now.closingBottom && now.closingTop == now.lastRowBottom)
         return;
@@ -330,7 +575,7 @@ void applyPageSetup(const Composition &c, QPrinter *printer)
 }
 
 bool paintComposition(const Composition &c, QPrinter *printer, QString *error, int *pagesOut, int segmentRows,
-                      int *documents)
+                      int *documents, bool parallel, int *helped)
 {
     QPainter painter;
     if (!painter.begin(printer)) {
@@ -354,8 +599,12 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
         return false;
     }
 
+    // Declared before the documents: it outlives them (see Aiuto).
+    std::unique_ptr<Aiuto> aiuto;
     qsizetype lastStart = 0;
-    std::vector<Segment> segments = layOut(c, printer, body.size(), segmentRows, &lastStart);
+    int fromHelper = 0;
+    std::vector<Segment> segments =
+        layOut(c, printer, body.size(), segmentRows, &lastStart, parallel ? &aiuto : nullptr, &fromHelper);
     keepClosingTogether(c, printer, body.size(), lastStart, &segments);
     int total = 0;
     for (const Segment &s : segments)
@@ -364,6 +613,8 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
         *pagesOut = total;
     if (documents)
         *documents = int(segments.size());
+    if (helped)
+        *helped = fromHelper;
 
     const qreal lineWidth = printer->resolution() / 200.0;
     TemplateData pageData = c.pageData;
@@ -391,7 +642,11 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
                          false, lineWidth);
         }
     }
+    // The printer is done with the fonts before the documents go, and the documents go
+    // before the thread that laid some of them out.
     painter.end();
+    segments.clear();
+    aiuto.reset();
     return true;
 }
 

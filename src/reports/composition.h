@@ -51,10 +51,16 @@ QString fileNameOf(const QString &document);
 // Paints every page. A long list of records is laid out a few pages at a time, each run
 // in a document of its own, so the cost grows in step with the records; the pages come
 // out as one document would give them, the column header repeated at the top of each.
+// Where rows of one height make the later page breaks foreseeable, a second thread lays
+// out the runs of the second half meanwhile (parallel; false: this thread alone, as for a
+// preview, which keeps what was drawn past the painting).
 // Returns false with the reason in *error when the printer cannot be painted on.
 // segmentRows: records laid out at a time (0: all in one document); *documents: how
-// many documents the pages came from.
+// many documents the pages came from, *helped: how many of them the second thread laid
+// out.
+inline constexpr int defaultSegmentRows = 120;
 bool paintComposition(const Composition &c, QPrinter *printer, QString *error = nullptr, int *pages = nullptr,
-                      int segmentRows = 120, int *documents = nullptr);
+                      int segmentRows = defaultSegmentRows, int *documents = nullptr, bool parallel = true,
+                      int *helped = nullptr);
 
 }  // namespace reports

@@ -400,7 +400,9 @@ void ReportControl::anteprima(const Composition &c)
     QString paintError;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
         QString e;
-        if (!reports::paintComposition(c, p, &e, &m_ultimePagine))
+        // The preview keeps the pages it was given past the painting: laid out on this
+        // thread only.
+        if (!reports::paintComposition(c, p, &e, &m_ultimePagine, reports::defaultSegmentRows, nullptr, false))
             paintError = e;
     });
     dialog.exec();

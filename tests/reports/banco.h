@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -268,6 +270,25 @@ inline QStringList paginePdf(const QString &pdf)
     QStringList pagine = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
     if (!pagine.isEmpty() && pagine.last().trimmed().isEmpty())
         pagine.removeLast();
+    return pagine;
+}
+
+// The pages of a PDF as pictures at the given resolution (empty when pdftoppm is missing
+// or fails).
+inline QList<QImage> immaginiPdf(const QString &pdf, int dpi)
+{
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (exe.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(exe, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, dir.filePath("p")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    QList<QImage> pagine;
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
+    for (const QString &f : files)
+        pagine << QImage(dir.filePath(f));
     return pagine;
 }
 

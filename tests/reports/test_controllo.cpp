@@ -145,6 +145,63 @@ private slots:
         QCOMPARE(testi[1], testi[0]);
     }
 
+    // A long log laid out in one document, in runs on one thread, and in runs of which a
+    // second thread lays out the second half: the same pages, pixel for pixel. A tall row
+    // in the second half is the second thread's own affair; one in the first half moves
+    // the page breaks that the second thread foresaw, and its work is dropped.
+    void paginazioneInParallelo_data()
+    {
+        QTest::addColumn<int>("lunga");  // the record with a name over three lines (-1: none)
+        QTest::addColumn<bool>("aiutata");
+        QTest::addRow("righe uguali") << -1 << true;
+        QTest::addRow("una riga alta nella seconda metà") << 330 << true;
+        QTest::addRow("una riga alta nella prima metà") << 100 << false;
+    }
+    void paginazioneInParallelo()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("pdftoppm (poppler-utils) is not installed");
+        QFETCH(int, lunga);
+        QFETCH(bool, aiutata);
+        QList<Riga> righe = molte(400, "L", 1);
+        if (lunga >= 0)
+            righe[lunga]["senome"] = QStringLiteral("Sezione dal nome lungo, che occupa più righe").repeated(3);
+        Programma p(righe);
+        QVERIFY(p.avviato);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        impostaLog(c, p.a, QString(), QString(), QStringLiteral("+{tarvoni.secodice}"));
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        struct Modo
+        {
+            int righe;
+            bool parallelo;
+        };
+        const Modo modi[3] = {{0, false}, {60, false}, {60, true}};
+        QList<QImage> immagini[3];
+        int pagine[3] = {}, documenti[3] = {}, aiutati[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(p.pd.file(QStringLiteral("par%1.pdf").arg(k)));
+            reports::applyPageSetup(*comp, &printer);
+            QVERIFY(reports::paintComposition(*comp, &printer, &errore, &pagine[k], modi[k].righe, &documenti[k],
+                                              modi[k].parallelo, &aiutati[k]));
+            immagini[k] = immaginiPdf(printer.outputFileName(), 40);
+            QCOMPARE(immagini[k].size(), pagine[k]);
+        }
+        QCOMPARE(documenti[0], 1);
+        QVERIFY(documenti[1] > 4);
+        QCOMPARE(aiutati[1], 0);
+        QCOMPARE(aiutati[2] > 0, aiutata);
+        for (int k = 1; k < 3; ++k) {
+            QCOMPARE(pagine[k], pagine[0]);
+            for (int q = 0; q < pagine[0]; ++q)
+                QVERIFY2(immagini[k][q] == immagini[0][q], qPrintable(QStringLiteral("page %1, way %2").arg(q + 1).arg(k)));
+        }
+    }
+
     // The closing text of a printout stays whole on one page, with at least the last
     // record: the application's total, declaration, place, date and signature, the log's
     // total. Counts around the page breaks of each.
