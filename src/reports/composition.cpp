@@ -166,8 +166,9 @@ struct Run
     Outcome outcome = Broken;
     std::unique_ptr<QTextDocument> doc;
     int pages = 0;       // pages printed from the document, from its first
-    qsizetype next = 0;  // the first record of the next run
-    qsizetype take = 0;  // the records the next run lays out
+    qsizetype next = 0;     // the first record of the next run
+    qsizetype take = 0;     // the records the next run lays out
+    qsizetype perPage = 0;  // records on the last printed page
 };
 
 // Lays out the records [i, i + take) (the first run with the text before them, the last
@@ -246,6 +247,7 @@ Run layOutRun(const Composition &c, const Table &table, const QFont &font, QPain
     run.outcome = Run::Printed;
     run.pages = cut;
     run.next = next;
+    run.perPage = perPage;
     run.take = perPage > 0 ? perPage * std::max<qsizetype>(1, segmentRows / perPage) + 1 : segmentRows;
     return run;
 }
@@ -380,7 +382,9 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
 
     bool waiting = false;  // for the second thread's runs
     qsizetype i = 0;
-    qsizetype take = segmentRows;
+    // Where a second thread can help, the first run is shorter: the sooner the rows per
+    // page are known, the sooner it starts.
+    qsizetype take = helpable ? std::max(1, segmentRows / 2) : segmentRows;
     for (;;) {
         if (waiting && i >= (*aiuto)->inizio()) {
             if (i == (*aiuto)->inizio()) {
@@ -401,12 +405,18 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
             }
             waiting = false;
         }
+        if (waiting)
+            take = std::min(take, (*aiuto)->inizio() - i + 1);  // to end where the other thread starts
         Run r = layOutRun(c, table, c.font, device, page, i, take, segmentRows);
         switch (r.outcome) {
         case Run::Broken:
             whole();
             return out;
         case Run::TooShort:
+            if (waiting) {
+                (*aiuto)->annulla();  // no page ends where the other thread starts
+                waiting = false;
+            }
             take = r.take;
             continue;
         case Run::Last:
@@ -416,25 +426,25 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
         case Run::Printed:
             break;
         }
+        // The first page also holds the title: its records are not those of a page.
+        const bool pageOfRecords = i > 0 || r.pages >= 2;
         out.emplace_back(std::move(r.doc), r.pages);
         i = r.next;
         take = r.take;
-        if (helpable && !*aiuto && take > 1) {
-            // With rows of one height every run from here on advances by take - 1
-            // records: the other thread lays out the second half of those runs, from the
-            // start of the page where that half begins. Should the rows here break the
-            // pages elsewhere, its work is dropped.
-            const qsizetype step = take - 1;
-            const qsizetype runs = (n - i + step - 1) / step;
-            if (runs >= 2) {
-                const qsizetype start = i + (runs + 1) / 2 * step;
-                if (start < n) {
-                    *aiuto = std::make_unique<Aiuto>(c, table, *device, page, start, take, segmentRows);
-                    (*aiuto)->start();
-                    waiting = (*aiuto)->isRunning() || (*aiuto)->isFinished();  // not, when no thread could be made
-                    if (!waiting)
-                        aiuto->reset();
-                }
+        if (helpable && !*aiuto && r.perPage > 0 && pageOfRecords) {
+            // With rows of one height every page from here on holds perPage records: the
+            // other thread lays out the second half of the pages, from the record that
+            // will stand at the top of the page where that half begins, while this thread
+            // lays out the first half and ends its last run there. Should the rows here
+            // break the pages elsewhere, the other thread's work is dropped.
+            const qsizetype pagesLeft = (n - i + r.perPage - 1) / r.perPage;
+            const qsizetype start = i + pagesLeft / 2 * r.perPage;
+            if (pagesLeft >= 4 && start < n) {
+                *aiuto = std::make_unique<Aiuto>(c, table, *device, page, start, take, segmentRows);
+                (*aiuto)->start();
+                waiting = (*aiuto)->isRunning() || (*aiuto)->isFinished();  // not, when no thread could be made
+                if (!waiting)
+                    aiuto->reset();
             }
         }
     }
