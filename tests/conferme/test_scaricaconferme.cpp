@@ -89,7 +89,7 @@ struct Banco
         w = std::make_unique<ScaricaConferme>(servizio, sessione, stazione, messaggi, nullptr, &portachiavi);
         w->adesso = [] { return ADESSO; };
         if (fidato)
-            w->scaricatore().certificatiProva << certificato;
+            w->scaricatore().certificatiProva << certificato();
         w->scaricatore().attesaMassima = 1000;
         w->importa = [this](const QByteArray &adif, const QString &origine, std::function<void(bool)> fatto) {
             consegnati << qMakePair(adif, origine);
@@ -131,7 +131,12 @@ struct Banco
 
     Servizio servizio;
     ServerProva &server;
-    static inline QSslCertificate certificato{QByteArray()};
+    // Made on first use: a certificate needs the TLS back end, which needs the application.
+    static QSslCertificate &certificato()
+    {
+        static QSslCertificate c{QByteArray()};
+        return c;
+    }
     ProgramDir pd;
     Sessione sessione;
     Stazione stazione;
@@ -195,7 +200,7 @@ void TestScaricaConferme::initTestCase()
     m_certificato = CertificatoProva::crea();
     QVERIFY2(!m_certificato.certificato.isNull() && !m_certificato.chiave.isNull(),
              "openssl non ha creato il certificato di prova");
-    Banco::certificato = m_certificato.certificato;
+    Banco::certificato() = m_certificato.certificato;
 }
 
 // The downloader alone: each way a request can end.
