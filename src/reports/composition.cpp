@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QSemaphore>
 #include <QTextDocument>
@@ -609,6 +610,10 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
         return false;
     }
 
+    // A preview records what is drawn and draws it again later, when the second thread
+    // and its fonts are gone: laid out on this thread only.
+    if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture)
+        parallel = false;
     // Declared before the documents: it outlives them (see Aiuto).
     std::unique_ptr<Aiuto> aiuto;
     qsizetype lastStart = 0;

@@ -53,7 +53,7 @@ QString fileNameOf(const QString &document);
 // out as one document would give them, the column header repeated at the top of each.
 // Where rows of one height make the later page breaks foreseeable, a second thread lays
 // out the runs of the second half meanwhile (parallel; false: this thread alone, as for a
-// preview, which keeps what was drawn past the painting).
+// preview, which records what is drawn to draw it again later).
 // Returns false with the reason in *error when the printer cannot be painted on.
 // segmentRows: records laid out at a time (0: all in one document); *documents: how
 // many documents the pages came from, *helped: how many of them the second thread laid

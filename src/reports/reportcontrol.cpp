@@ -400,9 +400,7 @@ void ReportControl::anteprima(const Composition &c)
     QString paintError;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
         QString e;
-        // The preview keeps the pages it was given past the painting: laid out on this
-        // thread only.
-        if (!reports::paintComposition(c, p, &e, &m_ultimePagine, reports::defaultSegmentRows, nullptr, false))
+        if (!reports::paintComposition(c, p, &e, &m_ultimePagine))
             paintError = e;
     });
     dialog.exec();

@@ -592,10 +592,11 @@ private slots:
         QVERIFY(!QFile::exists(p.pd.file("log.pdf")));
     }
 
-    // Destination 0: a modal preview of every page, until the user closes it.
+    // Destination 0: a modal preview of every page, until the user closes it. A log long
+    // enough to be laid out in runs: the preview draws its pages again after the painting.
     void anteprima()
     {
-        Programma p(molte(60, "L", 1));
+        Programma p(molte(400, "L", 1));
         QVERIFY(p.avviato);
         QWidget finestra;
         finestra.show();
