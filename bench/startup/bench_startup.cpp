@@ -28,9 +28,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 #include <tuple>
-#include <ctime>
 #include <vector>
 
 #include <time.h>
@@ -231,13 +231,14 @@ int main(int argc, char **argv)
                 qEnvironmentVariable("QT_QPA_PLATFORM", "xcb").toUtf8().constData());
     std::printf("  %-28s median %8.1f ms  median %8.1f ms  %8.1f ms\n", "bare QMainWindow", mb, cb, eb);
     std::printf("  %-28s median %8.1f ms  median %8.1f ms  %8.1f ms\n", "Tarvoni main window", mt, ct, et);
-    std::printf("  ratio                                  %.2fx               %.2fx        %.2fx   (goal: at most "
-                "1.30x to the shown window)\n",
-                mt / mb, ct / cb, et / eb);
+    std::printf(
+        "  ratio                                  %.2fx               %.2fx        %.2fx   (goal: at most "
+        "1.30x to the shown window)\n",
+        mt / mb, ct / cb, et / eb);
     std::printf("  each piece of the start-up alone over the bare window:\n");
     for (std::size_t k = 0; k < std::size(pieces); ++k)
-        std::printf("    + %-24s median %8.1f ms  (%+.1f ms)   processor %+.1f ms\n", pieces[k], median(piece[k]),
-                    median(piece[k]) - mb, median(cpuPiece[k]) - cb);
+        std::printf("    + %-24s median %8.1f ms  (%+.1f ms)   processor %+.1f ms\n", pieces[k],
+                    median(piece[k]), median(piece[k]) - mb, median(cpuPiece[k]) - cb);
     std::printf("BENCH\tstart-up to shown main window\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n",
                 mt, mb, mt / mb);
     std::printf("BENCH\tstart-up, processor time\t%.1f ms\tbare Qt window\t%.1f ms\t%.2fx\t<= 1.30x\n", ct,

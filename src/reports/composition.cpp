@@ -2,9 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QSemaphore>
 #include <QTextDocument>
@@ -27,14 +27,12 @@ struct Segment
         : own(std::move(d))
         , doc(own.get())
         , pages(p)
-    {
-    }
+    {}
     // A document that the second thread laid out: it stays that thread's, which deletes it.
     Segment(QTextDocument *lent, int p)
         : doc(lent)
         , pages(p)
-    {
-    }
+    {}
     std::unique_ptr<QTextDocument> own;
     QTextDocument *doc = nullptr;
     int pages = 0;  // the pages of this document that are printed, from its first
@@ -120,43 +118,43 @@ bool recordsInRows(const Composition &c)
 
 // The printer's measures, for laying out on a thread other than the one that paints
 // on the printer: the fonts and the layout see the same resolution and page.
-class Misure final : public QPaintDevice
+class Measures final : public QPaintDevice
 {
 public:
-    explicit Misure(const QPaintDevice &d)
-        : m_tipo(d.devType())
+    explicit Measures(const QPaintDevice &d)
+        : m_type(d.devType())
     {
-        m_valori[PdmWidth] = d.width();
-        m_valori[PdmHeight] = d.height();
-        m_valori[PdmWidthMM] = d.widthMM();
-        m_valori[PdmHeightMM] = d.heightMM();
-        m_valori[PdmNumColors] = d.colorCount();
-        m_valori[PdmDepth] = d.depth();
-        m_valori[PdmDpiX] = d.logicalDpiX();
-        m_valori[PdmDpiY] = d.logicalDpiY();
-        m_valori[PdmPhysicalDpiX] = d.physicalDpiX();
-        m_valori[PdmPhysicalDpiY] = d.physicalDpiY();
-        m_valori[PdmDevicePixelRatio] = d.devicePixelRatio();
-        m_valori[PdmDevicePixelRatioScaled] = int(d.devicePixelRatioF() * devicePixelRatioFScale());
+        m_values[PdmWidth] = d.width();
+        m_values[PdmHeight] = d.height();
+        m_values[PdmWidthMM] = d.widthMM();
+        m_values[PdmHeightMM] = d.heightMM();
+        m_values[PdmNumColors] = d.colorCount();
+        m_values[PdmDepth] = d.depth();
+        m_values[PdmDpiX] = d.logicalDpiX();
+        m_values[PdmDpiY] = d.logicalDpiY();
+        m_values[PdmPhysicalDpiX] = d.physicalDpiX();
+        m_values[PdmPhysicalDpiY] = d.physicalDpiY();
+        m_values[PdmDevicePixelRatio] = d.devicePixelRatio();
+        m_values[PdmDevicePixelRatioScaled] = int(d.devicePixelRatioF() * devicePixelRatioFScale());
     }
-    int devType() const override { return m_tipo; }
+    int devType() const override { return m_type; }
     QPaintEngine *paintEngine() const override { return nullptr; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
     {
-        return m >= 0 && m < int(std::size(m_valori)) ? m_valori[m] : 0;
+        return m >= 0 && m < int(std::size(m_values)) ? m_values[m] : 0;
     }
 
 private:
-    int m_tipo;
-    int m_valori[PdmDevicePixelRatioScaled + 1] = {};
+    int m_type;
+    int m_values[PdmDevicePixelRatioScaled + 1] = {};
 };
 
 // What the runs of a composition share: the records' table and where the records stand.
 struct Table
 {
-    QString open;    // the open table with its header rows, for the runs after the first
+    QString open;  // the open table with its header rows, for the runs after the first
     int headerRows = 0;
 };
 
@@ -166,7 +164,7 @@ struct Run
     enum Outcome { Printed, Last, TooShort, Broken };
     Outcome outcome = Broken;
     std::unique_ptr<QTextDocument> doc;
-    int pages = 0;       // pages printed from the document, from its first
+    int pages = 0;          // pages printed from the document, from its first
     qsizetype next = 0;     // the first record of the next run
     qsizetype take = 0;     // the records the next run lays out
     qsizetype perPage = 0;  // records on the last printed page
@@ -215,7 +213,8 @@ Run layOutRun(const Composition &c, const Table &table, const QFont &font, QPain
             const QTextTableCell cell = t->cellAt(table.headerRows + int(k - i), col);
             valid = valid && cell.isValid();
             if (valid)
-                p = std::max(p, pageOf(layout->blockBoundingRect(doc->findBlock(cell.lastPosition())).bottom()));
+                p = std::max(p,
+                             pageOf(layout->blockBoundingRect(doc->findBlock(cell.lastPosition())).bottom()));
         }
         return p;
     };
@@ -257,28 +256,27 @@ Run layOutRun(const Composition &c, const Table &table, const QFont &font, QPain
 // painting thread lays out the runs before it. The thread is held (idle) until the
 // printout is finished: the documents and the fonts it laid them out with belong to it,
 // the painting thread reads and draws them while it is idle, and it deletes them last.
-class Aiuto final : public QThread
+class Helper final : public QThread
 {
 public:
-    Aiuto(const Composition &c, const Table &table, const QPaintDevice &printer, const QSizeF &page,
-          qsizetype start, qsizetype take, int segmentRows)
+    Helper(const Composition &c, const Table &table, const QPaintDevice &printer, const QSizeF &page,
+           qsizetype start, qsizetype take, int segmentRows)
         : m_c(c)
         , m_table(table)
-        , m_misure(printer)
+        , m_measures(printer)
         , m_font(fontOfItsOwn(c.font))
         , m_page(page)
         , m_start(start)
         , m_take(take)
         , m_segmentRows(segmentRows)
-    {
-    }
-    ~Aiuto() override
+    {}
+    ~Helper() override
     {
         m_stop = true;
-        m_liberato.release();
+        m_released.release();
         wait();
     }
-    qsizetype inizio() const { return m_start; }
+    qsizetype firstRecord() const { return m_start; }
     // The same font with data of its own: a font caches what it resolves to, and the other
     // thread resolves its copies of the composition's font meanwhile.
     static QFont fontOfItsOwn(const QFont &font)
@@ -290,14 +288,14 @@ public:
         return own;
     }
     // Stops at the end of the run in progress: its results are not wanted.
-    void annulla() { m_stop = true; }
+    void cancel() { m_stop = true; }
     // The runs, when every one was laid out (none otherwise); waits for them. Their
     // documents stay this thread's.
-    const std::vector<Run> &risultato()
+    const std::vector<Run> &runs()
     {
-        m_pronto.acquire();
-        m_pronto.release();
-        if (!m_completo)
+        m_ready.acquire();
+        m_ready.release();
+        if (!m_complete)
             m_runs.clear();
         return m_runs;
     }
@@ -308,46 +306,46 @@ protected:
         qsizetype i = m_start;
         qsizetype take = m_take;
         while (!m_stop) {
-            Run r = layOutRun(m_c, m_table, m_font, &m_misure, m_page, i, take, m_segmentRows);
-            const Run::Outcome esito = r.outcome;
-            if (esito == Run::TooShort) {
+            Run r = layOutRun(m_c, m_table, m_font, &m_measures, m_page, i, take, m_segmentRows);
+            const Run::Outcome outcome = r.outcome;
+            if (outcome == Run::TooShort) {
                 take = r.take;
                 continue;
             }
-            if (esito == Run::Broken)
+            if (outcome == Run::Broken)
                 break;
             i = r.next;
             take = r.take;
             m_runs.push_back(std::move(r));
-            if (esito == Run::Last) {
-                m_completo = true;
+            if (outcome == Run::Last) {
+                m_complete = true;
                 break;
             }
         }
-        m_pronto.release();
+        m_ready.release();
         // Held until the printout is over (see above).
-        m_liberato.acquire();
+        m_released.acquire();
         m_runs.clear();
     }
 
 private:
     const Composition &m_c;
     const Table m_table;
-    Misure m_misure;
+    Measures m_measures;
     const QFont m_font;
     const QSizeF m_page;
     const qsizetype m_start;
     const qsizetype m_take;
     const int m_segmentRows;
     std::atomic<bool> m_stop{false};
-    bool m_completo = false;  // written before m_pronto is released
+    bool m_complete = false;  // written before m_ready is released
     std::vector<Run> m_runs;
-    QSemaphore m_pronto;
-    QSemaphore m_liberato;
+    QSemaphore m_ready;
+    QSemaphore m_released;
 };
 
 std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QSizeF &page, int segmentRows,
-                            qsizetype *lastStart, std::unique_ptr<Aiuto> *aiuto, int *fromHelper)
+                            qsizetype *lastStart, std::unique_ptr<Helper> *helper, int *fromHelper)
 {
     std::vector<Segment> out;
     const qsizetype n = qsizetype(c.items.size());
@@ -378,7 +376,7 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
     // Pictures are sized differently away from the user-interface thread: those
     // printouts are laid out on this thread only.
     const auto noPicture = [](const QString &html) { return countTag(html, QLatin1StringView("img")) == 0; };
-    const bool helpable = aiuto && noPicture(c.before) && noPicture(c.after) &&
+    const bool helpable = helper && noPicture(c.before) && noPicture(c.after) &&
                           std::all_of(c.items.cbegin(), c.items.cend(), noPicture);
 
     bool waiting = false;  // for the second thread's runs
@@ -387,11 +385,11 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
     // page are known, the sooner it starts.
     qsizetype take = helpable ? std::max(1, segmentRows / 2) : segmentRows;
     for (;;) {
-        if (waiting && i >= (*aiuto)->inizio()) {
-            if (i == (*aiuto)->inizio()) {
+        if (waiting && i >= (*helper)->firstRecord()) {
+            if (i == (*helper)->firstRecord()) {
                 // This thread has reached the record where the other thread's runs start:
                 // they are the pages that follow, as these would have been laid out here.
-                const std::vector<Run> &runs = (*aiuto)->risultato();
+                const std::vector<Run> &runs = (*helper)->runs();
                 if (!runs.empty()) {
                     *fromHelper = int(runs.size());
                     for (const Run &r : runs) {
@@ -402,12 +400,12 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
                     return out;
                 }
             } else {
-                (*aiuto)->annulla();  // its start was not the start of a page here
+                (*helper)->cancel();  // its start was not the start of a page here
             }
             waiting = false;
         }
         if (waiting)
-            take = std::min(take, (*aiuto)->inizio() - i + 1);  // to end where the other thread starts
+            take = std::min(take, (*helper)->firstRecord() - i + 1);  // to end where the other thread starts
         Run r = layOutRun(c, table, c.font, device, page, i, take, segmentRows);
         switch (r.outcome) {
         case Run::Broken:
@@ -415,7 +413,7 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
             return out;
         case Run::TooShort:
             if (waiting) {
-                (*aiuto)->annulla();  // no page ends where the other thread starts
+                (*helper)->cancel();  // no page ends where the other thread starts
                 waiting = false;
             }
             take = r.take;
@@ -432,7 +430,7 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
         out.emplace_back(std::move(r.doc), r.pages);
         i = r.next;
         take = r.take;
-        if (helpable && !*aiuto && r.perPage > 0 && pageOfRecords) {
+        if (helpable && !*helper && r.perPage > 0 && pageOfRecords) {
             // With rows of one height every page from here on holds perPage records: the
             // other thread lays out the second half of the pages, from the record that
             // will stand at the top of the page where that half begins, while this thread
@@ -441,11 +439,12 @@ std::vector<Segment> layOut(const Composition &c, QPaintDevice *device, const QS
             const qsizetype pagesLeft = (n - i + r.perPage - 1) / r.perPage;
             const qsizetype start = i + pagesLeft / 2 * r.perPage;
             if (pagesLeft >= 4 && start < n) {
-                *aiuto = std::make_unique<Aiuto>(c, table, *device, page, start, take, segmentRows);
-                (*aiuto)->start();
-                waiting = (*aiuto)->isRunning() || (*aiuto)->isFinished();  // not, when no thread could be made
+                *helper = std::make_unique<Helper>(c, table, *device, page, start, take, segmentRows);
+                (*helper)->start();
+                waiting =
+                    (*helper)->isRunning() || (*helper)->isFinished();  // not, when no thread could be made
                 if (!waiting)
-                    aiuto->reset();
+                    helper->reset();
             }
         }
     }
@@ -614,12 +613,12 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
     // and its fonts are gone: laid out on this thread only.
     if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture)
         parallel = false;
-    // Declared before the documents: it outlives them (see Aiuto).
-    std::unique_ptr<Aiuto> aiuto;
+    // Declared before the documents: it outlives them (see Helper).
+    std::unique_ptr<Helper> helper;
     qsizetype lastStart = 0;
     int fromHelper = 0;
     std::vector<Segment> segments =
-        layOut(c, printer, body.size(), segmentRows, &lastStart, parallel ? &aiuto : nullptr, &fromHelper);
+        layOut(c, printer, body.size(), segmentRows, &lastStart, parallel ? &helper : nullptr, &fromHelper);
     keepClosingTogether(c, printer, body.size(), lastStart, &segments);
     int total = 0;
     for (const Segment &s : segments)
@@ -661,7 +660,7 @@ bool paintComposition(const Composition &c, QPrinter *printer, QString *error, i
     // before the thread that laid some of them out.
     painter.end();
     segments.clear();
-    aiuto.reset();
+    helper.reset();
     return true;
 }
 

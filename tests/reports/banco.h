@@ -282,7 +282,8 @@ inline QList<QImage> immaginiPdf(const QString &pdf, int dpi)
         return {};
     QTemporaryDir dir;
     QProcess p;
-    p.start(exe, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, dir.filePath("p")});
+    p.start(exe,
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, dir.filePath("p")});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return {};
     QList<QImage> pagine;

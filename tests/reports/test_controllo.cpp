@@ -165,7 +165,8 @@ private slots:
         QFETCH(bool, aiutata);
         QList<Riga> righe = molte(400, "L", 1);
         if (lunga >= 0)
-            righe[lunga]["senome"] = QStringLiteral("Sezione dal nome lungo, che occupa più righe").repeated(3);
+            righe[lunga]["senome"] =
+                QStringLiteral("Sezione dal nome lungo, che occupa più righe").repeated(3);
         Programma p(righe);
         QVERIFY(p.avviato);
         ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
@@ -186,8 +187,8 @@ private slots:
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(p.pd.file(QStringLiteral("par%1.pdf").arg(k)));
             reports::applyPageSetup(*comp, &printer);
-            QVERIFY(reports::paintComposition(*comp, &printer, &errore, &pagine[k], modi[k].righe, &documenti[k],
-                                              modi[k].parallelo, &aiutati[k]));
+            QVERIFY(reports::paintComposition(*comp, &printer, &errore, &pagine[k], modi[k].righe,
+                                              &documenti[k], modi[k].parallelo, &aiutati[k]));
             immagini[k] = immaginiPdf(printer.outputFileName(), 40);
             QCOMPARE(immagini[k].size(), pagine[k]);
         }
@@ -198,7 +199,8 @@ private slots:
         for (int k = 1; k < 3; ++k) {
             QCOMPARE(pagine[k], pagine[0]);
             for (int q = 0; q < pagine[0]; ++q)
-                QVERIFY2(immagini[k][q] == immagini[0][q], qPrintable(QStringLiteral("page %1, way %2").arg(q + 1).arg(k)));
+                QVERIFY2(immagini[k][q] == immagini[0][q],
+                         qPrintable(QStringLiteral("page %1, way %2").arg(q + 1).arg(k)));
         }
     }
 
