@@ -642,6 +642,38 @@ private slots:
         QCOMPARE(p.m.mostrati.size(), 0);
     }
 
+    // The preview records what is drawn and draws it again after the painting: its pages
+    // are laid out on one thread, while the same log to a PDF file takes a second one.
+    void anteprimaSuUnSoloFilo()
+    {
+        Programma p(molte(400, "L", 1));
+        QVERIFY(p.avviato);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        impostaLog(c, p.a, QString(), QString(), QStringLiteral("+{tarvoni.secodice}"));
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+
+        QPrinter anteprima(QPrinter::HighResolution);
+        reports::applyPageSetup(*comp, &anteprima);
+        QPrintPreviewWidget widget(&anteprima);
+        int documenti = 0, aiutati = -1;
+        QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, [&](QPrinter *pr) {
+            QVERIFY(reports::paintComposition(*comp, pr, &errore, nullptr, 60, &documenti, true, &aiutati));
+        });
+        widget.updatePreview();
+        QVERIFY(documenti > 4);
+        QCOMPARE(aiutati, 0);
+        QVERIFY(widget.pageCount() > 1);
+
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(p.pd.file(QStringLiteral("filo.pdf")));
+        reports::applyPageSetup(*comp, &pdf);
+        QVERIFY(reports::paintComposition(*comp, &pdf, &errore, nullptr, 60, &documenti, true, &aiutati));
+        QVERIFY(aiutati > 0);
+    }
+
     // Destination 1 without a default printer: told, not silent.
     void stampanteAssente()
     {

@@ -112,28 +112,16 @@ struct Ambiente
 // Every row of the table, all columns, in code order: what "no row lost" compares.
 inline QStringList contenuto(const QString &file)
 {
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("ambiente-contenuto-%1").arg(n++);
     QStringList righe;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT * FROM Tarvoni ORDER BY secodice, rowid"))) {
-                while (q.next()) {
-                    QStringList celle;
-                    for (int c = 0; c < q.record().count(); ++c)
-                        celle << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
-                    righe << celle.join(u'|');
-                }
+    interrogaFile(
+        file, QStringLiteral("SELECT * FROM Tarvoni ORDER BY secodice, rowid"), [&](QSqlQuery &q, bool ok) {
+            while (ok && q.next()) {
+                QStringList celle;
+                for (int c = 0; c < q.record().count(); ++c)
+                    celle << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+                righe << celle.join(u'|');
             }
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+        });
     return righe;
 }
 

@@ -93,46 +93,46 @@ public:
     QTemporaryDir dir;
 };
 
-// Reads one value of the table straight from the file, bypassing the program.
-inline QVariant leggiDalFile(const QString &dbFile, const QString &sql)
+// Runs one query straight on the file, bypassing the program, on a read-only connection
+// of its own; leggi gets the query once it has run (false when the file or the query
+// failed).
+template <typename Lettura> void interrogaFile(const QString &dbFile, const QString &sql, Lettura leggi)
 {
     static std::atomic<int> n{0};
     const QString nome = QStringLiteral("lettura-%1").arg(n++);
-    QVariant v;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
         db.setDatabaseName(dbFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-        }
+        const bool aperto = db.open();
+        QSqlQuery q(db);
+        const bool ok = aperto && q.exec(sql);
+        leggi(q, ok);
+        q.finish();
+        q = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
+}
+
+// Reads one value of the table straight from the file, bypassing the program.
+inline QVariant leggiDalFile(const QString &dbFile, const QString &sql)
+{
+    QVariant v;
+    interrogaFile(dbFile, sql, [&](QSqlQuery &q, bool ok) {
+        if (ok && q.next())
+            v = q.value(0);
+    });
     return v;
 }
 
 // The values of one column for every row of a query, as texts ("<null>" for Null).
 inline QStringList colonna(const QString &file, const QString &sql)
 {
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("lettura-colonna-%1").arg(n++);
     QStringList valori;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                while (q.next())
-                    valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+    interrogaFile(file, sql, [&](QSqlQuery &q, bool ok) {
+        while (ok && q.next())
+            valori << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+    });
     return valori;
 }
