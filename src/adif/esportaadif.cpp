@@ -4,12 +4,12 @@
 #include "app/messageservice.h"
 #include "app/scala.h"
 #include "app/sessione.h"
+#include "store/errori.h"
 #include "ui_esportaadif.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QString TITOLO = QStringLiteral("Esporta ADIF");
@@ -58,7 +58,7 @@ namespace {
 adif::Esportazione daEsportare(Sessione &sessione, QString *errore)
 {
     if (!sessione.databaseAperto()) {
-        *errore = QStringLiteral("l'archivio non è aperto");
+        *errore = store::ARCHIVIO_NON_APERTO;
         return {};
     }
     const QList<store::SezioneArchivio> sezioni = store::leggiSezioni(*sessione.dbprincipale, errore);
@@ -112,13 +112,8 @@ void EsportaAdif::cmdesporta_Click()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".adi");
     const QByteArray testo = adif::fileEsportato(e.record, quando);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
-                              .arg(QDir::toNativeSeparators(file), f.errorString()),
-                          msg::EsclamativoOk, TITOLO, this);
+    if (!scriviOAvvisa(file, testo, m_messages, TITOLO, this))
         return;
-    }
     QString esito = QStringLiteral("Esportati %1 collegamenti nel file %2.")
                         .arg(e.record.size())
                         .arg(QDir::toNativeSeparators(file));

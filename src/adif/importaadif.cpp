@@ -5,6 +5,7 @@
 #include "app/messageservice.h"
 #include "app/scala.h"
 #include "app/sessione.h"
+#include "store/errori.h"
 #include "store/localeformat.h"
 #include "ui_importaadif.h"
 
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -251,7 +251,7 @@ bool ImportaAdif::caricaSezioni()
 {
     QString errore;
     if (!m_sessione.databaseAperto())
-        errore = QStringLiteral("l'archivio non è aperto");
+        errore = store::ARCHIVIO_NON_APERTO;
     else
         m_sezioni = store::leggiSezioni(*m_sessione.dbprincipale, &errore);
     if (errore.isEmpty())
@@ -449,7 +449,6 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     const QString file = salvafile(this, proposto);
     if (file.isEmpty())
         return;
-    QSaveFile f(file);
     QString righe;
     for (const QString &call : m_abbinamento.nonAbbinati)
         righe += call + u'\n';
@@ -458,13 +457,8 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
         for (const QString &r : m_inutilizzabili)
             righe += r + u'\n';
     }
-    const QByteArray testo = righe.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
-                              .arg(QDir::toNativeSeparators(file), f.errorString()),
-                          msg::EsclamativoOk, TITOLO, this);
+    if (!scriviOAvvisa(file, righe.toUtf8(), m_messages, TITOLO, this))
         return;
-    }
     m_messages.mostra(QStringLiteral("%1 nominativi senza sezione e %2 record non validi salvati in %3.")
                           .arg(m_abbinamento.nonAbbinati.size())
                           .arg(m_inutilizzabili.size())

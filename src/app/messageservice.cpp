@@ -1,8 +1,10 @@
 #include "app/messageservice.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 
 int QtMessageService::mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent)
 {
@@ -44,4 +46,16 @@ int QtMessageService::mostra(const QString &testo, int stile, const QString &tit
 void QtMessageService::beep()
 {
     QApplication::beep();
+}
+
+bool scriviOAvvisa(const QString &file, const QByteArray &testo, MessageService &messages,
+                   const QString &titolo, QWidget *parent)
+{
+    QSaveFile f(file);
+    if (f.open(QIODevice::WriteOnly) && f.write(testo) == testo.size() && f.commit())
+        return true;
+    messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
+                        .arg(QDir::toNativeSeparators(file), f.errorString()),
+                    msg::EsclamativoOk, titolo, parent);
+    return false;
 }

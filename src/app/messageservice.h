@@ -3,6 +3,7 @@
 // the program (0, 4, 16, 36, 48, 64, 276) and its answer codes (1 OK, 6 Yes, 7 No), so that
 // tests can answer them. The system beep goes through it too.
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -32,6 +33,11 @@ public:
     virtual int mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent = nullptr) = 0;
     virtual void beep() = 0;
 };
+
+// Writes testo to file whole or not at all (on a failure the file stays as it was). On a
+// failure tells the user "Impossibile scrivere il file <file>: <why>" and returns false.
+bool scriviOAvvisa(const QString &file, const QByteArray &testo, MessageService &messages,
+                   const QString &titolo, QWidget *parent);
 
 // The real one: a QMessageBox with the icon, buttons and default button of the style.
 class QtMessageService : public MessageService

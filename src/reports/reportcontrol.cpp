@@ -267,8 +267,7 @@ std::optional<Composition> ReportControl::componi(QString *error) const
 
     // --- the table
     if (!m_sessione.databaseAperto())
-        return fallita(error,
-                       QStringLiteral("L'archivio non è aperto: non si possono leggere i dati da stampare."));
+        return fallita(error, store::STAMPA_SENZA_ARCHIVIO);
     QString why;
     const QStringList colonne = store::colonneStampa(*m_sessione.dbprincipale, &why);
     if (!why.isEmpty())

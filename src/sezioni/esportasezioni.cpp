@@ -4,12 +4,12 @@
 #include "app/sessione.h"
 #include "sezioni/elenco.h"
 #include "store/elencosezioni.h"
+#include "store/errori.h"
 #include "ui_esportasezioni.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QString TITOLO = QStringLiteral("Esporta elenco sezioni");
@@ -56,7 +56,7 @@ void EsportaSezioni::cmdesporta_Click()
     QString errore;
     QStringList colonne;
     if (!m_sessione.databaseAperto())
-        errore = QStringLiteral("l'archivio non è aperto");
+        errore = store::ARCHIVIO_NON_APERTO;
     const QList<QVariantList> righe = errore.isEmpty()
                                           ? store::leggiTabella(*m_sessione.dbprincipale, &colonne, &errore)
                                           : QList<QVariantList>();
@@ -74,13 +74,8 @@ void EsportaSezioni::cmdesporta_Click()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
     const QByteArray testo = sezioni::esportaCsv(colonne, righe);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        m_messages.mostra(QStringLiteral("Impossibile scrivere il file %1: %2")
-                              .arg(QDir::toNativeSeparators(file), f.errorString()),
-                          msg::EsclamativoOk, TITOLO, this);
+    if (!scriviOAvvisa(file, testo, m_messages, TITOLO, this))
         return;
-    }
     m_messages.mostra(QStringLiteral("Esportate %1 sezioni nel file %2.")
                           .arg(righe.size())
                           .arg(QDir::toNativeSeparators(file)),

@@ -3,6 +3,7 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "store/archivio.h"
+#include "store/errori.h"
 #include "ui_importasezioni.h"
 
 #include <QApplication>
@@ -180,7 +181,7 @@ bool ImportaSezioni::caricaRegistro()
 {
     QString errore;
     if (!m_sessione.databaseAperto())
-        errore = QStringLiteral("l'archivio non è aperto");
+        errore = store::ARCHIVIO_NON_APERTO;
     else
         m_registro = store::leggiRegistro(*m_sessione.dbprincipale, &errore);
     if (errore.isEmpty())

@@ -1,7 +1,7 @@
 #include "store/archivio.h"
 
-#include "store/copiasicura.h"
 #include "store/collegamentipriv.h"
+#include "store/copiasicura.h"
 #include "store/enginepriv.h"
 #include "store/errori.h"
 #include "store/verificafile.h"
@@ -17,30 +17,17 @@ namespace store {
 
 namespace {
 
-QString testoOVuoto(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
 int intero(const QVariant &v)
 {
     const double d = v.toDouble();
     return d > -1e9 && d < 1e9 ? int(d) : 0;
 }
 
-QSqlDatabase aperta(Database &db, QString *errore)
-{
-    QSqlDatabase c = db.isOpen() ? detail::Interno::connessione(db) : QSqlDatabase();
-    if (!c.isValid() || !c.isOpen())
-        *errore = QStringLiteral("l'archivio non è aperto");
-    return c;
-}
-
 // A forward-only reading of the open database; false, with the reason, when it fails.
 bool leggi(Database &db, QSqlQuery *q, const QString &sql, QString *errore)
 {
     errore->clear();
-    *q = QSqlQuery(aperta(db, errore));
+    *q = QSqlQuery(detail::connessioneAperta(db, errore));
     if (!errore->isEmpty())
         return false;
     q->setForwardOnly(true);
@@ -66,18 +53,18 @@ QList<SezioneArchivio> leggiSezioni(Database &archivio, QString *errore)
     while (q.next()) {
         SezioneArchivio s;
         s.rowid = q.value(0).toLongLong();
-        s.codice = testoOVuoto(q.value(1));
-        s.nome = testoOVuoto(q.value(2));
-        s.call = testoOVuoto(q.value(3));
-        s.special = testoOVuoto(q.value(4));
-        s.locatore = testoOVuoto(q.value(5));
-        s.data = testoOVuoto(q.value(6));
-        s.ora = testoOVuoto(q.value(7));
-        s.modo = testoOVuoto(q.value(8));
+        s.codice = detail::testoONullo(q.value(1));
+        s.nome = detail::testoONullo(q.value(2));
+        s.call = detail::testoONullo(q.value(3));
+        s.special = detail::testoONullo(q.value(4));
+        s.locatore = detail::testoONullo(q.value(5));
+        s.data = detail::testoONullo(q.value(6));
+        s.ora = detail::testoONullo(q.value(7));
+        s.modo = detail::testoONullo(q.value(8));
         s.frequenza = q.value(9).toDouble();
         s.rstDato = intero(q.value(10));
         s.rstRicevuto = intero(q.value(11));
-        s.stato = testoOVuoto(q.value(12));
+        s.stato = detail::testoONullo(q.value(12));
         sezioni.append(s);
     }
     if (q.lastError().isValid())
@@ -90,7 +77,7 @@ QList<SezioneArchivio> leggiSezioni(Database &archivio, QString *errore)
 Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateTime &quando)
 {
     Copia c;
-    const QSqlDatabase db = aperta(archivio, &c.errore);
+    const QSqlDatabase db = detail::connessioneAperta(archivio, &c.errore);
     if (!c.errore.isEmpty())
         return c;
     const QString base = QDir(cartella).filePath(
@@ -158,7 +145,7 @@ QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggio
                            const ScritturaCollegamenti &collegamenti)
 {
     QString errore;
-    QSqlDatabase conn = aperta(archivio, &errore);
+    QSqlDatabase conn = detail::connessioneAperta(archivio, &errore);
     if (!errore.isEmpty())
         return errore;
     if (!conn.transaction())
@@ -197,23 +184,23 @@ QList<ContattoLavorato> leggiLavorate(Database &archivio, int *senzaCall, QStrin
         return {};
     while (q.next()) {
         ContattoLavorato e;
-        e.call = testoOVuoto(q.value(0)).trimmed();
-        e.special = testoOVuoto(q.value(1)).trimmed();
-        e.codice = testoOVuoto(q.value(10));
+        e.call = detail::testoONullo(q.value(0)).trimmed();
+        e.special = detail::testoONullo(q.value(1)).trimmed();
+        e.codice = detail::testoONullo(q.value(10));
         if (e.call.isEmpty())
-            e.call = testoOVuoto(q.value(1)).trimmed();
+            e.call = detail::testoONullo(q.value(1)).trimmed();
         if (e.call.isEmpty()) {
             ++*senzaCall;
             continue;
         }
-        e.data = testoOVuoto(q.value(2));
-        e.ora = testoOVuoto(q.value(3));
-        e.modo = testoOVuoto(q.value(4));
+        e.data = detail::testoONullo(q.value(2));
+        e.ora = detail::testoONullo(q.value(3));
+        e.modo = detail::testoONullo(q.value(4));
         e.frequenza = q.value(5).toDouble();
         e.rstDato = intero(q.value(6));
         e.rstRicevuto = intero(q.value(7));
-        e.locatore = testoOVuoto(q.value(8));
-        e.stato = testoOVuoto(q.value(9)).trimmed().toUpper();
+        e.locatore = detail::testoONullo(q.value(8));
+        e.stato = detail::testoONullo(q.value(9)).trimmed().toUpper();
         lista.append(e);
     }
     if (q.lastError().isValid())

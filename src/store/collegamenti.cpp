@@ -1,8 +1,8 @@
 #include "store/collegamenti.h"
 
-#include "store/errori.h"
 #include "store/collegamentipriv.h"
 #include "store/enginepriv.h"
+#include "store/errori.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -40,16 +40,6 @@ const char *const SCHEMA[] = {
     " PRIMARY KEY (cfcollegamento, cftipo))",
 };
 
-QString testo(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-QVariant oNull(const QString &s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
 bool esisteTabella(QSqlDatabase &db, const QString &nome, QString *errore)
 {
     QSqlQuery q(db);
@@ -67,11 +57,9 @@ bool esisteTabella(QSqlDatabase &db, const QString &nome, QString *errore)
 QList<Collegamento> leggiCollegamenti(Database &archivio, QString *errore)
 {
     errore->clear();
-    QSqlDatabase db = archivio.isOpen() ? detail::Interno::connessione(archivio) : QSqlDatabase();
-    if (!db.isValid() || !db.isOpen()) {
-        *errore = QStringLiteral("l'archivio non è aperto");
+    QSqlDatabase db = detail::connessioneAperta(archivio, errore);
+    if (!errore->isEmpty())
         return {};
-    }
     if (!esisteTabella(db, QStringLiteral("Collegamenti"), errore))
         return {};
     QList<Collegamento> lista;
@@ -89,19 +77,19 @@ QList<Collegamento> leggiCollegamenti(Database &archivio, QString *errore)
         while (q.next()) {
             Collegamento c;
             c.id = q.value(0).toLongLong();
-            c.codice = testo(q.value(1));
-            c.call = testo(q.value(2));
-            c.data = testo(q.value(3));
-            c.ora = testo(q.value(4));
-            c.banda = testo(q.value(5));
+            c.codice = detail::testoONullo(q.value(1));
+            c.call = detail::testoONullo(q.value(2));
+            c.data = detail::testoONullo(q.value(3));
+            c.ora = detail::testoONullo(q.value(4));
+            c.banda = detail::testoONullo(q.value(5));
             c.frequenza = q.value(6).toDouble();
-            c.modo = testo(q.value(7));
-            c.sottomodo = testo(q.value(8));
-            c.rstDato = testo(q.value(9));
-            c.rstRicevuto = testo(q.value(10));
-            c.locatore = testo(q.value(11));
-            c.file = testo(q.value(12));
-            c.importato = testo(q.value(13));
+            c.modo = detail::testoONullo(q.value(7));
+            c.sottomodo = detail::testoONullo(q.value(8));
+            c.rstDato = detail::testoONullo(q.value(9));
+            c.rstRicevuto = detail::testoONullo(q.value(10));
+            c.locatore = detail::testoONullo(q.value(11));
+            c.file = detail::testoONullo(q.value(12));
+            c.importato = detail::testoONullo(q.value(13));
             posizione.insert(c.id, lista.size());
             lista.append(c);
         }
@@ -123,8 +111,8 @@ QList<Collegamento> leggiCollegamenti(Database &archivio, QString *errore)
         const auto it = posizione.constFind(q.value(0).toLongLong());
         if (it == posizione.constEnd())
             continue;
-        lista[it.value()].conferme.append(
-            {testo(q.value(1)), testo(q.value(2)), testo(q.value(3)), testo(q.value(4))});
+        lista[it.value()].conferme.append({detail::testoONullo(q.value(1)), detail::testoONullo(q.value(2)),
+                                           detail::testoONullo(q.value(3)), detail::testoONullo(q.value(4))});
     }
     if (q.lastError().isValid()) {
         *errore = testoErrore(q.lastError());
@@ -155,7 +143,7 @@ QString detail::scriviCollegamenti(QSqlDatabase &conn, const ScritturaCollegamen
     const auto scriviConferma = [&conferma](qint64 id, const ConfermaConservata &c) {
         conferma.bindValue(QStringLiteral(":collegamento"), id);
         conferma.bindValue(QStringLiteral(":tipo"), c.tipo);
-        conferma.bindValue(QStringLiteral(":data"), oNull(c.data));
+        conferma.bindValue(QStringLiteral(":data"), detail::nulloSeVuoto(c.data));
         conferma.bindValue(QStringLiteral(":file"), c.file);
         conferma.bindValue(QStringLiteral(":importata"), c.importata);
         return conferma.exec() ? QString() : testoErrore(conferma.lastError());
@@ -163,15 +151,15 @@ QString detail::scriviCollegamenti(QSqlDatabase &conn, const ScritturaCollegamen
     for (const Collegamento &c : scrittura.nuovi) {
         nuovo.bindValue(QStringLiteral(":codice"), c.codice);
         nuovo.bindValue(QStringLiteral(":call"), c.call);
-        nuovo.bindValue(QStringLiteral(":data"), oNull(c.data));
-        nuovo.bindValue(QStringLiteral(":ora"), oNull(c.ora));
-        nuovo.bindValue(QStringLiteral(":banda"), oNull(c.banda));
+        nuovo.bindValue(QStringLiteral(":data"), detail::nulloSeVuoto(c.data));
+        nuovo.bindValue(QStringLiteral(":ora"), detail::nulloSeVuoto(c.ora));
+        nuovo.bindValue(QStringLiteral(":banda"), detail::nulloSeVuoto(c.banda));
         nuovo.bindValue(QStringLiteral(":freq"), c.frequenza > 0 ? QVariant(c.frequenza) : QVariant());
-        nuovo.bindValue(QStringLiteral(":modo"), oNull(c.modo));
-        nuovo.bindValue(QStringLiteral(":sottomodo"), oNull(c.sottomodo));
-        nuovo.bindValue(QStringLiteral(":dato"), oNull(c.rstDato));
-        nuovo.bindValue(QStringLiteral(":ricevuto"), oNull(c.rstRicevuto));
-        nuovo.bindValue(QStringLiteral(":locatore"), oNull(c.locatore));
+        nuovo.bindValue(QStringLiteral(":modo"), detail::nulloSeVuoto(c.modo));
+        nuovo.bindValue(QStringLiteral(":sottomodo"), detail::nulloSeVuoto(c.sottomodo));
+        nuovo.bindValue(QStringLiteral(":dato"), detail::nulloSeVuoto(c.rstDato));
+        nuovo.bindValue(QStringLiteral(":ricevuto"), detail::nulloSeVuoto(c.rstRicevuto));
+        nuovo.bindValue(QStringLiteral(":locatore"), detail::nulloSeVuoto(c.locatore));
         nuovo.bindValue(QStringLiteral(":file"), c.file);
         nuovo.bindValue(QStringLiteral(":importato"), c.importato);
         if (!nuovo.exec())

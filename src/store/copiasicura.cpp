@@ -204,7 +204,7 @@ QString copiaDiSicurezza(const QSqlDatabase &db, const QString &destinazione)
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
         handle = *static_cast<sqlite3 *const *>(h.constData());
     if (!handle || !db.isOpen())
-        return QStringLiteral("l'archivio non è aperto");
+        return ARCHIVIO_NON_APERTO;
     return copiaDiSicurezza(handle, destinazione);
 }
 

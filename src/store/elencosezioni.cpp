@@ -1,7 +1,7 @@
 #include "store/elencosezioni.h"
 
-#include "store/errori.h"
 #include "store/enginepriv.h"
+#include "store/errori.h"
 #include "store/sectiontable.h"
 
 #include <QSqlError>
@@ -17,19 +17,6 @@ const char *const COLONNE[CAMPI_REGISTRO] = {
     "senomededica", "secall",      "sespecial", "sewwlocator", "seqslmanager",
 };
 
-QSqlDatabase aperta(Database &db, QString *errore)
-{
-    QSqlDatabase c = db.isOpen() ? detail::Interno::connessione(db) : QSqlDatabase();
-    if (!c.isValid() || !c.isOpen())
-        *errore = QStringLiteral("l'archivio non è aperto");
-    return c;
-}
-
-QVariant oNull(const QString &s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
 }  // namespace
 
 QString colonnaRegistro(int campo)
@@ -40,7 +27,7 @@ QString colonnaRegistro(int campo)
 QList<SezioneRegistro> leggiRegistro(Database &archivio, QString *errore)
 {
     errore->clear();
-    QSqlDatabase db = aperta(archivio, errore);
+    QSqlDatabase db = detail::connessioneAperta(archivio, errore);
     if (!errore->isEmpty())
         return {};
     QSqlQuery q(db);
@@ -58,7 +45,7 @@ QList<SezioneRegistro> leggiRegistro(Database &archivio, QString *errore)
         s.rowid = q.value(0).toLongLong();
         s.codice = q.value(1).toString();
         for (int k = 0; k < CAMPI_REGISTRO; ++k)
-            s.campi[k] = q.value(2 + k).isNull() ? QString() : q.value(2 + k).toString();
+            s.campi[k] = detail::testoONullo(q.value(2 + k));
         lista.append(s);
     }
     if (q.lastError().isValid()) {
@@ -72,7 +59,7 @@ QString scriviRegistro(Database &archivio, const QList<SezioneRegistro> &nuove,
                        const QList<ModificaRegistro> &modifiche)
 {
     QString errore;
-    QSqlDatabase conn = aperta(archivio, &errore);
+    QSqlDatabase conn = detail::connessioneAperta(archivio, &errore);
     if (!errore.isEmpty())
         return errore;
     if (!conn.transaction())
@@ -93,7 +80,7 @@ QString scriviRegistro(Database &archivio, const QList<SezioneRegistro> &nuove,
                 inserisci.bindValue(QStringLiteral(":c%1").arg(k),
                                     k == RegNome
                                         ? QVariant(s.campi[k].isNull() ? QStringLiteral("") : s.campi[k])
-                                        : oNull(s.campi[k]));
+                                        : detail::nulloSeVuoto(s.campi[k]));
             if (!inserisci.exec())
                 errore = QStringLiteral("sezione %1: %2").arg(s.codice, testoErrore(inserisci.lastError()));
         }
@@ -139,7 +126,7 @@ QString scriviRegistro(Database &archivio, const QList<SezioneRegistro> &nuove,
 QList<QVariantList> leggiTabella(Database &archivio, QStringList *colonne, QString *errore)
 {
     errore->clear();
-    QSqlDatabase db = aperta(archivio, errore);
+    QSqlDatabase db = detail::connessioneAperta(archivio, errore);
     if (!errore->isEmpty())
         return {};
     *colonne = campiTarvoni();

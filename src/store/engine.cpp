@@ -35,6 +35,24 @@ void throwSqlite(sqlite3 *db, int rc, const QString &context)
     throw EngineError(1000 + (rc & 0xff), context.isEmpty() ? text : context + QStringLiteral(": ") + text);
 }
 
+QSqlDatabase connessioneAperta(Database &db, QString *errore)
+{
+    QSqlDatabase c = db.isOpen() ? Interno::connessione(db) : QSqlDatabase();
+    if (!c.isValid() || !c.isOpen())
+        *errore = ARCHIVIO_NON_APERTO;
+    return c;
+}
+
+QString testoONullo(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariant nulloSeVuoto(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
 QString quoteIdentifier(const QString &name)
 {
     QString quoted = name;

@@ -58,6 +58,13 @@ struct Interno
     static QSqlDatabase connessione(const Database &db) { return db.connection(); }
 };
 
+// The open connection of db; an invalid one, with ARCHIVIO_NON_APERTO in *errore, when
+// the archive is not open.
+QSqlDatabase connessioneAperta(Database &db, QString *errore);
+// A field as text, a null one as the empty text; and back: the empty text stored as null.
+QString testoONullo(const QVariant &v);
+QVariant nulloSeVuoto(const QString &s);
+
 }  // namespace detail
 
 struct Database::Private

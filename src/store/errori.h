@@ -29,6 +29,9 @@ QString testoErrore(const QSqlError &errore);
 QString testoErroreSistema(int numero);
 QString testoErroreSistema(const std::error_code &ec);
 
+// The reason given when a reading or a writing finds no open archive.
+inline const QString ARCHIVIO_NON_APERTO = QStringLiteral("l'archivio non è aperto");
+
 // What start-up tells once when the archive cannot be written.
 inline const QString MESSAGGIO_SOLA_LETTURA =
     QStringLiteral("L'archivio è in sola lettura: le modifiche non potranno essere salvate");

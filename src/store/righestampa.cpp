@@ -23,7 +23,7 @@ QString virgolettato(const QString &column)
 QStringList colonneStampa(Database &db, QString *errore)
 {
     if (!db.isOpen()) {
-        *errore = QStringLiteral("L'archivio non è aperto: non si possono leggere i dati da stampare.");
+        *errore = STAMPA_SENZA_ARCHIVIO;
         return {};
     }
     QStringList colonne;

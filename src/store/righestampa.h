@@ -18,6 +18,10 @@ namespace store {
 
 class Database;
 
+// Why a printout cannot read its data when no archive is open.
+inline const QString STAMPA_SENZA_ARCHIVIO =
+    QStringLiteral("L'archivio non è aperto: non si possono leggere i dati da stampare.");
+
 struct RigheStampa
 {
     QStringList colonne;  // in table order
