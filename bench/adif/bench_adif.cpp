@@ -9,9 +9,9 @@
 //
 //   bench_adif [runs]      (default 5; medians are printed)
 
-#include "adif/abbinamento.h"
-#include "adif/adif.h"
-#include "adif/contatti.h"
+#include "registro/abbinamento.h"
+#include "registro/adif.h"
+#include "registro/contatti.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,8 +11,8 @@
 // show where the time goes.
 
 #include "maintenance/compattazione.h"
-#include "store/archivioesclusivo.h"
-#include "store/engine.h"
+#include "store/engine/engine.h"
+#include "store/sicurezza/archivioesclusivo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -188,11 +188,11 @@ void movimenti(VistaMappa *v, int fotogrammi, std::vector<double> *zoom, std::ve
 mappa::Scena sintetica(int n)
 {
     QRandomGenerator rng(77);
-    QList<mappa::SezioneMappa> sezioni;
+    QList<store::Sezione> sezioni;
     const QString stati[] = {QStringLiteral("N"), QStringLiteral("L"), QStringLiteral("C"),
                              QStringLiteral("A")};
     for (int i = 0; i < n; ++i) {
-        mappa::SezioneMappa s;
+        store::Sezione s;
         s.codice = QString::number(100000 + i);
         s.nome = QStringLiteral("Punto %1").arg(i);
         s.stato = stati[rng.bounded(4)];

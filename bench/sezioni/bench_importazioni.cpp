@@ -12,16 +12,16 @@
 //
 //   bench_importazioni [runs]      (default 5; medians are printed)
 
-#include "adif/abbinamento.h"
-#include "adif/adif.h"
-#include "adif/conservazione.h"
-#include "adif/contatti.h"
-#include "sezioni/csv.h"
-#include "sezioni/elenco.h"
-#include "store/archivio.h"
-#include "store/collegamenti.h"
-#include "store/elencosezioni.h"
-#include "store/engine.h"
+#include "registro/abbinamento.h"
+#include "registro/adif.h"
+#include "registro/conservazione.h"
+#include "registro/contatti.h"
+#include "registro/csv.h"
+#include "registro/elenco.h"
+#include "store/engine/engine.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/elenco.h"
+#include "store/tabelle/sezioni.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

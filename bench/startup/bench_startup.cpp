@@ -13,7 +13,7 @@
 #include "shell/programma.h"
 
 #include "app/sessione.h"
-#include "store/engine.h"
+#include "store/engine/engine.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 //
 //   bench_store [runs]      (default 7; medians are printed)
 
-#include "store/engine.h"
-#include "store/sectiontable.h"
+#include "store/engine/engine.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 // real date or none, a time of day as hh.mm or none, a finite frequency, a short locator
 // and a known status; and, exported as the program exports it, reads back as itself.
 
-#include "adif/adif.h"
-#include "adif/contatti.h"
 #include "fuzzsupport.h"
+#include "registro/adif.h"
+#include "registro/contatti.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 // always reads back.
 
 #include "fuzzsupport.h"
-#include "store/criterion.h"
-#include "store/engine.h"
+#include "store/engine/criterion.h"
+#include "store/engine/engine.h"
 
 #include <QCoreApplication>
 #include <QFile>

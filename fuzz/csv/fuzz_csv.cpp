@@ -5,22 +5,22 @@
 // its field and a locator that converts, and nothing but refused rows carries a reason.
 
 #include "fuzzsupport.h"
-#include "sezioni/csv.h"
-#include "sezioni/elenco.h"
+#include "registro/csv.h"
+#include "registro/elenco.h"
 
 namespace {
 
-const QList<store::SezioneRegistro> &registro()
+const QList<store::Sezione> &registro()
 {
-    static const QList<store::SezioneRegistro> r = [] {
-        QList<store::SezioneRegistro> l;
+    static const QList<store::Sezione> r = [] {
+        QList<store::Sezione> l;
         const char *codici[] = {"0101", "0102", "0102", "A1"};
         for (const char *c : codici) {
-            store::SezioneRegistro s;
+            store::Sezione s;
             s.rowid = l.size() + 1;
             s.codice = QString::fromLatin1(c);
-            s.campi[store::RegNome] = QStringLiteral("Sezione ") + s.codice;
-            s.campi[store::RegCall] = QStringLiteral("IQ1XTO");
+            s.campo(store::RegNome) = QStringLiteral("Sezione ") + s.codice;
+            s.campo(store::RegCall) = QStringLiteral("IQ1XTO");
             l << s;
         }
         return l;

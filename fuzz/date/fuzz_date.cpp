@@ -2,7 +2,7 @@
 // from the way the program shows it is the same date.
 
 #include "fuzzsupport.h"
-#include "store/localeformat.h"
+#include "store/engine/localeformat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,7 +3,7 @@
 // crash, a read outside the file or a walk without end. The same bytes give the same digest.
 
 #include "fuzzsupport.h"
-#include "store/impronta.h"
+#include "store/sicurezza/impronta.h"
 
 #include <sqlite3.h>
 
@@ -54,9 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const sqlite3_io_methods io = metodi();
     FileInMemoria file{{&io}, data, size};
     // Roots as a small real file has them: the table and two indexes after the schema.
-    const QHash<QString, unsigned> radici{{QStringLiteral("table t"), 2u},
-                                          {QStringLiteral("index a"), 3u},
-                                          {QStringLiteral("index b"), 4u}};
+    const QHash<QString, unsigned> radici{
+        {QStringLiteral("table t"), 2u}, {QStringLiteral("index a"), 3u}, {QStringLiteral("index b"), 4u}};
     const store::Impronta a = store::improntaAlberi(&file.base, radici, true);
     const store::Impronta b = store::improntaAlberi(&file.base, radici, true);
     if (a.leggibile != b.leggibile || a.pagineContate != b.pagineContate || a.alberi != b.alberi)

@@ -2,7 +2,7 @@
 // text gives a finite number, and a number shown by the program reads back as itself.
 
 #include "fuzzsupport.h"
-#include "store/localeformat.h"
+#include "store/engine/localeformat.h"
 
 #include <cmath>
 

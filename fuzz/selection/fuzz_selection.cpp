@@ -6,7 +6,7 @@
 // shipped schema. A sort entry names a column of the table; a formula entry reads back.
 
 #include "fuzzsupport.h"
-#include "store/formula.h"
+#include "store/engine/formula.h"
 
 #include <QFile>
 

@@ -5,9 +5,9 @@
 // text template: text without tags renders as itself.
 
 #include "fuzzsupport.h"
-#include "store/formula.h"
 #include "reports/reporttemplate.h"
 #include "reports/texttemplate.h"
+#include "store/engine/formula.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "adif/collegamenti.h"
 
-#include "adif/conservazione.h"
 #include "app/messageservice.h"
 #include "app/sessione.h"
-#include "store/localeformat.h"
+#include "registro/conservazione.h"
+#include "store/engine/localeformat.h"
 #include "ui_collegamenti.h"
 
 #include <QHash>
@@ -88,7 +88,7 @@ void Collegamenti::aggiorna()
     if (!m_sessione.databaseAperto())
         return;
     QString errore;
-    const QList<store::SezioneArchivio> sezioni = store::leggiSezioni(*m_sessione.dbprincipale, &errore);
+    const QList<store::Sezione> sezioni = store::leggiSezioni(*m_sessione.dbprincipale, &errore);
     const QList<store::Collegamento> kept = errore.isEmpty()
                                                 ? store::leggiCollegamenti(*m_sessione.dbprincipale, &errore)
                                                 : QList<store::Collegamento>();
@@ -98,15 +98,15 @@ void Collegamenti::aggiorna()
             msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    QHash<QString, const store::SezioneArchivio *> perCodice;
-    for (const store::SezioneArchivio &s : sezioni)
+    QHash<QString, const store::Sezione *> perCodice;
+    for (const store::Sezione &s : sezioni)
         perCodice.insert(s.codice.trimmed().toCaseFolded(), &s);
     QHash<QString, QList<int>> perSezione;
     for (int i = 0; i < kept.size(); ++i)
         perSezione[kept[i].codice.trimmed().toCaseFolded()].append(i);
     QSet<int> mostrati;
     for (auto it = perSezione.cbegin(); it != perSezione.cend(); ++it) {
-        const store::SezioneArchivio *s = perCodice.value(it.key());
+        const store::Sezione *s = perCodice.value(it.key());
         if (!s)
             continue;
         QList<store::Collegamento> suoi;
@@ -120,7 +120,7 @@ void Collegamenti::aggiorna()
     m_filtro->setDynamicSortFilter(false);
     for (int i = 0; i < kept.size(); ++i) {
         const store::Collegamento &k = kept[i];
-        const store::SezioneArchivio *s = perCodice.value(k.codice.trimmed().toCaseFolded());
+        const store::Sezione *s = perCodice.value(k.codice.trimmed().toCaseFolded());
         const bool scheda = mostrati.contains(i);
         const auto cella = [scheda](const QString &testo, const QVariant &ordine = QVariant()) {
             auto *item = new QStandardItem(testo);

@@ -1,10 +1,10 @@
 #include "adif/esportaadif.h"
 
-#include "adif/conservazione.h"
 #include "app/messageservice.h"
-#include "app/scala.h"
 #include "app/sessione.h"
-#include "store/errori.h"
+#include "finestre/scala.h"
+#include "registro/conservazione.h"
+#include "store/sicurezza/errori.h"
 #include "ui_esportaadif.h"
 
 #include <QDir>
@@ -61,7 +61,7 @@ adif::Esportazione daEsportare(Sessione &sessione, QString *errore)
         *errore = store::ARCHIVIO_NON_APERTO;
         return {};
     }
-    const QList<store::SezioneArchivio> sezioni = store::leggiSezioni(*sessione.dbprincipale, errore);
+    const QList<store::Sezione> sezioni = store::leggiSezioni(*sessione.dbprincipale, errore);
     if (!errore->isEmpty())
         return {};
     const QList<store::Collegamento> conservati = store::leggiCollegamenti(*sessione.dbprincipale, errore);

@@ -1,12 +1,13 @@
 #include "adif/importaadif.h"
 
-#include "adif/abbinamento.h"
-#include "adif/conservazione.h"
 #include "app/messageservice.h"
-#include "app/scala.h"
 #include "app/sessione.h"
-#include "store/errori.h"
-#include "store/localeformat.h"
+#include "finestre/attesa.h"
+#include "finestre/scala.h"
+#include "registro/conservazione.h"
+#include "store/engine/localeformat.h"
+#include "store/sicurezza/errori.h"
+#include "store/tabelle/sezioni.h"
 #include "ui_importaadif.h"
 
 #include <QApplication>
@@ -52,29 +53,7 @@ QString banda(double mhz)
     return b.isEmpty() ? store::formatUserNumber(mhz) + QStringLiteral(" MHz") : b;
 }
 
-// A record named for the user: where it is in the file, whose it is, what is wrong.
-QString guasto(const adif::Guasto &g)
-{
-    return QStringLiteral("riga %1 (%2): %3")
-        .arg(g.riga)
-        .arg(g.call.isEmpty() ? QStringLiteral("senza nominativo") : g.call.toUpper(), g.motivo);
-}
-
-// The first few of a list, and how many more.
-QString primi(const QStringList &lista, int quanti = 3)
-{
-    QString t = lista.mid(0, quanti).join(QStringLiteral("; "));
-    if (lista.size() > quanti)
-        t += QStringLiteral("; e altri %1").arg(lista.size() - quanti);
-    return t;
-}
-
-// A wait cursor for as long as the object lives.
-struct Attesa
-{
-    Attesa() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Attesa() { QApplication::restoreOverrideCursor(); }
-};
+using registro::primi;
 
 }  // namespace
 
@@ -135,12 +114,8 @@ adif::Opzioni ImportaAdif::opzioni() const
 void ImportaAdif::azzera()
 {
     m_file.clear();
-    m_contatti.clear();
-    m_nonValidi = 0;
-    m_inutilizzabili.clear();
-    m_danneggiati.clear();
-    m_abbinamento = {};
-    m_scrittura = {};
+    m_letti = {};
+    m_proposta = {};
     ui->lblfile->setText(QStringLiteral("Nessun file letto."));
     mostraProposta();
 }
@@ -156,16 +131,7 @@ void ImportaAdif::cmdscegli_Click()
 
 void ImportaAdif::proponi()
 {
-    m_abbinamento = adif::abbina(m_sezioni, m_contatti, opzioni());
-    const QString nome = QFileInfo(m_file).fileName();
-    const QDateTime quando = adesso();
-    QList<store::Collegamento> arrivati;
-    for (int c = 0; c < m_contatti.size(); ++c) {
-        const int s = m_abbinamento.sezioneDi.value(c, -1);
-        if (s >= 0)
-            arrivati.append(adif::collegamento(m_contatti[c], m_sezioni[s].codice.trimmed(), nome, quando));
-    }
-    m_scrittura = adif::daConservare(m_conservati, arrivati);
+    m_proposta = registro::proponi(m_archivio, m_letti.contatti, opzioni(), m_file, adesso());
 }
 
 bool ImportaAdif::leggiFile(const QString &file)
@@ -204,29 +170,8 @@ bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const 
         azzera();
         return false;
     }
-    const adif::Origine origine = adif::origine(lettura);
-    m_contatti.clear();
-    m_contatti.reserve(lettura.record.size());
-    m_inutilizzabili.clear();
-    m_danneggiati.clear();
-    for (const adif::Guasto &g : lettura.scartati)
-        m_inutilizzabili << guasto(g);
-    for (const adif::Guasto &g : lettura.danneggiati)
-        m_danneggiati << guasto(g);
-    for (int i = 0; i < lettura.record.size(); ++i) {
-        QString errore;
-        if (auto c = adif::contatto(lettura.record[i], origine, &errore)) {
-            c->indice = i;
-            m_contatti.append(std::move(*c));
-        } else {
-            adif::Guasto g;
-            g.riga = lettura.righe.value(i);
-            g.call = lettura.record[i].valore(u"CALL");
-            g.motivo = errore;
-            m_inutilizzabili << guasto(g);
-        }
-    }
-    m_nonValidi = int(m_inutilizzabili.size());
+    m_letti = registro::contattiLetti(lettura);
+    const adif::Origine origine = m_letti.origine;
     m_file = percorso.isEmpty() ? nome : percorso;
     ui->lblfile->setText(QDir::toNativeSeparators(m_file) +
                          (origine == adif::Origine::Lotw   ? QStringLiteral(" (rapporto LoTW)")
@@ -240,7 +185,7 @@ bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const 
     if (origine == adif::Origine::Lotw && lettura.record.isEmpty()) {
         m_messages.mostra(QStringLiteral("%1: nessuna nuova conferma nel rapporto LoTW.").arg(nome),
                           msg::EsclamativoOk, TITOLO, this);
-    } else if (m_contatti.isEmpty()) {
+    } else if (m_letti.contatti.isEmpty()) {
         m_messages.mostra(QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
                           msg::EsclamativoOk, TITOLO, this);
     }
@@ -253,18 +198,15 @@ bool ImportaAdif::caricaSezioni()
     if (!m_sessione.databaseAperto())
         errore = store::ARCHIVIO_NON_APERTO;
     else
-        m_sezioni = store::leggiSezioni(*m_sessione.dbprincipale, &errore);
-    if (errore.isEmpty())
-        m_conservati = store::leggiCollegamenti(*m_sessione.dbprincipale, &errore);
+        m_archivio = registro::leggiArchivio(*m_sessione.dbprincipale, &errore);
     if (errore.isEmpty())
         return true;
-    m_sezioni.clear();
-    m_conservati.clear();
-    m_abbinamento = {};
-    m_scrittura = {};
+    m_archivio = {};
+    m_proposta = {};
     mostraProposta();
-    m_messages.mostra(QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(errore),
-                      msg::EsclamativoOk, TITOLO, this);
+    m_messages.mostra(
+        QStringLiteral("Impossibile leggere le sezioni dall'archivio (%1).").arg(store::spiegaErrore(errore)),
+        msg::EsclamativoOk, TITOLO, this);
     return false;
 }
 
@@ -280,11 +222,11 @@ void ImportaAdif::mostraProposta()
 {
     QTableWidget *g = ui->dbgproposta;
     g->setRowCount(0);
-    g->setRowCount(int(m_abbinamento.proposte.size()));
+    g->setRowCount(int(m_proposta.abbinamento.proposte.size()));
     const QColor lasciata = palette().color(QPalette::Disabled, QPalette::Text);
-    for (int r = 0; r < m_abbinamento.proposte.size(); ++r) {
-        const adif::Proposta &p = m_abbinamento.proposte[r];
-        const adif::Sezione &s = m_sezioni.at(p.sezione);
+    for (int r = 0; r < m_proposta.abbinamento.proposte.size(); ++r) {
+        const adif::Proposta &p = m_proposta.abbinamento.proposte[r];
+        const adif::Sezione &s = m_archivio.sezioni.at(p.sezione);
         const adif::Contatto &c = p.contatto;
         const QStringList celle = {
             s.codice,
@@ -311,126 +253,77 @@ void ImportaAdif::mostraProposta()
     }
     g->resizeColumnsToContents();
 
-    const adif::Abbinamento &a = m_abbinamento;
+    const adif::Abbinamento &a = m_proposta.abbinamento;
     QString riepilogo;
     if (!m_file.isEmpty()) {
         riepilogo =
             QStringLiteral("%1 contatti letti, %2 abbinati a %3 sezioni; %4 nominativi senza sezione.")
-                .arg(m_contatti.size())
+                .arg(m_letti.contatti.size())
                 .arg(a.abbinati)
                 .arg(a.proposte.size())
                 .arg(a.nonAbbinati.size());
-        if (!m_danneggiati.isEmpty())
+        if (!m_letti.danneggiati.isEmpty())
             riepilogo += QStringLiteral(" %1 record con un campo danneggiato, letti senza quel campo: %2.")
-                             .arg(m_danneggiati.size())
-                             .arg(primi(m_danneggiati));
-        if (m_nonValidi > 0)
+                             .arg(m_letti.danneggiati.size())
+                             .arg(primi(m_letti.danneggiati));
+        if (!m_letti.inutilizzabili.isEmpty())
             riepilogo += QStringLiteral(" %1 record non validi saltati: %2.")
-                             .arg(m_nonValidi)
-                             .arg(primi(m_inutilizzabili));
+                             .arg(m_letti.inutilizzabili.size())
+                             .arg(primi(m_letti.inutilizzabili));
         riepilogo += a.daScrivere() > 0
                          ? QStringLiteral(" Con «Importa» saranno aggiornate %1 sezioni.").arg(a.daScrivere())
                          : QStringLiteral(" Nessuna sezione da aggiornare.");
-        if (!m_scrittura.vuota())
+        if (!m_proposta.scrittura.vuota())
             riepilogo += QStringLiteral(" Collegamenti da conservare: %1 nuovi, %2 nuove conferme.")
-                             .arg(m_scrittura.nuovi.size())
-                             .arg(adif::confermeNuove(m_scrittura));
+                             .arg(m_proposta.scrittura.nuovi.size())
+                             .arg(adif::confermeNuove(m_proposta.scrittura));
     }
     ui->lblriepilogo->setText(riepilogo);
-    ui->cmdimporta->setEnabled(a.daScrivere() > 0 || !m_scrittura.vuota());
-    ui->cmdsalvanonabbinati->setEnabled(!a.nonAbbinati.isEmpty() || !m_inutilizzabili.isEmpty());
+    ui->cmdimporta->setEnabled(m_proposta.scrive());
+    ui->cmdsalvanonabbinati->setEnabled(!a.nonAbbinati.isEmpty() || !m_letti.inutilizzabili.isEmpty());
 }
 
 void ImportaAdif::cmdimporta_Click()
 {
-    if (m_abbinamento.daScrivere() == 0 && m_scrittura.vuota()) {
+    if (!m_proposta.scrive()) {
         m_messages.mostra(QStringLiteral("Nessuna sezione da aggiornare."), msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    // The records may have changed in another window since the file was read: what is
-    // written must be what the grid shows.
-    const QList<adif::Proposta> mostrate = m_abbinamento.proposte;
-    const int nuoviMostrati = int(m_scrittura.nuovi.size()),
-              confermeMostrate = adif::confermeNuove(m_scrittura);
-    if (!caricaSezioni())
+    const registro::PropostaContatti mostrata = m_proposta;
+    registro::ServizioImportazione servizio(*m_sessione.dbprincipale, m_sessione.dirprogramma);
+    servizio.occupato = attesa;
+    const auto esito = servizio.scrivi(
+        [&] {
+            if (!caricaSezioni())
+                return registro::ServizioImportazione::Ricontrollo::Fallito;
+            proponi();
+            return m_proposta.stessa(mostrata) ? registro::ServizioImportazione::Ricontrollo::Uguale
+                                               : registro::ServizioImportazione::Ricontrollo::Cambiata;
+        },
+        [&] { return registro::scriviProposta(*m_sessione.dbprincipale, m_archivio, m_proposta); }, adesso());
+    switch (esito.tipo) {
+    case registro::ServizioImportazione::Esito::Fallito:
         return;
-    proponi();
-    if (m_abbinamento.proposte != mostrate || m_scrittura.nuovi.size() != nuoviMostrati ||
-        adif::confermeNuove(m_scrittura) != confermeMostrate) {
+    case registro::ServizioImportazione::Esito::Cambiata:
         mostraProposta();
         m_messages.mostra(
             QStringLiteral("Le sezioni sono cambiate dopo la lettura del file: la proposta è "
                            "stata aggiornata. Controllarla e confermare di nuovo con «Importa»."),
             msg::EsclamativoOk, TITOLO, this);
         return;
-    }
-
-    store::Copia copia;
-    QString errore;
-    {
-        Attesa attesa;
-        copia = store::copiaDiSicurezza(*m_sessione.dbprincipale, m_sessione.dirprogramma, adesso());
-        if (copia.errore.isEmpty())
-            errore = store::scriviImportazione(*m_sessione.dbprincipale,
-                                               adif::aggiornamenti(m_sezioni, m_abbinamento), m_scrittura);
-    }
-    if (!copia.errore.isEmpty()) {
-        m_messages.mostra(
-            QStringLiteral("Impossibile fare la copia di sicurezza dell'archivio in %1 (%2).\n\n"
-                           "Nessun collegamento è stato importato.")
-                .arg(QDir::toNativeSeparators(copia.file), copia.errore),
-            msg::EsclamativoOk, TITOLO, this);
-        return;
-    }
-    if (!errore.isEmpty()) {
-        m_messages.mostra(QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato "
-                                         "modificato: nessun collegamento è stato importato.")
-                              .arg(errore),
+    case registro::ServizioImportazione::Esito::CopiaNonRiuscita:
+    case registro::ServizioImportazione::Esito::ScritturaNonRiuscita:
+        m_messages.mostra(esito.messaggio(QStringLiteral("Nessun collegamento è stato importato")),
                           msg::EsclamativoOk, TITOLO, this);
         return;
+    case registro::ServizioImportazione::Esito::Scritta:
+        break;
     }
     emit importazioneScritta();
 
-    const adif::Abbinamento fatto = m_abbinamento;
-    const store::ScritturaCollegamenti conservati = m_scrittura;
-    const auto quante = [&fatto](adif::Azione azione) {
-        return std::count_if(fatto.proposte.begin(), fatto.proposte.end(),
-                             [azione](const adif::Proposta &p) { return p.azione == azione; });
-    };
-    QString testo = QStringLiteral("Importazione completata.\n\n"
-                                   "Contatti letti: %1\n"
-                                   "Abbinati a una sezione: %2\n"
-                                   "Sezioni aggiornate: %3\n"
-                                   "    nuovi collegamenti: %4\n"
-                                   "    collegamenti sostituiti: %5\n"
-                                   "    conferme: %6\n"
-                                   "Nominativi senza sezione: %7\n"
-                                   "Collegamenti conservati: %8 nuovi, %9 nuove conferme\n")
-                        .arg(m_contatti.size())
-                        .arg(fatto.abbinati)
-                        .arg(fatto.daScrivere())
-                        .arg(quante(adif::Azione::Nuovo))
-                        .arg(quante(adif::Azione::Sostituzione))
-                        .arg(fatto.conferme())
-                        .arg(fatto.nonAbbinati.size())
-                        .arg(conservati.nuovi.size())
-                        .arg(adif::confermeNuove(conservati));
-    if (!m_danneggiati.isEmpty())
-        testo += QStringLiteral("Record importati senza un campo danneggiato: %1\n    %2\n")
-                     .arg(m_danneggiati.size())
-                     .arg(primi(m_danneggiati, 10).replace(QStringLiteral("; "), QStringLiteral("\n    ")));
-    if (m_nonValidi > 0)
-        testo +=
-            QStringLiteral("Record non validi saltati: %1\n    %2\n")
-                .arg(m_nonValidi)
-                .arg(primi(m_inutilizzabili, 10).replace(QStringLiteral("; "), QStringLiteral("\n    ")));
-    if (!fatto.nonAbbinati.isEmpty() || m_nonValidi > 0)
-        testo +=
-            QStringLiteral("\nL'elenco dei nominativi senza sezione e dei record non validi si può salvare "
-                           "con «Salva non abbinati».\n");
-    testo += QStringLiteral("\nCopia di sicurezza dell'archivio com'era prima: %1")
-                 .arg(QDir::toNativeSeparators(copia.file));
-
+    const QString testo = registro::riepilogoContatti(m_proposta, int(m_letti.contatti.size()),
+                                                      m_letti.danneggiati, m_letti.inutilizzabili) +
+                          esito.rigaCopia();
     // What the grid shows now: the records as written.
     if (caricaSezioni()) {
         proponi();
@@ -441,7 +334,7 @@ void ImportaAdif::cmdimporta_Click()
 
 void ImportaAdif::cmdsalvanonabbinati_Click()
 {
-    if (m_abbinamento.nonAbbinati.isEmpty() && m_inutilizzabili.isEmpty())
+    if (m_proposta.abbinamento.nonAbbinati.isEmpty() && m_letti.inutilizzabili.isEmpty())
         return;
     const QFileInfo letto(m_file);
     const QString proposto =
@@ -450,18 +343,18 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     if (file.isEmpty())
         return;
     QString righe;
-    for (const QString &call : m_abbinamento.nonAbbinati)
+    for (const QString &call : m_proposta.abbinamento.nonAbbinati)
         righe += call + u'\n';
-    if (!m_inutilizzabili.isEmpty()) {
+    if (!m_letti.inutilizzabili.isEmpty()) {
         righe += QStringLiteral("\nRecord non validi, non importati:\n");
-        for (const QString &r : m_inutilizzabili)
+        for (const QString &r : m_letti.inutilizzabili)
             righe += r + u'\n';
     }
     if (!scriviOAvvisa(file, righe.toUtf8(), m_messages, TITOLO, this))
         return;
     m_messages.mostra(QStringLiteral("%1 nominativi senza sezione e %2 record non validi salvati in %3.")
-                          .arg(m_abbinamento.nonAbbinati.size())
-                          .arg(m_inutilizzabili.size())
+                          .arg(m_proposta.abbinamento.nonAbbinati.size())
+                          .arg(m_letti.inutilizzabili.size())
                           .arg(QDir::toNativeSeparators(file)),
                       msg::InformazioneOk, TITOLO, this);
 }

@@ -3,8 +3,7 @@
 // section records and shows what the import would do; one command writes it all (after a
 // backup copy of the database), or nothing.
 
-#include "adif/abbinamento.h"
-#include "store/collegamenti.h"
+#include "registro/importazione.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -60,12 +59,7 @@ private:
     MessageService &m_messages;
     Ui::ImportaAdif *ui;
     QString m_file;
-    QList<adif::Contatto> m_contatti;
-    int m_nonValidi = 0;
-    QStringList m_inutilizzabili;  // records not imported: line, call, reason
-    QStringList m_danneggiati;     // records imported without a damaged field
-    QList<adif::Sezione> m_sezioni;
-    QList<store::Collegamento> m_conservati;
-    adif::Abbinamento m_abbinamento;
-    store::ScritturaCollegamenti m_scrittura;  // what the import adds to the kept contacts
+    registro::ContattiLetti m_letti;
+    registro::Archivio m_archivio;
+    registro::PropostaContatti m_proposta;
 };

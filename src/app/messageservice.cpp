@@ -48,6 +48,18 @@ void QtMessageService::beep()
     QApplication::beep();
 }
 
+void MessageService::messaggio(QWidget *parent)
+{
+    const int stile = stilemessaggio.trimmed().toInt();
+    rispostamessaggio = static_cast<qint16>(mostra(testomessaggio, stile, titolomessaggio, parent));
+}
+
+void MessageService::chiedi(const QString &testo)
+{
+    testomessaggio = testo;
+    rispostamessaggio = static_cast<qint16>(mostra(testomessaggio, stilemessaggio.toInt(), titolomessaggio));
+}
+
 bool scriviOAvvisa(const QString &file, const QByteArray &testo, MessageService &messages,
                    const QString &titolo, QWidget *parent)
 {

@@ -32,6 +32,18 @@ public:
     // application title.
     virtual int mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent = nullptr) = 0;
     virtual void beep() = 0;
+
+    // The shared message routine: messaggio shows testomessaggio with the style held as
+    // text in stilemessaggio and the title titolomessaggio, and keeps the answer in
+    // rispostamessaggio. The values are shared by every window, as the routine's are.
+    QString testomessaggio;
+    QString stilemessaggio;
+    QString titolomessaggio;
+    qint16 rispostamessaggio = 0;
+    void messaggio(QWidget *parent = nullptr);
+    // Shows a text with the style and title held now, keeping the answer (start-up's
+    // questions about missing keys).
+    void chiedi(const QString &testo);
 };
 
 // Writes testo to file whole or not at all (on a failure the file stays as it was). On a

@@ -3,7 +3,7 @@
 // (workspace, open database, the shared cursor and its query text), the own station's
 // coordinates for the distances, and the open windows that hold a cursor.
 
-#include "store/engine.h"
+#include "store/engine/engine.h"
 
 #include <QPointer>
 #include <QString>

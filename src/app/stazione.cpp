@@ -1,13 +1,13 @@
 #include "app/stazione.h"
 
-#include "app/messaggi.h"
+#include "app/messageservice.h"
 #include "app/profilo.h"
 
 namespace {
 const QString SEZIONE = QStringLiteral("INI_utente");
 }
 
-void Stazione::leggi(Messaggi &messaggi)
+void Stazione::leggi(MessageService &messages)
 {
     struct Chiave
     {
@@ -40,7 +40,7 @@ void Stazione::leggi(Messaggi &messaggi)
             this->*k.valore = k.maiuscolo ? valore.toUpper() : valore;
         } else {
             // A No answer goes on like Yes: the key gets its fallback and start-up continues.
-            messaggi.chiedi(QString::fromUtf8(k.richiesta));
+            messages.chiedi(QString::fromUtf8(k.richiesta));
             this->*k.valore = k.ripiego;
         }
     }

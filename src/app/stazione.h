@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class Messaggi;
+class MessageService;
 
 // Fallbacks for keys present with an empty value in Tarvoni.ini.
 inline const QString LOCATORE_PREDEFINITO = QStringLiteral("JN61FV");  // Roma
@@ -20,7 +20,7 @@ public:
     // Reads the eight values from fileini. A key without a value asks through the
     // message routine (with the style and title it holds) and takes its fallback, whatever
     // the answer. The call and the locator are upper-cased.
-    void leggi(Messaggi &messaggi);
+    void leggi(MessageService &messages);
 
     // The values as the station editor gives them, in its order; each is kept and written
     // to fileini. Returns false when the file could not be written (the values are kept

@@ -1,5 +1,7 @@
 #include "conferme/risposte.h"
 
+#include "registro/adif.h"
+
 #include <QRegularExpression>
 
 namespace conferme {
@@ -11,46 +13,18 @@ bool contiene(const QByteArray &dati, const char *testo)
     return dati.toLower().contains(QByteArray(testo).toLower());
 }
 
-// The value of an ADIF field <NAME:length[:type]>value, or empty text.
-QString campoAdif(const QByteArray &dati, const QString &nome)
-{
-    const QRegularExpression re(QStringLiteral("<%1:(\\d{1,6})(?::[^>]*)?>").arg(nome),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QString testo = QString::fromUtf8(dati);
-    const QRegularExpressionMatch m = re.match(testo);
-    if (!m.hasMatch())
-        return {};
-    return testo.mid(m.capturedEnd(), m.captured(1).toInt());
-}
-
 }  // namespace
-
-bool eAdif(const QByteArray &dati)
-{
-    return contiene(dati, "<eoh>");
-}
-
-int contaRecord(const QByteArray &dati)
-{
-    const QByteArray minuscolo = dati.toLower();
-    const qsizetype inizio = minuscolo.indexOf("<eoh>");
-    if (inizio < 0)
-        return 0;
-    int n = 0;
-    for (qsizetype i = minuscolo.indexOf("<eor>", inizio); i >= 0; i = minuscolo.indexOf("<eor>", i + 5))
-        ++n;
-    return n;
-}
 
 RispostaLotw classificaLotw(const QByteArray &risposta)
 {
     RispostaLotw r;
-    if (eAdif(risposta)) {
-        r.tipo = contiene(risposta, "<app_lotw_eof>") ? RispostaLotw::Rapporto : RispostaLotw::Incompleta;
-        r.conferme = contaRecord(risposta);
-        QDateTime ultima =
-            QDateTime::fromString(campoAdif(risposta, QStringLiteral("APP_LoTW_LASTQSL")).trimmed(),
-                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const adif::Lettura lettura = adif::leggi(risposta);
+    if (lettura.adif) {
+        // Only the end marker tells a whole report from one cut short.
+        r.tipo = lettura.fineLotw ? RispostaLotw::Rapporto : RispostaLotw::Incompleta;
+        r.conferme = int(lettura.record.size());
+        QDateTime ultima = QDateTime::fromString(lettura.intestazione.valore(u"APP_LOTW_LASTQSL").trimmed(),
+                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (ultima.isValid()) {
             ultima.setTimeSpec(Qt::UTC);
             r.ultimaQsl = ultima;
@@ -61,6 +35,12 @@ RispostaLotw classificaLotw(const QByteArray &risposta)
         r.tipo = RispostaLotw::LimiteRichieste;
     }
     return r;
+}
+
+int confermeEqsl(const QByteArray &dati)
+{
+    const adif::Lettura lettura = adif::leggi(dati);
+    return lettura.adif ? int(lettura.record.size()) : -1;
 }
 
 PaginaEqsl classificaEqsl(const QByteArray &pagina)

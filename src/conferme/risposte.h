@@ -38,8 +38,8 @@ struct PaginaEqsl
 };
 PaginaEqsl classificaEqsl(const QByteArray &pagina);
 
-// True for ADIF text with its header (<EOH>); conta gives its records (<EOR>).
-bool eAdif(const QByteArray &dati);
-int contaRecord(const QByteArray &dati);
+// The records of an eQSL file, read by the program's one ADIF reader; -1 when the
+// answer is no ADIF file at all.
+int confermeEqsl(const QByteArray &dati);
 
 }  // namespace conferme

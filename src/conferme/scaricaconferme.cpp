@@ -349,13 +349,13 @@ void ScaricaConferme::paginaEqsl(const QByteArray &dati)
 
 void ScaricaConferme::fileEqsl(const QByteArray &dati)
 {
-    if (!eAdif(dati)) {
+    const int n = confermeEqsl(dati);
+    if (n < 0) {
         imposta(Stato::Inattivo);
         avviso(testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
         ui->lblstato->setText(QStringLiteral("Nessun dato importato."));
         return;
     }
-    const int n = contaRecord(dati);
     if (n == 0) {
         nessunaConferma();
         return;

@@ -1,15 +1,15 @@
 #include "editor/tarvoni.h"
 
-#include "app/diploma.h"
-#include "app/messaggi.h"
+#include "app/messageservice.h"
 #include "app/sessione.h"
 #include "editor/ora.h"
 #include "editor/ricerca.h"
-#include "store/criterion.h"
-#include "store/engine.h"
-#include "store/localeformat.h"
-#include "store/recordsetmodel.h"
-#include "store/sectiontable.h"
+#include "registro/diploma.h"
+#include "store/engine/criterion.h"
+#include "store/engine/engine.h"
+#include "store/engine/localeformat.h"
+#include "store/engine/recordsetmodel.h"
+#include "store/tabelle/tarvoni.h"
 #include "ui_tarvoni.h"
 
 #include <QApplication>
@@ -56,10 +56,10 @@ QString testoNonNullo(const QString &testo)
 
 }  // namespace
 
-Tarvoni::Tarvoni(Sessione &sessione, Messaggi &messaggi, QWidget *parent)
+Tarvoni::Tarvoni(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
     , m_sessione(sessione)
-    , m_messaggi(messaggi)
+    , m_messages(messages)
     , ui(new Ui::Tarvoni)
 {
     ui->setupUi(this);
@@ -303,8 +303,7 @@ void Tarvoni::allineaGriglia()
 
 void Tarvoni::mostraErrore(const QString &testo, const QString &motivo)
 {
-    m_messaggi.servizio.mostra(testo + QStringLiteral("\r\n") + motivo, msg::EsclamativoOk, TITOLO_TARVONI,
-                               this);
+    m_messages.mostra(testo + QStringLiteral("\r\n") + motivo, msg::EsclamativoOk, TITOLO_TARVONI, this);
 }
 
 // ---------------------------------------------------------------- focus and keys
@@ -568,10 +567,10 @@ void Tarvoni::txtsedata_LostFocus()
         ui->txtsedata->setText(store::formatUserDate(*data));
         return;
     }
-    m_messaggi.stilemessaggio = QStringLiteral("48");
-    m_messaggi.titolomessaggio = TITOLO_DATA;
-    m_messaggi.testomessaggio = QStringLiteral("Data non corretta");
-    m_messaggi.messaggio(this);
+    m_messages.stilemessaggio = QStringLiteral("48");
+    m_messages.titolomessaggio = TITOLO_DATA;
+    m_messages.testomessaggio = QStringLiteral("Data non corretta");
+    m_messages.messaggio(this);
 }
 
 void Tarvoni::txtseora_KeyPress(int keyAscii)
@@ -587,10 +586,10 @@ QString Tarvoni::modifica_ora(const QString &ora)
 {
     if (const auto normalizzata = normalizzaOra(ora))
         return *normalizzata;
-    m_messaggi.testomessaggio = QStringLiteral("Orario errato");
-    m_messaggi.stilemessaggio = QStringLiteral("48");
-    m_messaggi.titolomessaggio = TITOLO_TARVONI;
-    m_messaggi.messaggio(this);
+    m_messages.testomessaggio = QStringLiteral("Orario errato");
+    m_messages.stilemessaggio = QStringLiteral("48");
+    m_messages.titolomessaggio = TITOLO_TARVONI;
+    m_messages.messaggio(this);
     return QString();
 }
 
@@ -605,7 +604,7 @@ void Tarvoni::txtsecall_LostFocus()
         prefisso.replace(u'\'', QStringLiteral("''"));
         m_rs->FindFirst(QStringLiteral("secall LIKE '") + prefisso + QStringLiteral("*'"));
         if (m_rs->NoMatch()) {
-            m_messaggi.servizio.mostra(QStringLiteral("Call non trovato"), msg::OkSolo, QString(), this);
+            m_messages.mostra(QStringLiteral("Call non trovato"), msg::OkSolo, QString(), this);
             m_rs->setBookmark(posizione);
         }
     } catch (const store::EngineError &e) {
@@ -653,9 +652,9 @@ void Tarvoni::cmdinsert_Click()
     prendiFuoco(ui->cmdinsert);
     ui->cmdconferma->setEnabled(true);
     flaginsert = true;
-    m_messaggi.rispostamessaggio = static_cast<qint16>(m_messaggi.servizio.mostra(
+    m_messages.rispostamessaggio = static_cast<qint16>(m_messages.mostra(
         QStringLiteral("Duplico le informazioni"), msg::SiNo, QStringLiteral("Inserimento"), this));
-    if (m_messaggi.rispostamessaggio == msg::Si)
+    if (m_messages.rispostamessaggio == msg::Si)
         return;
     for (QLineEdit *campo : {ui->txtsecodice, ui->txtsenome, ui->txtseindirizzo, ui->txtsecap, ui->txtsecittà,
                              ui->txtseprovincia, ui->txtserecapito, ui->txtsenomededica, ui->txtseqslmanager,
@@ -746,12 +745,12 @@ void Tarvoni::cmdconferma_Click()
 void Tarvoni::cmddelete_Click()
 {
     prendiFuoco(ui->cmddelete);
-    m_messaggi.stilemessaggio = QStringLiteral("36");
-    m_messaggi.titolomessaggio = QStringLiteral("Cancellazione");
-    m_messaggi.testomessaggio = QStringLiteral("Confermi cancellazione");
-    m_messaggi.rispostamessaggio = static_cast<qint16>(m_messaggi.servizio.mostra(
-        m_messaggi.testomessaggio, m_messaggi.stilemessaggio.toInt(), m_messaggi.titolomessaggio, this));
-    if (conteggio() < 1 || m_messaggi.rispostamessaggio != msg::Si)
+    m_messages.stilemessaggio = QStringLiteral("36");
+    m_messages.titolomessaggio = QStringLiteral("Cancellazione");
+    m_messages.testomessaggio = QStringLiteral("Confermi cancellazione");
+    m_messages.rispostamessaggio = static_cast<qint16>(m_messages.mostra(
+        m_messages.testomessaggio, m_messages.stilemessaggio.toInt(), m_messages.titolomessaggio, this));
+    if (conteggio() < 1 || m_messages.rispostamessaggio != msg::Si)
         return;
     try {
         m_rs->Delete();
@@ -837,8 +836,8 @@ void Tarvoni::cmdcerca_Click()
             rivedi();
             return;
         }
-        m_messaggi.servizio.beep();
-        m_messaggi.servizio.mostra(QStringLiteral("Codice non trovato"), msg::EsclamativoOk, QString(), this);
+        m_messages.beep();
+        m_messages.mostra(QStringLiteral("Codice non trovato"), msg::EsclamativoOk, QString(), this);
         ritorna();
     }
 }

@@ -12,7 +12,7 @@
 #include <memory>
 
 class Sessione;
-class Messaggi;
+class MessageService;
 class QAbstractButton;
 class QLineEdit;
 class QListWidget;
@@ -31,7 +31,7 @@ class Tarvoni : public QWidget
     Q_OBJECT
 
 public:
-    Tarvoni(Sessione &sessione, Messaggi &messaggi, QWidget *parent = nullptr);
+    Tarvoni(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~Tarvoni() override;
 
     // --- edit state ---
@@ -93,7 +93,7 @@ private:
     void concludiUscita(bool ripetiPressione);
 
     Sessione &m_sessione;
-    Messaggi &m_messaggi;
+    MessageService &m_messages;
     Ui::Tarvoni *ui;
     std::shared_ptr<store::Recordset> m_rs;  // the form's own cursor
     store::RecordsetModel *dtctarvoni = nullptr;

@@ -1,10 +1,10 @@
 #include "maintenance/accredita.h"
 
-#include "app/diploma.h"
-#include "app/messaggi.h"
-#include "app/scala.h"
+#include "app/messageservice.h"
 #include "app/sessione.h"
-#include "store/sectiontable.h"
+#include "finestre/scala.h"
+#include "registro/diploma.h"
+#include "store/tabelle/tarvoni.h"
 #include "ui_accredita.h"
 
 namespace {
@@ -18,10 +18,10 @@ void dimensione(QWidget *w, double punti)
 }
 }  // namespace
 
-Accredita::Accredita(Sessione &sessione, Messaggi &messaggi, QWidget *parent)
+Accredita::Accredita(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
     , m_sessione(sessione)
-    , m_messaggi(messaggi)
+    , m_messages(messages)
     , ui(new Ui::Accredita)
 {
     ui->setupUi(this);
@@ -45,23 +45,21 @@ void Accredita::Form_Load()
     try {
         m_confermate = m_sessione.apriCursore(store::query(store::CONFERMATE_PER_CALL));
     } catch (const store::EngineError &e) {
-        m_messaggi.servizio.mostra(
-            QStringLiteral("Impossibile leggere i collegamenti confermati (errore %1: %2).\n\n"
-                           "Nessun collegamento sarà accreditato: chiudere la finestra e "
-                           "riaprirla.")
-                .arg(e.number())
-                .arg(e.message()),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("Impossibile leggere i collegamenti confermati (errore %1: %2).\n\n"
+                                         "Nessun collegamento sarà accreditato: chiudere la finestra e "
+                                         "riaprirla.")
+                              .arg(e.number())
+                              .arg(e.message()),
+                          msg::EsclamativoOk, TITOLO, this);
     }
 }
 
 void Accredita::cmdaccredita_Click()
 {
     if (!m_confermate) {
-        m_messaggi.servizio.mostra(
-            QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
-                           "finestra e riaprirla."),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("I collegamenti confermati non sono stati letti: chiudere la "
+                                         "finestra e riaprirla."),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
     }
     // Each record is written on its own: a refusal leaves the earlier ones credited and
@@ -86,20 +84,19 @@ void Accredita::cmdaccredita_Click()
         } catch (const store::EngineError &) {
             // The cursor is already unusable; the message below says what to do.
         }
-        m_messaggi.servizio.mostra(
-            QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
-                           "I collegamenti precedenti sono stati accreditati; questo e i "
-                           "successivi restano confermati.")
-                .arg(chi)
-                .arg(e.number())
-                .arg(e.message()),
-            msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(QStringLiteral("Impossibile accreditare %1 (errore %2: %3).\n\n"
+                                         "I collegamenti precedenti sono stati accreditati; questo e i "
+                                         "successivi restano confermati.")
+                              .arg(chi)
+                              .arg(e.number())
+                              .arg(e.message()),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
     }
-    m_messaggi.testomessaggio = QStringLiteral("Aggiornamento completato");
-    m_messaggi.titolomessaggio = TITOLO;
-    m_messaggi.stilemessaggio = QStringLiteral("48");
-    m_messaggi.messaggio(this);
+    m_messages.testomessaggio = QStringLiteral("Aggiornamento completato");
+    m_messages.titolomessaggio = TITOLO;
+    m_messages.stilemessaggio = QStringLiteral("48");
+    m_messages.messaggio(this);
 }
 
 void Accredita::cmdesci_Click()

@@ -7,7 +7,7 @@
 #include <memory>
 
 class Sessione;
-class Messaggi;
+class MessageService;
 namespace store {
 class Recordset;
 }
@@ -20,7 +20,7 @@ class Accredita : public QWidget
     Q_OBJECT
 
 public:
-    Accredita(Sessione &sessione, Messaggi &messaggi, QWidget *parent = nullptr);
+    Accredita(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~Accredita() override;
 
 public slots:
@@ -31,7 +31,7 @@ private:
     void Form_Load();
 
     Sessione &m_sessione;
-    Messaggi &m_messaggi;
+    MessageService &m_messages;
     Ui::Accredita *ui;
     // The confirmed records as they were at load: the command walks these rows, never a
     // cursor that another window opened later.

@@ -1,8 +1,8 @@
 #include "maintenance/compatta.h"
 
 #include "app/messageservice.h"
-#include "app/scala.h"
 #include "app/sessione.h"
+#include "finestre/scala.h"
 #include "ui_compatta.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "maintenance/compattazione.h"
 
-#include "store/archivioesclusivo.h"
-#include "store/copiasicura.h"
-#include "store/engine.h"
-#include "store/errori.h"
+#include "store/engine/engine.h"
+#include "store/sicurezza/archivioesclusivo.h"
+#include "store/sicurezza/copiasicura.h"
+#include "store/sicurezza/errori.h"
 
 #include <QDateTime>
 #include <QDir>

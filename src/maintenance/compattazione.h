@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/verificafile.h"
+#include "store/sicurezza/verificafile.h"
 // Backup and compaction of the database file, without any window: the window COMPATTA
 // and the benchmark run this same code.
 //

@@ -3,7 +3,7 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "mappa/vistamappa.h"
-#include "store/engine.h"
+#include "store/engine/engine.h"
 #include "ui_mappa.h"
 
 #include <QDir>
@@ -75,7 +75,7 @@ VistaMappa *Mappa::vista() const
 
 bool Mappa::aggiorna()
 {
-    QList<SezioneMappa> sezioni;
+    QList<store::Sezione> sezioni;
     try {
         sezioni = leggiSezioni(m_sessione);
     } catch (const store::EngineError &e) {
@@ -93,7 +93,7 @@ bool Mappa::aggiorna()
     ui->cmdsenzalocatore->setEnabled(!scena.senzaLocatore.isEmpty());
     ui->lstsenzalocatore->clear();
     for (int i : scena.senzaLocatore) {
-        const SezioneMappa &s = scena.sezioni[i];
+        const store::Sezione &s = scena.sezioni[i];
         QString riga = s.codice + u' ' + s.nome;
         if (!s.call.isEmpty())
             riga += QStringLiteral(" (") + s.call + u')';
@@ -126,7 +126,7 @@ void Mappa::riempiVicine()
     ui->lblvicine->setText(QStringLiteral("<b>Sezioni mancanti più vicine</b>"));
     QTreeWidgetItem *daScegliere = nullptr;
     for (const Punto *p : piuVicine(scena, ui->chknonconfermate->isChecked())) {
-        const SezioneMappa &s = scena.sezioni[p->sezione];
+        const store::Sezione &s = scena.sezioni[p->sezione];
         auto *item = new QTreeWidgetItem(ui->lstvicine, {s.codice, s.nome, s.call, QString::number(*p->km),
                                                          QString::number(qRound(*p->azimut) % 360)});
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);

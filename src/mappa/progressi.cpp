@@ -1,10 +1,10 @@
 #include "mappa/progressi.h"
 
-#include "app/diploma.h"
 #include "app/messageservice.h"
 #include "app/sessione.h"
-#include "mappa/progresso.h"
-#include "store/engine.h"
+#include "mappa/andamento.h"
+#include "registro/diploma.h"
+#include "store/engine/engine.h"
 #include "ui_progressi.h"
 
 #include <QBarCategoryAxis>
@@ -51,7 +51,7 @@ void assiConteggi(QValueAxis *asse, int massimo)
     asse->setTickInterval(passo);
 }
 
-QChart *graficoNelTempo(const QList<SezioneMappa> &sezioni, QString *nota)
+QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, QString *nota)
 {
     int senzaData = 0;
     // The kept contacts' QSL dates go in here, as Confermata (and Accreditata) events.
@@ -149,7 +149,7 @@ QChart *graficoNelTempo(const QList<SezioneMappa> &sezioni, QString *nota)
     return chart;
 }
 
-QChart *graficoPerRegione(const QList<SezioneMappa> &sezioni)
+QChart *graficoPerRegione(const QList<store::Sezione> &sezioni)
 {
     const QList<ConteggioRegione> conteggi = perRegione(sezioni);
     auto *chart = new QChart;
@@ -230,7 +230,7 @@ QChart *Progressi::graficoRegioni() const
 
 bool Progressi::aggiorna()
 {
-    QList<SezioneMappa> sezioni;
+    QList<store::Sezione> sezioni;
     try {
         sezioni = leggiSezioni(m_sessione);
     } catch (const store::EngineError &e) {

@@ -1,11 +1,11 @@
 #include "mappa/scena.h"
 
-#include "app/diploma.h"
 #include "app/sessione.h"
 #include "geo/azimut.h"
 #include "geo/locator.h"
 #include "mappa/proiezione.h"
-#include "store/sectiontable.h"
+#include "registro/diploma.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <algorithm>
 
@@ -35,19 +35,19 @@ bool lettera(QChar c, char ultima)
 
 }  // namespace
 
-QList<SezioneMappa> leggiSezioni(Sessione &sessione)
+QList<store::Sezione> leggiSezioni(Sessione &sessione)
 {
-    QList<SezioneMappa> sezioni;
+    QList<store::Sezione> sezioni;
     auto rs = sessione.apriCursore(store::query(store::ORDINE_CODICE));
     for (; !rs->eof(); rs->MoveNext()) {
-        SezioneMappa s;
+        store::Sezione s;
         s.codice = testo(*rs, QStringLiteral("secodice"));
         s.nome = testo(*rs, QStringLiteral("senome"));
         s.call = testo(*rs, QStringLiteral("secall"));
         s.provincia = testo(*rs, QStringLiteral("seprovincia")).trimmed().toUpper();
         s.locatore = testo(*rs, QStringLiteral("sewwlocator"));
         s.stato = testo(*rs, QStringLiteral("sestatus"));
-        s.data = dataDi(rs->value(QStringLiteral("sedata")));
+        s.data = dataDi(rs->value(QStringLiteral("sedata"))).toString(Qt::ISODate);
         sezioni.append(s);
     }
     return sezioni;
@@ -99,7 +99,7 @@ const Punto *Scena::punto(const QString &codice) const
     return nullptr;
 }
 
-Scena componiScena(const QList<SezioneMappa> &sezioni, bool coordinatestazione, double latstazione,
+Scena componiScena(const QList<store::Sezione> &sezioni, bool coordinatestazione, double latstazione,
                    double longstazione)
 {
     Scena s;
@@ -109,7 +109,7 @@ Scena componiScena(const QList<SezioneMappa> &sezioni, bool coordinatestazione, 
         s.stazioneProiettata = proietta(s.stazione->x(), s.stazione->y());
     }
     for (int i = 0; i < sezioni.size(); ++i) {
-        const SezioneMappa &sezione = sezioni[i];
+        const store::Sezione &sezione = sezioni[i];
         const Stato stato = statoDi(sezione.stato);
         ++s.conteggi[stato];
         // The trimmed text is what the record form would convert after the user fixes it;

@@ -4,6 +4,8 @@
 // coloured by status), the own station, the sections left without a point, the counts
 // by status and the missing sections nearest to the own station.
 
+#include "store/tabelle/sezione.h"
+
 #include <QColor>
 #include <QDate>
 #include <QList>
@@ -17,17 +19,10 @@ class Sessione;
 
 namespace mappa {
 
-// A section record as the map and the progress read it.
-struct SezioneMappa
-{
-    QString codice, nome, call, provincia, locatore;
-    QString stato;  // sestatus as stored
-    QDate data;     // sedata; invalid when empty or not a date
-};
-
 // Every section record in code order, through a cursor of the session (which throws
-// store::EngineError when the database cannot be read).
-QList<SezioneMappa> leggiSezioni(Sessione &sessione);
+// store::EngineError when the database cannot be read): codice, nome, call, provincia
+// (trimmed, upper case), locatore, stato as stored, and data (ISO, empty when not a date).
+QList<store::Sezione> leggiSezioni(Sessione &sessione);
 
 // The four statuses in the legend's order; the index of a status letter (anything but
 // L, C and A is a section not worked).
@@ -53,7 +48,7 @@ struct Punto
 
 struct Scena
 {
-    QList<SezioneMappa> sezioni;
+    QList<store::Sezione> sezioni;
     QList<Punto> punti;                 // one per section with a usable locator, in code order
     QList<int> senzaLocatore;           // indexes of the others
     std::array<int, STATI> conteggi{};  // every section, by status
@@ -65,7 +60,7 @@ struct Scena
 };
 
 // latstazione and longstazione in radians; no own station when coordinatestazione is false.
-Scena componiScena(const QList<SezioneMappa> &sezioni, bool coordinatestazione, double latstazione,
+Scena componiScena(const QList<store::Sezione> &sezioni, bool coordinatestazione, double latstazione,
                    double longstazione);
 
 // The sections with a point and a distance that are not worked (and, with

@@ -1,8 +1,8 @@
 #include "mappa/vistamappa.h"
 
-#include "app/diploma.h"
 #include "mappa/proiezione.h"
-#include "store/localeformat.h"
+#include "registro/diploma.h"
+#include "store/engine/localeformat.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -212,14 +212,14 @@ QString VistaMappa::descrizione(const QPointF &pos) const
         // Sections of one locator share a spot: all of them are told.
         if (p.pos != vicino->pos)
             continue;
-        const SezioneMappa &s = m_scena.sezioni[p.sezione];
+        const store::Sezione &s = m_scena.sezioni[p.sezione];
         QStringList righe;
         righe << s.codice + u' ' + s.nome;
         if (!s.call.isEmpty())
             righe << QStringLiteral("Call: ") + s.call;
         QString stato = QStringLiteral("Stato: ") + diploma::nomeStato(s.stato);
-        if (s.data.isValid())
-            stato += QStringLiteral(", ") + store::formatUserDate(s.data);
+        if (s.giorno().isValid())
+            stato += QStringLiteral(", ") + store::formatUserDate(s.giorno());
         righe << stato;
         if (p.km)
             righe << QStringLiteral("QRB: %1 km, %2°").arg(*p.km).arg(qRound(*p.azimut) % 360);

@@ -1,13 +1,13 @@
 #include "reports/reportcontrol.h"
 
-#include "app/diploma.h"
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
-#include "store/formula.h"
-#include "store/localeformat.h"
-#include "store/righestampa.h"
-#include "store/sectiontable.h"
+#include "registro/diploma.h"
+#include "store/engine/formula.h"
+#include "store/engine/localeformat.h"
+#include "store/tabelle/righestampa.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "reports/reporttemplate.h"
 
-#include "store/formula.h"
+#include "store/engine/formula.h"
 
 #include <QStringDecoder>
 

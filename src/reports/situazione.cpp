@@ -1,10 +1,10 @@
 #include "reports/situazione.h"
 
 #include "app/messageservice.h"
-#include "app/scala.h"
 #include "app/sessione.h"
-#include "store/recordsetmodel.h"
-#include "store/sectiontable.h"
+#include "finestre/scala.h"
+#include "store/engine/recordsetmodel.h"
+#include "store/tabelle/tarvoni.h"
 #include "ui_situazione.h"
 
 #include <QHeaderView>

@@ -1,11 +1,11 @@
 #include "reports/staccrediti.h"
 
-#include "app/diploma.h"
-#include "app/messaggi.h"
-#include "app/scala.h"
+#include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
-#include "store/sectiontable.h"
+#include "finestre/scala.h"
+#include "registro/diploma.h"
+#include "store/tabelle/tarvoni.h"
 #include "ui_staccrediti.h"
 
 namespace {
@@ -22,12 +22,12 @@ void deseleziona(QRadioButton *b)
 
 }  // namespace
 
-staccrediti::staccrediti(Sessione &sessione, Stazione &stazione, Messaggi &messaggi, QWidget *parent)
+staccrediti::staccrediti(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
-    , crprint(std::make_unique<ReportControl>(sessione, stazione, messaggi.servizio, this))
+    , crprint(std::make_unique<ReportControl>(sessione, stazione, messages, this))
     , m_sessione(sessione)
     , m_stazione(stazione)
-    , m_messaggi(messaggi)
+    , m_messages(messages)
     , ui(std::make_unique<Ui::staccrediti>())
 {
     ui->setupUi(this);
@@ -42,10 +42,10 @@ staccrediti::~staccrediti() = default;
 
 void staccrediti::avviso(const QString &testo)
 {
-    m_messaggi.testomessaggio = testo;
-    m_messaggi.stilemessaggio = QStringLiteral("48");
-    m_messaggi.titolomessaggio = TITOLO_RICHIESTA;
-    m_messaggi.messaggio(this);
+    m_messages.testomessaggio = testo;
+    m_messages.stilemessaggio = QStringLiteral("48");
+    m_messages.titolomessaggio = TITOLO_RICHIESTA;
+    m_messages.messaggio(this);
 }
 
 void staccrediti::Form_Load()

@@ -4,7 +4,7 @@
 // confirmed) may be applied for, and prints the application through accredito.rpt.
 
 #include "reports/reportcontrol.h"
-#include "store/engine.h"
+#include "store/engine/engine.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@
 
 class Sessione;
 class Stazione;
-class Messaggi;
+class MessageService;
 class QRadioButton;
 
 namespace Ui {
@@ -24,7 +24,7 @@ class staccrediti : public QWidget
     Q_OBJECT
 
 public:
-    staccrediti(Sessione &sessione, Stazione &stazione, Messaggi &messaggi, QWidget *parent = nullptr);
+    staccrediti(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent = nullptr);
     ~staccrediti() override;
 
     // The report control; a test may put a recording one in its place.
@@ -41,7 +41,7 @@ private:
 
     Sessione &m_sessione;
     Stazione &m_stazione;
-    Messaggi &m_messaggi;
+    MessageService &m_messages;
     std::unique_ptr<Ui::staccrediti> ui;
     std::shared_ptr<store::Recordset> m_rs;  // this window's own handle on the cursor it opened
     bool flagrichiesta = false;

@@ -1,9 +1,9 @@
 #include "reports/stlog.h"
 
 #include "app/messageservice.h"
-#include "app/scala.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
+#include "finestre/scala.h"
 #include "ui_stlog.h"
 
 stlog::stlog(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent)

@@ -2,9 +2,9 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
-#include "sezioni/elenco.h"
-#include "store/elencosezioni.h"
-#include "store/errori.h"
+#include "registro/elenco.h"
+#include "store/sicurezza/errori.h"
+#include "store/tabelle/elenco.h"
 #include "ui_esportasezioni.h"
 
 #include <QDir>

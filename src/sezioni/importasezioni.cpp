@@ -2,8 +2,10 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
-#include "store/archivio.h"
-#include "store/errori.h"
+#include "finestre/attesa.h"
+#include "registro/importazione.h"
+#include "store/sicurezza/errori.h"
+#include "store/tabelle/sezioni.h"
 #include "ui_importasezioni.h"
 
 #include <QApplication>
@@ -17,13 +19,6 @@
 namespace {
 
 const QString TITOLO = QStringLiteral("Importa elenco sezioni");
-
-// A wait cursor for as long as the object lives.
-struct Attesa
-{
-    Attesa() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Attesa() { QApplication::restoreOverrideCursor(); }
-};
 
 // What the user compares before and after a new reading of the table.
 bool stesse(const sezioni::Confronto &a, const sezioni::Confronto &b)
@@ -297,13 +292,26 @@ void ImportaSezioni::cmdimporta_Click()
 {
     if (m_confronto.conta(sezioni::Esito::Nuova) + m_confronto.conta(sezioni::Esito::Aggiornata) == 0)
         return;
-    // The table may have changed in another window since the file was read: what is
-    // written must be what the grid shows.
     const sezioni::Confronto mostrato = m_confronto;
-    if (!caricaRegistro())
+    registro::ServizioImportazione servizio(*m_sessione.dbprincipale, m_sessione.dirprogramma);
+    servizio.occupato = attesa;
+    const auto esito = servizio.scrivi(
+        [&] {
+            if (!caricaRegistro())
+                return registro::ServizioImportazione::Ricontrollo::Fallito;
+            m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
+            return stesse(m_confronto, mostrato) ? registro::ServizioImportazione::Ricontrollo::Uguale
+                                                 : registro::ServizioImportazione::Ricontrollo::Cambiata;
+        },
+        [&] {
+            return store::scriviRegistro(*m_sessione.dbprincipale, m_confronto.nuove(),
+                                         m_confronto.modifiche(m_registro));
+        },
+        adesso());
+    switch (esito.tipo) {
+    case registro::ServizioImportazione::Esito::Fallito:
         return;
-    m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
-    if (!stesse(m_confronto, mostrato)) {
+    case registro::ServizioImportazione::Esito::Cambiata:
         mostraAnteprima();
         m_messages.mostra(
             QStringLiteral("Le sezioni dell'archivio sono cambiate dopo la lettura del file: "
@@ -311,31 +319,13 @@ void ImportaSezioni::cmdimporta_Click()
                            "«Importa»."),
             msg::EsclamativoOk, TITOLO, this);
         return;
-    }
-    store::Copia copia;
-    QString errore;
-    {
-        Attesa attesa;
-        copia = store::copiaDiSicurezza(*m_sessione.dbprincipale, m_sessione.dirprogramma, adesso());
-        if (copia.errore.isEmpty())
-            errore = store::scriviRegistro(*m_sessione.dbprincipale, m_confronto.nuove(),
-                                           m_confronto.modifiche(m_registro));
-    }
-    if (!copia.errore.isEmpty()) {
-        m_messages.mostra(
-            QStringLiteral("Impossibile fare la copia di sicurezza dell'archivio in %1 (%2).\n\n"
-                           "Nessuna sezione è stata importata.")
-                .arg(QDir::toNativeSeparators(copia.file), store::spiegaErrore(copia.errore)),
-            msg::EsclamativoOk, TITOLO, this);
+    case registro::ServizioImportazione::Esito::CopiaNonRiuscita:
+    case registro::ServizioImportazione::Esito::ScritturaNonRiuscita:
+        m_messages.mostra(esito.messaggio(QStringLiteral("Nessuna sezione è stata importata")),
+                          msg::EsclamativoOk, TITOLO, this);
         return;
-    }
-    if (!errore.isEmpty()) {
-        m_messages.mostra(
-            QStringLiteral("Importazione non riuscita (%1).\n\nL'archivio non è stato modificato: "
-                           "nessuna sezione è stata importata.")
-                .arg(store::spiegaErrore(errore)),
-            msg::EsclamativoOk, TITOLO, this);
-        return;
+    case registro::ServizioImportazione::Esito::Scritta:
+        break;
     }
     const sezioni::Confronto fatto = m_confronto;
     QString testo = QStringLiteral("Importazione dell'elenco completata.\n\n"
@@ -352,8 +342,7 @@ void ImportaSezioni::cmdimporta_Click()
             QStringLiteral("Sezioni dell'archivio che il file non elenca, lasciate come sono: %1\n    %2\n")
                 .arg(fatto.assenti.size())
                 .arg(fatto.assenti.join(QStringLiteral(", ")));
-    testo += QStringLiteral("\nCopia di sicurezza dell'archivio com'era prima: %1")
-                 .arg(QDir::toNativeSeparators(copia.file));
+    testo += esito.rigaCopia();
     // What the grid shows now: the records as written.
     if (caricaRegistro()) {
         m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);

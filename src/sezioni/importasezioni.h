@@ -3,7 +3,7 @@
 // columns map to the table's fields (the user may change it) and what every row would
 // do; "Importa" writes it all in one transaction, after a backup copy, or nothing.
 
-#include "sezioni/elenco.h"
+#include "registro/elenco.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -51,6 +51,6 @@ private:
     QString m_nome;
     csv::Tabella m_tabella;
     QList<int> m_colonne;
-    QList<store::SezioneRegistro> m_registro;
+    QList<store::Sezione> m_registro;
     sezioni::Confronto m_confronto;
 };

@@ -2,8 +2,8 @@
 
 #include "app/istanza.h"
 #include "shell/menu.h"
-#include "store/errori.h"
-#include "store/statoesatto.h"
+#include "store/sicurezza/errori.h"
+#include "store/tabelle/statoesatto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +32,6 @@ QString fileDelProgramma(const QString &dir, const QString &nome)
 
 Avvio::Avvio(MessageService &messages_)
     : messages(messages_)
-    , messaggi(messages_)
     , terminaProgramma([] { QCoreApplication::exit(0); })
 {
     sessione.mostraPrincipale = [this] {
@@ -88,14 +87,14 @@ bool Avvio::verificaini(const QString &programDir)
         return false;
     }
     stazione.fileini = ini.filePath();
-    messaggi.stilemessaggio = QStringLiteral("276");
-    messaggi.titolomessaggio = QStringLiteral("Errori in file Tarvoni.INI");
+    messages.stilemessaggio = QStringLiteral("276");
+    messages.titolomessaggio = QStringLiteral("Errori in file Tarvoni.INI");
     return true;
 }
 
 void Avvio::leggiini()
 {
-    stazione.leggi(messaggi);
+    stazione.leggi(messages);
 }
 
 void Avvio::costanti()
@@ -122,12 +121,12 @@ bool Avvio::apridatabase()
         sessione.wsprincipale = std::make_unique<store::Workspace>();
         sessione.dbprincipale = sessione.wsprincipale->OpenDatabase(sessione.filedb);
     } catch (const store::EngineError &e) {
-        messaggi.testomessaggio = QStringLiteral("Impossibile aprire il database. ") +
+        messages.testomessaggio = QStringLiteral("Impossibile aprire il database. ") +
                                   QStringLiteral("\r\n") + QStringLiteral("ERR. ") +
                                   QString::number(e.number()) + QStringLiteral("  ") + sessione.filedb;
-        messaggi.stilemessaggio = QStringLiteral("48");
-        messaggi.titolomessaggio = QStringLiteral(" Apertura file D.B.");
-        messaggi.messaggio();
+        messages.stilemessaggio = QStringLiteral("48");
+        messages.titolomessaggio = QStringLiteral(" Apertura file D.B.");
+        messages.messaggio();
         return false;
     }
 

@@ -3,7 +3,7 @@
 // shared cursor, geometry), the message routine, the single-instance lock and the main
 // window. main() creates one Avvio; each window receives only the parts it needs.
 
-#include "app/messaggi.h"
+#include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
 
@@ -26,7 +26,6 @@ public:
     Avvio &operator=(const Avvio &) = delete;
 
     MessageService &messages;
-    Messaggi messaggi;
     Stazione stazione;
     Sessione sessione;
     QPointer<Menu> menu;  // the main window, created by start-up

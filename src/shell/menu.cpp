@@ -3,9 +3,9 @@
 #include "adif/collegamenti.h"
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
-#include "app/scala.h"
 #include "conferme/scaricaconferme.h"
 #include "editor/tarvoni.h"
+#include "finestre/scala.h"
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
 #include "mappa/mappa.h"
@@ -85,7 +85,7 @@ QWidget *scaricaConferme(conferme::Servizio servizio, Avvio &a, QWidget *p)
 
 const Finestra FINESTRE[] = {
     {"G_Tarvoni", &Menu::G_Tarvoni_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new Tarvoni(a.sessione, a.messaggi, p); }, true},
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Tarvoni(a.sessione, a.messages, p); }, true},
     {"G_situazione", &Menu::G_situazione_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new situazione(a.sessione, a.messages, p); }, true},
     {"G_mappa", &Menu::G_mappa_Click,
@@ -98,9 +98,9 @@ const Finestra FINESTRE[] = {
     {"G_progressi", &Menu::G_progressi_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Progressi(a.sessione, a.messages, p); }, false},
     {"U_accredita", &Menu::U_accredita_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messaggi, p); }, true},
+     [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messages, p); }, true},
     {"s_accrediti", &Menu::s_accrediti_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new staccrediti(a.sessione, a.stazione, a.messaggi, p); },
+     [](Avvio &a, QWidget *p) -> QWidget * { return new staccrediti(a.sessione, a.stazione, a.messages, p); },
      true},
     {"S_log", &Menu::S_log_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new stlog(a.sessione, a.stazione, a.messages, p); },

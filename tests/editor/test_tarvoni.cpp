@@ -4,7 +4,7 @@
 #include "banco.h"
 #include "test_editor.h"
 
-#include "store/sectiontable.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QHeaderView>
 
@@ -902,7 +902,7 @@ void TestTarvoni::inserimento()
     b.m.risposte = {risposta};
     b.clic("cmdinsert");
     QCOMPARE(unMessaggio(b.m), QStringLiteral("Duplico le informazioni|4|Inserimento"));
-    QCOMPARE(b.avvio->messaggi.rispostamessaggio, risposta);
+    QCOMPARE(b.avvio->messages.rispostamessaggio, risposta);
     QVERIFY(b.form->flaginsert);
     QVERIFY(b.pulsante("cmdconferma")->isEnabled());
     const QStringList contatto = {b.testo("txtsedata"),     b.testo("txtseora"),
@@ -1010,10 +1010,10 @@ void TestTarvoni::elimina()
     b.m.risposte = {risposta};
     b.clic("cmddelete");
     QCOMPARE(unMessaggio(b.m), QStringLiteral("Confermi cancellazione|36|Cancellazione"));
-    QCOMPARE(b.avvio->messaggi.testomessaggio, QStringLiteral("Confermi cancellazione"));
-    QCOMPARE(b.avvio->messaggi.stilemessaggio, QStringLiteral("36"));
-    QCOMPARE(b.avvio->messaggi.titolomessaggio, QStringLiteral("Cancellazione"));
-    QCOMPARE(b.avvio->messaggi.rispostamessaggio, risposta);
+    QCOMPARE(b.avvio->messages.testomessaggio, QStringLiteral("Confermi cancellazione"));
+    QCOMPARE(b.avvio->messages.stilemessaggio, QStringLiteral("36"));
+    QCOMPARE(b.avvio->messages.titolomessaggio, QStringLiteral("Cancellazione"));
+    QCOMPARE(b.avvio->messages.rispostamessaggio, risposta);
     QCOMPARE(b.testo("txtsecodice"), mostrato);
     QCOMPARE(b.leggi("select count(*) from Tarvoni").toInt(), restano);
     QCOMPARE(

@@ -5,8 +5,8 @@
 #include "store/fixture.h"
 
 #include "maintenance/compattazione.h"
-#include "store/archivioesclusivo.h"
-#include "store/engine.h"
+#include "store/engine/engine.h"
+#include "store/sicurezza/archivioesclusivo.h"
 
 #include <QCoreApplication>
 #include <QDir>

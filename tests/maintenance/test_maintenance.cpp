@@ -9,10 +9,10 @@
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
 #include "reports/situazione.h"
-#include "store/archivioesclusivo.h"
-#include "store/engine.h"
-#include "store/errori.h"
-#include "store/sectiontable.h"
+#include "store/engine/engine.h"
+#include "store/sicurezza/archivioesclusivo.h"
+#include "store/sicurezza/errori.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QApplication>
 #include <QDir>
@@ -336,10 +336,10 @@ void TestMaintenance::accredita()
         QCOMPARE(amb.m.mostrati.last().testo, QStringLiteral("Aggiornamento completato"));
         QCOMPARE(amb.m.mostrati.last().stile, 48);
         QCOMPARE(amb.m.mostrati.last().titolo, QStringLiteral("Accredito conferme"));
-        QCOMPARE(amb.a.messaggi.testomessaggio, QStringLiteral("Aggiornamento completato"));
-        QCOMPARE(amb.a.messaggi.stilemessaggio, QStringLiteral("48"));
-        QCOMPARE(amb.a.messaggi.titolomessaggio, QStringLiteral("Accredito conferme"));
-        QCOMPARE(amb.a.messaggi.rispostamessaggio, qint16(msg::Ok));
+        QCOMPARE(amb.a.messages.testomessaggio, QStringLiteral("Aggiornamento completato"));
+        QCOMPARE(amb.a.messages.stilemessaggio, QStringLiteral("48"));
+        QCOMPARE(amb.a.messages.titolomessaggio, QStringLiteral("Accredito conferme"));
+        QCOMPARE(amb.a.messages.rispostamessaggio, qint16(msg::Ok));
         QVERIFY(w->isVisible());
     }
 }

@@ -256,7 +256,7 @@ void TestMappa::scena()
         const Punto *p = s.punto(QString::fromLatin1(a.codice));
         QVERIFY(p);
         QCOMPARE(p->stato, a.stato);
-        const SezioneMappa &sez = s.sezioni[p->sezione];
+        const store::Sezione &sez = s.sezioni[p->sezione];
         const QPointF c = centro(sez.locatore);
         QCOMPARE(p->lonlat, c);
         QCOMPARE(p->pos, proietta(c.x(), c.y()));

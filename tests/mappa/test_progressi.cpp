@@ -1,10 +1,10 @@
 // The award's progress: events from the section records (and confirmation dates from
 // elsewhere), the cumulative counts, the counts by region, the province table, and the
 // charts the window draws from them.
-#include "app/diploma.h"
+#include "mappa/andamento.h"
 #include "mappa/progressi.h"
-#include "mappa/progresso.h"
 #include "mappa/regioni.h"
+#include "registro/diploma.h"
 #include "support/ambiente.h"
 
 #include <QBarSet>
@@ -18,13 +18,13 @@ using namespace mappa;
 
 namespace {
 
-SezioneMappa sez(const QString &codice, const QString &stato, const QDate &data = {},
-                 const QString &provincia = QString())
+store::Sezione sez(const QString &codice, const QString &stato, const QDate &data = {},
+                   const QString &provincia = QString())
 {
-    SezioneMappa s;
+    store::Sezione s;
     s.codice = codice;
     s.stato = stato;
-    s.data = data;
+    s.data = data.toString(Qt::ISODate);
     s.provincia = provincia;
     return s;
 }

@@ -4,7 +4,7 @@
 #include "banco.h"
 #include "reports/composition.h"
 #include "reports/reportcontrol.h"
-#include "store/righestampa.h"
+#include "store/tabelle/righestampa.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

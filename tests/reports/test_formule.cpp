@@ -2,10 +2,10 @@
 // the text templates and the template files; and their behaviour on hostile input.
 
 #include "banco.h"
-#include "store/formula.h"
 #include "reports/reporttemplate.h"
 #include "reports/texttemplate.h"
-#include "store/sectiontable.h"
+#include "store/engine/formula.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>

@@ -5,8 +5,8 @@
 
 #include "maintenance/accredita.h"
 #include "reports/situazione.h"
-#include "store/engine.h"
-#include "store/sectiontable.h"
+#include "store/engine/engine.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -290,7 +290,7 @@ private slots:
         Programma p(righe);
         QVERIFY(p.avviato);
 
-        staccrediti w(p.a.sessione, p.a.stazione, p.a.messaggi);
+        staccrediti w(p.a.sessione, p.a.stazione, p.a.messages);
         const bool permessa = !formula1.isEmpty();
         if (permessa) {
             QCOMPARE(p.m.mostrati.size(), 0);
@@ -342,7 +342,7 @@ private slots:
         Programma p(registroPiccolo());
         QVERIFY(p.avviato);
         p.a.sessione.rscorrente.reset();
-        staccrediti w(p.a.sessione, p.a.stazione, p.a.messaggi);
+        staccrediti w(p.a.sessione, p.a.stazione, p.a.messages);
         QCOMPARE(p.a.sessione.sqlcorrente, QStringLiteral("select * from Tarvoni ORDER BY secodice ASC"));
         QVERIFY(p.a.sessione.rscorrente);
         QCOMPARE(p.a.sessione.rscorrente->RecordCount(), int(registroPiccolo().size()));
@@ -357,7 +357,7 @@ private slots:
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 33000) "
                   "INSERT INTO Tarvoni (secodice, senome, secall, sestatus) "
                   "SELECT printf('%05d', i), 'Sezione', 'IQ0AA', 'C' FROM n");
-        staccrediti w(p.a.sessione, p.a.stazione, p.a.messaggi);
+        staccrediti w(p.a.sessione, p.a.stazione, p.a.messages);
         QCOMPARE(controllo<QLineEdit>(&w, "txtconfermati")->text(), QStringLiteral("33000"));
         QVERIFY(controllo(&w, "optdiploma")->isChecked());
         QCOMPARE(p.m.mostrati.size(), 0);
@@ -375,7 +375,7 @@ private slots:
         QFETCH(QString, scelta);
         Programma p(registroPiccolo() + molte(48, "C", 1000) + molte(50, "A", 2000));
         QVERIFY(p.avviato);
-        staccrediti w(p.a.sessione, p.a.stazione, p.a.messaggi);
+        staccrediti w(p.a.sessione, p.a.stazione, p.a.messages);
         w.show();
         ControlloRegistratore *r = registra(&w, p.a);
         clicca(&w, scelta);

@@ -3,8 +3,8 @@
 // the menu, the round trip export -> import, and the inputs that must leave the database
 // as it was.
 
-#include "sezioni/csv.h"
-#include "sezioni/elenco.h"
+#include "registro/csv.h"
+#include "registro/elenco.h"
 #include "sezioni/esportasezioni.h"
 #include "sezioni/importasezioni.h"
 #include "shell/avvio.h"
@@ -344,15 +344,15 @@ void TestSezioni::confronto()
     QFETCH(QByteArray, file);
     QFETCH(QString, esiti);
     QFETCH(QStringList, assenti);
-    QList<store::SezioneRegistro> registro;
+    QList<store::Sezione> registro;
     const auto sezione = [&registro](const QString &codice, const QString &nome, const QString &call,
                                      const QString &locatore) {
-        store::SezioneRegistro s;
+        store::Sezione s;
         s.rowid = registro.size() + 1;
         s.codice = codice;
-        s.campi[store::RegNome] = nome;
-        s.campi[store::RegCall] = call;
-        s.campi[store::RegLocatore] = locatore;
+        s.campo(store::RegNome) = nome;
+        s.campo(store::RegCall) = call;
+        s.campo(store::RegLocatore) = locatore;
         registro << s;
     };
     sezione("0101", "Sezione di Torino", "IQ1XTO", "JN35UB");

@@ -4,8 +4,8 @@
 #include "shell/avvio.h"
 #include "shell/infomenu.h"
 #include "shell/menu.h"
-#include "store/sectiontable.h"
-#include "store/statoesatto.h"
+#include "store/tabelle/statoesatto.h"
+#include "store/tabelle/tarvoni.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
@@ -83,8 +83,8 @@ void TestAvvio::avvioNormale()
     QVERIFY(a.sessione.dbprincipale && a.sessione.dbprincipale->isOpen());
     QCOMPARE(a.sessione.filedb, pd.file("Tarvoni.mdb"));
     QCOMPARE(a.sessione.kmradiante, 40009.0 / (2 * a.sessione.pigreco));
-    QCOMPARE(a.messaggi.stilemessaggio, QStringLiteral("276"));
-    QCOMPARE(a.messaggi.titolomessaggio, QStringLiteral("Errori in file Tarvoni.INI"));
+    QCOMPARE(a.messages.stilemessaggio, QStringLiteral("276"));
+    QCOMPARE(a.messages.titolomessaggio, QStringLiteral("Errori in file Tarvoni.INI"));
     QCOMPARE(a.stazione.stazcitta, QStringLiteral("Milano"));
     delete a.menu.data();
 }
@@ -267,7 +267,7 @@ void TestAvvio::tutteLeChiaviVuote()
                           "Manca locator  .... Continuare ?", "Manca Nome via .... Continuare ?",
                           "Manca Nome citta .... Continuare ?", "Manca codice CAP .... Continuare ?",
                           "Manca sigla provincia .... Continuare ?", "Manca EMail .... Continuare ?"}));
-    QCOMPARE(a.messaggi.rispostamessaggio, qint16(msg::No));
+    QCOMPARE(a.messages.rispostamessaggio, qint16(msg::No));
     const QStringList valori{a.stazione.stazcall,      a.stazione.staznome,  a.stazione.stazwwlocator,
                              a.stazione.stazvia,       a.stazione.stazcitta, a.stazione.stazcap,
                              a.stazione.stazprovincia, a.stazione.stazemail};

@@ -1,7 +1,7 @@
 #include "storetests.h"
 
-#include "store/criterion.h"
-#include "store/engine.h"
+#include "store/engine/criterion.h"
+#include "store/engine/engine.h"
 
 #include <QRandomGenerator>
 #include <QTest>

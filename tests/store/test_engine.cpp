@@ -2,9 +2,9 @@
 
 #include "fixture.h"
 
-#include "store/engine.h"
-#include "store/enginepriv.h"
-#include "store/sectiontable.h"
+#include "store/engine/engine.h"
+#include "store/engine/enginepriv.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "storetests.h"
 
-#include "store/localeformat.h"
-#include "store/sectiontable.h"
+#include "store/engine/localeformat.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QRandomGenerator>
 #include <QTest>

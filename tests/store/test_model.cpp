@@ -2,9 +2,9 @@
 
 #include "fixture.h"
 
-#include "store/engine.h"
-#include "store/recordsetmodel.h"
-#include "store/sectiontable.h"
+#include "store/engine/engine.h"
+#include "store/engine/recordsetmodel.h"
+#include "store/tabelle/tarvoni.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

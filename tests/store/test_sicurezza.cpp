@@ -5,13 +5,13 @@
 #include "fixture.h"
 #include "storetests.h"
 
-#include "store/copiasicura.h"
-#include "store/engine.h"
-#include "store/enginepriv.h"
-#include "store/errori.h"
-#include "store/impronta.h"
-#include "store/statoesatto.h"
-#include "store/verificafile.h"
+#include "store/engine/engine.h"
+#include "store/engine/enginepriv.h"
+#include "store/sicurezza/copiasicura.h"
+#include "store/sicurezza/errori.h"
+#include "store/sicurezza/impronta.h"
+#include "store/sicurezza/verificafile.h"
+#include "store/tabelle/statoesatto.h"
 
 #include <QDir>
 #include <QProcess>
@@ -373,11 +373,15 @@ void TestSicurezza::copiaCompattataVerificata_data()
 {
     QTest::addColumn<QString>("guasto");
     QTest::addColumn<QString>("errore");  // what the check says (a prefix), empty when sound
-    QTest::newRow("intatta") << "" << "";
+    QTest::newRow("intatta") << ""
+                             << "";
     QTest::newRow("un valore cambiato")
-        << "valore" << "Tarvoni.tmp: la riga 34 della tabella Tarvoni è diversa dall'originale";
-    QTest::newRow("una voce d'indice cambiata") << "indice" << "Tarvoni.tmp è danneggiato";
-    QTest::newRow("una pagina che non è di un albero") << "radice" << "Tarvoni.tmp è danneggiato";
+        << "valore"
+        << "Tarvoni.tmp: la riga 34 della tabella Tarvoni è diversa dall'originale";
+    QTest::newRow("una voce d'indice cambiata") << "indice"
+                                                << "Tarvoni.tmp è danneggiato";
+    QTest::newRow("una pagina che non è di un albero") << "radice"
+                                                       << "Tarvoni.tmp è danneggiato";
 }
 
 // A compacted copy is proved by the digest of its trees when it is whole, and every fault
@@ -420,7 +424,8 @@ void TestSicurezza::copiaCompattataVerificata()
         sqlite3 *c = apriInLettura(copia, &motivo);
         QVERIFY(c);
         sqlite3_stmt *q = nullptr;
-        sqlite3_prepare_v2(c, "SELECT rootpage FROM sqlite_master WHERE name = 'Tarvoni_secall'", -1, &q, nullptr);
+        sqlite3_prepare_v2(c, "SELECT rootpage FROM sqlite_master WHERE name = 'Tarvoni_secall'", -1, &q,
+                           nullptr);
         QCOMPARE(sqlite3_step(q), SQLITE_ROW);
         const qint64 radice = sqlite3_column_int64(q, 0);
         sqlite3_finalize(q);

@@ -1,0 +1,254 @@
+#include "registro/conservazione.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <climits>
+#include <cstdlib>
+
+namespace adif {
+
+namespace {
+
+QString iso(const QDate &d)
+{
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+// Minutes of the day of "hh.mm"; -1 for none.
+int minuti(const QString &ora)
+{
+    if (ora.size() != 5)
+        return -1;
+    bool h = false, m = false;
+    const int ore = ora.left(2).toInt(&h), min = ora.mid(3).toInt(&m);
+    return h && m ? ore * 60 + min : -1;
+}
+
+bool oreVicine(const QString &a, const QString &b)
+{
+    const int x = minuti(a), y = minuti(b);
+    if (x < 0 || y < 0)
+        return a.trimmed() == b.trimmed();
+    return std::abs(x - y) <= 1;
+}
+
+QString modoMostrato(const store::Collegamento &k)
+{
+    return modoDaAdif(k.modo, k.sottomodo);
+}
+
+QString chiave(const store::Collegamento &k)
+{
+    return k.call.toUpper() + u'|' + k.data;
+}
+
+bool haConferma(const QList<store::ConfermaConservata> &lista, const QString &tipo)
+{
+    for (const store::ConfermaConservata &c : lista)
+        if (c.tipo == tipo)
+            return true;
+    return false;
+}
+
+QString dataAdif(const QString &isoData)
+{
+    const QDate d = QDate::fromString(isoData, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
+}  // namespace
+
+store::Collegamento collegamento(const Contatto &c, const QString &codice, const QString &file,
+                                 const QDateTime &quando)
+{
+    store::Collegamento k;
+    k.codice = codice;
+    k.call = c.call;
+    k.data = iso(c.data);
+    k.ora = c.ora;
+    k.banda = c.banda;
+    k.frequenza = c.frequenzaEsatta;
+    k.modo = c.modoAdif;
+    k.sottomodo = c.sottomodoAdif;
+    k.rstDato = c.rstDatoTesto;
+    k.rstRicevuto = c.rstRicevutoTesto;
+    k.locatore = c.locatore;
+    k.file = file;
+    k.importato = quando.toString(Qt::ISODate);
+    const auto aggiungi = [&](unsigned tipo, const QString &nome, const QDate &data) {
+        if (c.conferme & tipo)
+            k.conferme.append({nome, iso(data), file, k.importato});
+    };
+    aggiungi(ConfermaCartacea, store::CONFERMA_QSL, c.dataCartacea);
+    aggiungi(ConfermaLotw, store::CONFERMA_LOTW, c.dataLotw);
+    aggiungi(ConfermaEqsl, store::CONFERMA_EQSL, c.dataEqsl);
+    return k;
+}
+
+bool stessoCollegamento(const store::Collegamento &a, const store::Collegamento &b)
+{
+    return a.call.compare(b.call, Qt::CaseInsensitive) == 0 && a.data == b.data &&
+           a.banda.compare(b.banda, Qt::CaseInsensitive) == 0 && modoMostrato(a) == modoMostrato(b) &&
+           oreVicine(a.ora, b.ora);
+}
+
+store::ScritturaCollegamenti daConservare(const QList<store::Collegamento> &esistenti,
+                                          const QList<store::Collegamento> &arrivati)
+{
+    store::ScritturaCollegamenti s;
+    // By call and date: the candidates are few. A negative index is a new contact (-1 - i).
+    QHash<QString, QList<int>> indice;
+    for (int i = 0; i < esistenti.size(); ++i)
+        indice[chiave(esistenti[i])].append(i);
+    QHash<int, QSet<QString>> aggiunte;  // kinds added to an existing contact
+    for (const store::Collegamento &a : arrivati) {
+        QList<int> &candidati = indice[chiave(a)];
+        int trovato = INT_MIN;
+        for (int c : candidati) {
+            const store::Collegamento &k = c >= 0 ? esistenti[c] : s.nuovi[-1 - c];
+            if (stessoCollegamento(k, a)) {
+                trovato = c;
+                break;
+            }
+        }
+        if (trovato == INT_MIN) {
+            candidati.append(-1 - int(s.nuovi.size()));
+            s.nuovi.append(a);
+            continue;
+        }
+        for (const store::ConfermaConservata &k : a.conferme) {
+            if (trovato < 0) {
+                store::Collegamento &nuovo = s.nuovi[-1 - trovato];
+                if (!haConferma(nuovo.conferme, k.tipo))
+                    nuovo.conferme.append(k);
+            } else if (!haConferma(esistenti[trovato].conferme, k.tipo) &&
+                       !aggiunte[trovato].contains(k.tipo)) {
+                aggiunte[trovato].insert(k.tipo);
+                s.conferme.append({esistenti[trovato].id, k});
+            }
+        }
+    }
+    return s;
+}
+
+int confermeNuove(const store::ScritturaCollegamenti &s)
+{
+    int n = int(s.conferme.size());
+    for (const store::Collegamento &k : s.nuovi)
+        n += int(k.conferme.size());
+    return n;
+}
+
+int collegamentoDellaScheda(const QList<store::Collegamento> &kept, const store::Sezione &s)
+{
+    const QString data = s.data.trimmed();
+    if (data.isEmpty())
+        return -1;
+    for (int i = 0; i < kept.size(); ++i) {
+        const store::Collegamento &k = kept[i];
+        if (k.codice.trimmed().compare(s.codice.trimmed(), Qt::CaseInsensitive) == 0 && k.data == data &&
+            oreVicine(k.ora, s.ora.trimmed()))
+            return i;
+    }
+    return -1;
+}
+
+Record recordConservato(const store::Collegamento &k, const QString &stato)
+{
+    Record r;
+    const auto metti = [&r](const QString &nome, const QString &valore) {
+        if (!valore.isEmpty())
+            r.campi.append({nome, valore});
+    };
+    metti(QStringLiteral("CALL"), k.call.trimmed().toUpper());
+    metti(QStringLiteral("QSO_DATE"), dataAdif(k.data));
+    QString ora = k.ora;
+    metti(QStringLiteral("TIME_ON"), ora.remove(u'.').size() == 4 ? ora : QString());
+    const QString modo = k.modo.trimmed().toUpper();
+    if (modoAdifNoto(modo)) {
+        metti(QStringLiteral("MODE"), modo);
+        metti(QStringLiteral("SUBMODE"), k.sottomodo.trimmed().toUpper());
+    } else if (const auto m = modoPerAdif(modo)) {
+        metti(QStringLiteral("MODE"), m->mode);
+        metti(QStringLiteral("SUBMODE"), m->submode);
+        metti(QStringLiteral("PROP_MODE"), m->propMode);
+        if (modoDaAdif(m->mode, m->submode, m->propMode) != modo)
+            metti(CAMPO_MODO, modo);
+    } else {
+        metti(CAMPO_MODO, modo);
+    }
+    if (k.frequenza > 0 && bandaAdif(k.frequenza).compare(k.banda, Qt::CaseInsensitive) == 0)
+        metti(QStringLiteral("FREQ"), QString::number(k.frequenza, 'f', QLocale::FloatingPointShortest));
+    metti(QStringLiteral("BAND"), k.banda.toLower());
+    metti(QStringLiteral("RST_SENT"), k.rstDato);
+    metti(QStringLiteral("RST_RCVD"), k.rstRicevuto);
+    metti(QStringLiteral("GRIDSQUARE"), k.locatore);
+    for (const store::ConfermaConservata &c : k.conferme) {
+        if (c.tipo == store::CONFERMA_QSL) {
+            metti(QStringLiteral("QSL_RCVD"), QStringLiteral("Y"));
+            metti(QStringLiteral("QSLRDATE"), dataAdif(c.data));
+        } else if (c.tipo == store::CONFERMA_LOTW) {
+            metti(QStringLiteral("LOTW_QSL_RCVD"), QStringLiteral("Y"));
+            metti(QStringLiteral("LOTW_QSLRDATE"), dataAdif(c.data));
+        } else if (c.tipo == store::CONFERMA_EQSL) {
+            metti(QStringLiteral("EQSL_QSL_RCVD"), QStringLiteral("Y"));
+            metti(QStringLiteral("EQSL_QSLRDATE"), dataAdif(c.data));
+        }
+    }
+    metti(CAMPO_STATO, stato.trimmed().toUpper());
+    return r;
+}
+
+Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati)
+{
+    Esportazione e;
+    QHash<QString, QList<int>> perSezione;
+    for (int i = 0; i < conservati.size(); ++i)
+        perSezione[conservati[i].codice.trimmed().toCaseFolded()].append(i);
+    QSet<QString> fatte;
+    for (const store::Sezione &s : sezioni) {
+        const QString codice = s.codice.trimmed().toCaseFolded();
+        const QString stato = s.stato.trimmed().toUpper();
+        const bool lavorata = rango(stato) >= 1;
+        if (lavorata)
+            ++e.stati[rango(stato)];
+        // Sections that share a code share their kept contacts: write those once.
+        QList<store::Collegamento> kept;
+        if (!fatte.contains(codice)) {
+            for (int i : perSezione.value(codice))
+                kept.append(conservati[i]);
+        }
+        fatte.insert(codice);
+        const int mostrato = lavorata ? collegamentoDellaScheda(kept, s) : -1;
+        for (int i = 0; i < kept.size(); ++i) {
+            e.record.append(recordConservato(kept[i], i == mostrato ? stato : QString()));
+            ++e.conservati;
+        }
+        if (!lavorata || mostrato >= 0)
+            continue;
+        const QString call = s.nominativo(), special = s.special.trimmed();
+        if (call.isEmpty()) {
+            ++e.senzaCall;
+            continue;
+        }
+        Esportato x = s;
+        x.stato = stato;
+        e.record.append(recordEsportato(x));
+        ++e.daScheda;
+        if (!special.isEmpty()) {
+            e.speciali.append(
+                call == special
+                    ? QStringLiteral(
+                          "sezione %1: scritto %2, il nominativo speciale (la sezione non ha altro "
+                          "nominativo)")
+                          .arg(s.codice.trimmed(), call.toUpper())
+                    : QStringLiteral("sezione %1: scritto %2, non il nominativo speciale %3")
+                          .arg(s.codice.trimmed(), call.toUpper(), special.toUpper()));
+        }
+    }
+    return e;
+}
+
+}  // namespace adif

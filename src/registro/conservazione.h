@@ -1,0 +1,55 @@
+#pragma once
+// The contacts that the imports keep, and the export built from them. Qt Core only.
+//
+// One contact is the same contact whatever file brings it (a log, a LoTW report, an eQSL
+// inbox): same call, date, band and mode, times within a minute. A second import of it adds
+// only the confirmations of a kind it did not have.
+//
+// The export writes one record per kept contact, with the call worked and each
+// confirmation by kind; a worked section without a kept contact that its record shows is
+// written from its record, under secall.
+
+#include "registro/contatti.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/sezioni.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+namespace adif {
+
+// A contact of a file as the kept contacts hold it.
+store::Collegamento collegamento(const Contatto &c, const QString &codice, const QString &file,
+                                 const QDateTime &quando);
+
+bool stessoCollegamento(const store::Collegamento &a, const store::Collegamento &b);
+
+// What an import adds to the kept contacts: the contacts not yet kept (a contact twice in
+// the file is kept once) and the new confirmations of those already kept.
+store::ScritturaCollegamenti daConservare(const QList<store::Collegamento> &esistenti,
+                                          const QList<store::Collegamento> &arrivati);
+// The confirmations that a writing adds, those of its new contacts included.
+int confermeNuove(const store::ScritturaCollegamenti &s);
+
+// The index, in kept, of the contact that a section's record shows (same section, same
+// date, time within a minute), or -1.
+int collegamentoDellaScheda(const QList<store::Collegamento> &kept, const store::Sezione &s);
+
+// The record of a kept contact; stato: the section's status letter for the contact that
+// its record shows, empty for the others.
+Record recordConservato(const store::Collegamento &k, const QString &stato);
+
+struct Esportazione
+{
+    QList<Record> record;
+    int conservati = 0;           // records of kept contacts
+    int daScheda = 0;             // records written from a section's record
+    int senzaCall = 0;            // worked sections left out: neither call nor special call
+    QStringList speciali;         // for sections written from their record that have a special call
+    int stati[4] = {0, 0, 0, 0};  // worked sections by rango: L, C, A at 1, 2, 3
+};
+// sezioni in code order; the records follow it, a section's kept contacts by date.
+Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati);
+
+}  // namespace adif

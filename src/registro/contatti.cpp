@@ -1,0 +1,544 @@
+#include "registro/contatti.h"
+
+#include "registro/diploma.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+
+namespace adif {
+
+namespace {
+
+struct Banda
+{
+    const char *nome;
+    double da, a;
+};
+
+// ADIF's band table.
+constexpr Banda BANDE[] = {
+    {"2190m", 0.1357, 0.1378}, {"630m", 0.472, 0.479},  {"560m", 0.501, 0.504},
+    {"160m", 1.8, 2.0},        {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},
+    {"40m", 7.0, 7.3},         {"30m", 10.1, 10.15},    {"20m", 14.0, 14.35},
+    {"17m", 18.068, 18.168},   {"15m", 21.0, 21.45},    {"12m", 24.89, 24.99},
+    {"10m", 28.0, 29.7},       {"8m", 40, 45},          {"6m", 50, 54},
+    {"5m", 54.000001, 69.9},   {"4m", 70, 71},          {"2m", 144, 148},
+    {"1.25m", 222, 225},       {"70cm", 420, 450},      {"33cm", 902, 928},
+    {"23cm", 1240, 1300},      {"13cm", 2300, 2450},    {"9cm", 3300, 3500},
+    {"6cm", 5650, 5925},       {"3cm", 10000, 10500},   {"1.25cm", 24000, 24250},
+    {"6mm", 47000, 47200},     {"4mm", 75500, 81000},   {"2.5mm", 119980, 123000},
+    {"2mm", 134000, 149000},   {"1mm", 241000, 250000}, {"submm", 300000, 7500000},
+};
+
+// The record form's list value for an ADIF band, 0 when the list has none.
+double valoreLista(const char *nome)
+{
+    for (const diploma::Banda &b : diploma::BANDE)
+        if (qstrcmp(b.adif, nome) == 0)
+            return b.valore;
+    return 0;
+}
+
+// ADIF's modes.
+const QStringList &modiAdif()
+{
+    static const QStringList m = {
+        QStringLiteral("AM"),      QStringLiteral("ARDOP"),        QStringLiteral("ATV"),
+        QStringLiteral("CHIP"),    QStringLiteral("CLO"),          QStringLiteral("CONTESTI"),
+        QStringLiteral("CW"),      QStringLiteral("DIGITALVOICE"), QStringLiteral("DOMINO"),
+        QStringLiteral("DYNAMIC"), QStringLiteral("FAX"),          QStringLiteral("FM"),
+        QStringLiteral("FSK441"),  QStringLiteral("FT8"),          QStringLiteral("HELL"),
+        QStringLiteral("ISCAT"),   QStringLiteral("JT4"),          QStringLiteral("JT9"),
+        QStringLiteral("JT44"),    QStringLiteral("JT65"),         QStringLiteral("MFSK"),
+        QStringLiteral("MSK144"),  QStringLiteral("MT63"),         QStringLiteral("OLIVIA"),
+        QStringLiteral("OPERA"),   QStringLiteral("PAC"),          QStringLiteral("PAX"),
+        QStringLiteral("PKT"),     QStringLiteral("PSK"),          QStringLiteral("PSK2K"),
+        QStringLiteral("Q15"),     QStringLiteral("QRA64"),        QStringLiteral("ROS"),
+        QStringLiteral("RTTY"),    QStringLiteral("RTTYM"),        QStringLiteral("SSB"),
+        QStringLiteral("SSTV"),    QStringLiteral("T10"),          QStringLiteral("THOR"),
+        QStringLiteral("THRB"),    QStringLiteral("TOR"),          QStringLiteral("V4"),
+        QStringLiteral("VOI"),     QStringLiteral("WINMOR"),       QStringLiteral("WSPR"),
+    };
+    return m;
+}
+
+// Submodes that name the mode the user knows (and shows in the record form), with the
+// ADIF mode they belong to. FT8 is a mode of its own, but some loggers write it under MFSK.
+const QHash<QString, QString> &sottomodiNoti()
+{
+    static const QHash<QString, QString> m = {
+        {QStringLiteral("FT4"), QStringLiteral("MFSK")},
+        {QStringLiteral("FT8"), QStringLiteral("FT8")},
+        {QStringLiteral("FST4"), QStringLiteral("MFSK")},
+        {QStringLiteral("FST4W"), QStringLiteral("MFSK")},
+        {QStringLiteral("JS8"), QStringLiteral("MFSK")},
+        {QStringLiteral("Q65"), QStringLiteral("MFSK")},
+        {QStringLiteral("MFSK16"), QStringLiteral("MFSK")},
+        {QStringLiteral("PSK31"), QStringLiteral("PSK")},
+        {QStringLiteral("PSK63"), QStringLiteral("PSK")},
+        {QStringLiteral("PSK125"), QStringLiteral("PSK")},
+        {QStringLiteral("C4FM"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("DMR"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("DSTAR"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("FREEDV"), QStringLiteral("DIGITALVOICE")},
+        {QStringLiteral("M17"), QStringLiteral("DIGITALVOICE")},
+    };
+    return m;
+}
+
+// Submodes that a file may carry but that the user calls by their mode (USB and LSB are SSB).
+const QHash<QString, QString> &altriSottomodi()
+{
+    static const QHash<QString, QString> m = {
+        {QStringLiteral("USB"), QStringLiteral("SSB")},
+        {QStringLiteral("LSB"), QStringLiteral("SSB")},
+    };
+    return m;
+}
+
+bool si(QStringView v)
+{
+    return v.size() == 1 && (v[0] == u'Y' || v[0] == u'y' || v[0] == u'V' || v[0] == u'v');
+}
+
+bool cifre(QStringView v)
+{
+    for (QChar c : v)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The leading number of a text with a decimal point, as store::leadingNumber reads it
+// under C settings ("59+" is 59, "-10" is -10, "x" is 0), without its allocations.
+double numeroIniziale(QStringView t)
+{
+    qsizetype i = 0;
+    while (i < t.size() && t[i].isSpace())
+        ++i;
+    char buffer[64];
+    int n = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        if (t[i] == u'-')
+            buffer[n++] = '-';
+        ++i;
+    }
+    bool cifra = false;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+        if (n == 40)
+            return 0;  // far too long to be a frequency or a report
+        buffer[n++] = char(t[i].unicode());
+        ++i;
+        cifra = true;
+    }
+    if (i < t.size() && t[i] == u'.') {
+        const int punto = n;
+        buffer[n++] = '.';
+        ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            if (n < 60)
+                buffer[n++] = char(t[i].unicode());
+            ++i;
+        }
+        if (n == punto + 1)
+            --n;
+        else
+            cifra = true;
+    }
+    if (!cifra)
+        return 0;
+    double d = 0;
+    // from_chars, unlike strtod, ignores the process locale (Qt sets the user's).
+    const auto esito = std::from_chars(buffer, buffer + n, d);
+    return esito.ec == std::errc() && std::isfinite(d) ? d : 0;
+}
+
+int rapporto(QStringView v)
+{
+    const double n = numeroIniziale(v);
+    return std::abs(n) < 1e9 ? int(n) : 0;
+}
+
+QString numero(double v)
+{
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
+}
+
+// "hh.mm" (also "hh:mm" or "hhmm") to "hhmm"; empty when it is no time.
+QString oraAdif(const QString &ora)
+{
+    QString s = ora.trimmed();
+    s.remove(u'.').remove(u':');
+    if (s.size() != 4 || !cifre(s) || s.left(2).toInt() > 23 || s.mid(2).toInt() > 59)
+        return QString();
+    return s;
+}
+
+}  // namespace
+
+std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore)
+{
+    const auto rifiuta = [errore](const QString &perche) {
+        if (errore)
+            *errore = perche;
+        return std::nullopt;
+    };
+    // One pass over the fields: a large file has a hundred thousand records.
+    enum Nome {
+        Call,
+        Data,
+        Ora,
+        Modo,
+        Sottomodo,
+        Propagazione,
+        Freq,
+        Banda,
+        Dato,
+        Ricevuto,
+        Griglia,
+        Qsl,
+        Lotw,
+        Eqsl,
+        DataQsl,
+        DataLotw,
+        DataEqsl,
+        ModoProprio,
+        StatoProprio,
+        Nomi
+    };
+    static const QHash<QString, int> indici = {
+        {QStringLiteral("CALL"), Call},
+        {QStringLiteral("QSO_DATE"), Data},
+        {QStringLiteral("TIME_ON"), Ora},
+        {QStringLiteral("MODE"), Modo},
+        {QStringLiteral("SUBMODE"), Sottomodo},
+        {QStringLiteral("PROP_MODE"), Propagazione},
+        {QStringLiteral("FREQ"), Freq},
+        {QStringLiteral("BAND"), Banda},
+        {QStringLiteral("RST_SENT"), Dato},
+        {QStringLiteral("RST_RCVD"), Ricevuto},
+        {QStringLiteral("GRIDSQUARE"), Griglia},
+        {QStringLiteral("QSL_RCVD"), Qsl},
+        {QStringLiteral("LOTW_QSL_RCVD"), Lotw},
+        {QStringLiteral("EQSL_QSL_RCVD"), Eqsl},
+        {QStringLiteral("QSLRDATE"), DataQsl},
+        {QStringLiteral("LOTW_QSLRDATE"), DataLotw},
+        {QStringLiteral("EQSL_QSLRDATE"), DataEqsl},
+        {CAMPO_MODO, ModoProprio},
+        {CAMPO_STATO, StatoProprio},
+    };
+    const QString *v[Nomi] = {};
+    for (const Campo &f : r.campi) {
+        const auto it = indici.constFind(f.nome);
+        if (it != indici.constEnd() && !v[it.value()])
+            v[it.value()] = &f.valore;
+    }
+    const auto valore = [&v](int n) { return v[n] ? QStringView(*v[n]) : QStringView(); };
+
+    Contatto c;
+    c.call = valore(Call).toString().toUpper();
+    if (c.call.isEmpty())
+        return rifiuta(QStringLiteral("manca il nominativo (CALL)"));
+    c.chiave = chiaveCall(c.call);
+
+    const QStringView data = valore(Data);
+    if (!data.isEmpty()) {
+        if (data.size() == 8 && cifre(data))
+            c.data =
+                QDate(int(data.left(4).toInt()), int(data.mid(4, 2).toInt()), int(data.mid(6, 2).toInt()));
+        if (!c.data.isValid())
+            return rifiuta(QStringLiteral("data non valida (QSO_DATE %1)").arg(data));
+    }
+    const QStringView ora = valore(Ora);
+    if (!ora.isEmpty()) {
+        QString o = ora.toString();
+        o.remove(u':');
+        const bool valida = (o.size() == 4 || o.size() == 6) && cifre(o) && o.left(2).toInt() < 24 &&
+                            o.mid(2, 2).toInt() < 60 && (o.size() == 4 || o.mid(4, 2).toInt() < 60);
+        if (!valida)
+            return rifiuta(QStringLiteral("ora non valida (TIME_ON %1)").arg(ora));
+        c.ora = o.left(2) + u'.' + o.mid(2, 2);
+    }
+
+    c.modoAdif = valore(Modo).trimmed().toString().toUpper();
+    c.sottomodoAdif = valore(Sottomodo).trimmed().toString().toUpper();
+    c.modo = v[ModoProprio] ? v[ModoProprio]->toUpper()
+                            : modoDaAdif(valore(Modo), valore(Sottomodo), valore(Propagazione));
+    if (c.modoAdif.isEmpty() && !c.modo.isEmpty())
+        c.modoAdif = c.modo;  // the program's own mode text, or SAT
+
+    // FREQ counts only as a plain decimal inside a band, and inside BAND when the file
+    // gives one; else BAND alone says the band (1e308 with 20m is 20 m, not 1 MHz).
+    const QString bandaFile = [&] {
+        const QString b = valore(Banda).trimmed().toString().toLower();
+        return frequenzaDaBanda(b) > 0 ? b : QString();
+    }();
+    const double f = decimaleSemplice(valore(Freq));
+    const QString bandaFreq = f > 0 ? bandaAdif(f) : QString();
+    if (!bandaFreq.isEmpty() && (bandaFile.isEmpty() || bandaFile == bandaFreq)) {
+        c.frequenzaEsatta = f;
+        c.frequenza = f;
+        c.banda = bandaFreq;
+    } else {
+        c.banda = bandaFile;
+        c.frequenza = frequenzaDaBanda(bandaFile);
+    }
+    // An eQSL inbox is written by the other station: its RST_SENT is the report we received.
+    const bool eqsl = origine == Origine::Eqsl;
+    c.rstDatoTesto = valore(eqsl ? Ricevuto : Dato).trimmed().toString();
+    c.rstRicevutoTesto = valore(eqsl ? Dato : Ricevuto).trimmed().toString();
+    c.rstDato = rapporto(c.rstDatoTesto);
+    c.rstRicevuto = rapporto(c.rstRicevutoTesto);
+    // Upper-cased before the cut: a letter may grow ("ß" is "SS"); "JN35b u" is JN35B.
+    c.locatore = valore(Griglia).toString().toUpper().left(6).trimmed();
+
+    const auto dataDi = [&](int n) {
+        const QStringView d = valore(n).trimmed();
+        return d.size() == 8 && cifre(d)
+                   ? QDate(int(d.left(4).toInt()), int(d.mid(4, 2).toInt()), int(d.mid(6, 2).toInt()))
+                   : QDate();
+    };
+    if (eqsl) {
+        // QSL_SENT and QSL_RCVD there are the sender's: only the eQSL itself counts.
+        c.conferme |= ConfermaEqsl;
+        c.dataEqsl = dataDi(DataEqsl);
+    } else {
+        if (si(valore(Qsl))) {
+            c.conferme |= origine == Origine::Lotw ? ConfermaLotw : ConfermaCartacea;
+            (origine == Origine::Lotw ? c.dataLotw : c.dataCartacea) = dataDi(DataQsl);
+        }
+        if (si(valore(Lotw))) {
+            c.conferme |= ConfermaLotw;
+            if (!c.dataLotw.isValid())
+                c.dataLotw = dataDi(DataLotw);
+        }
+        if (si(valore(Eqsl))) {
+            c.conferme |= ConfermaEqsl;
+            c.dataEqsl = dataDi(DataEqsl);
+        }
+    }
+    const QString proprio = valore(StatoProprio).toString().toUpper();
+    if (proprio == u"L" || proprio == u"C" || proprio == u"A")
+        c.statoProprio = proprio;
+    return c;
+}
+
+bool rapportoLotw(const Record &intestazione)
+{
+    return intestazione.valore(u"PROGRAMID").compare(u"LoTW", Qt::CaseInsensitive) == 0;
+}
+
+bool inboxEqsl(const Record &intestazione, const QString &banner)
+{
+    return intestazione.valore(u"PROGRAMID").startsWith(u"eQSL.cc", Qt::CaseInsensitive) ||
+           banner.contains(u"Export from eQSL.cc", Qt::CaseInsensitive);
+}
+
+Origine origine(const Lettura &lettura)
+{
+    if (rapportoLotw(lettura.intestazione))
+        return Origine::Lotw;
+    if (inboxEqsl(lettura.intestazione, lettura.banner))
+        return Origine::Eqsl;
+    return Origine::Log;
+}
+
+QString chiaveCall(QStringView call)
+{
+    const QString s = call.trimmed().toString().toUpper();
+    if (!s.contains(u'/'))
+        return s;  // the common case: nothing to take away
+    QStringView migliore;
+    const auto pezzi = QStringView(s).split(u'/', Qt::SkipEmptyParts);
+    for (QStringView p : pezzi) {
+        bool lettera = false, cifra = false, altro = false;
+        for (QChar ch : p) {
+            if (ch >= u'A' && ch <= u'Z')
+                lettera = true;
+            else if (ch >= u'0' && ch <= u'9')
+                cifra = true;
+            else
+                altro = true;
+        }
+        if (altro || !lettera || !cifra)
+            continue;
+        const auto finisceInLettera = [](QStringView v) { return v.back() >= u'A' && v.back() <= u'Z'; };
+        if (migliore.isEmpty() || p.size() > migliore.size() ||
+            (p.size() == migliore.size() && finisceInLettera(p) && !finisceInLettera(migliore)))
+            migliore = p;
+    }
+    return migliore.isEmpty() ? s : migliore.toString();
+}
+
+int rango(const QString &stato)
+{
+    const QString s = stato.trimmed().toUpper();
+    return s == u"L" ? 1 : s == u"C" ? 2 : s == u"A" ? 3 : 0;
+}
+
+QString statoContatto(const Contatto &c, unsigned conferme)
+{
+    if (!c.statoProprio.isEmpty())
+        return c.statoProprio;
+    return (c.conferme & conferme) ? QStringLiteral("C") : QStringLiteral("L");
+}
+
+double frequenzaDaBanda(QStringView banda)
+{
+    const QStringView b = banda.trimmed();
+    for (const Banda &x : BANDE)
+        if (b.compare(QLatin1StringView(x.nome), Qt::CaseInsensitive) == 0) {
+            const double lista = valoreLista(x.nome);
+            return lista != 0 ? lista : x.da;
+        }
+    return 0;
+}
+
+QString bandaDaFrequenza(double mhz)
+{
+    for (const diploma::Banda &b : diploma::BANDE)
+        if (mhz == b.valore)
+            return QString::fromLatin1(b.adif);
+    for (const Banda &x : BANDE)
+        if (mhz >= x.da && mhz <= x.a)
+            return QString::fromLatin1(x.nome);
+    return QString();
+}
+
+QString bandaAdif(double mhz)
+{
+    for (const Banda &x : BANDE)
+        if (mhz >= x.da && mhz <= x.a)
+            return QString::fromLatin1(x.nome);
+    return QString();
+}
+
+double decimaleSemplice(QStringView testo)
+{
+    const QStringView t = testo.trimmed();
+    if (t.isEmpty() || t.size() > 20)
+        return 0;
+    int punti = 0, cifre = 0;
+    for (QChar ch : t) {
+        if (ch == u'.')
+            ++punti;
+        else if (ch >= u'0' && ch <= u'9')
+            ++cifre;
+        else
+            return 0;
+    }
+    return punti <= 1 && cifre > 0 ? numeroIniziale(t) : 0;
+}
+
+bool frequenzaInBanda(double mhz)
+{
+    for (const Banda &x : BANDE)
+        if (mhz >= x.da && mhz <= x.a)
+            return true;
+    return false;
+}
+
+QString modoDaAdif(QStringView mode, QStringView submode, QStringView propMode)
+{
+    const QString m = mode.trimmed().toString().toUpper();
+    const QString s = submode.trimmed().toString().toUpper();
+    if (!s.isEmpty() && sottomodiNoti().contains(s))
+        return s;
+    if (m == u"PKT")
+        return QStringLiteral("PACKET");
+    if (m.isEmpty() && propMode.trimmed().compare(u"SAT", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SAT");
+    return m;
+}
+
+bool modoAdifNoto(const QString &mode)
+{
+    return modiAdif().contains(mode.trimmed().toUpper());
+}
+
+std::optional<ModoAdif> modoPerAdif(const QString &modo)
+{
+    const QString m = modo.trimmed().toUpper();
+    if (m == u"PACKET")
+        return ModoAdif{QStringLiteral("PKT"), {}, {}};
+    if (m == u"SAT")
+        return ModoAdif{{}, {}, QStringLiteral("SAT")};
+    if (modiAdif().contains(m))
+        return ModoAdif{m, {}, {}};
+    if (const auto it = sottomodiNoti().constFind(m); it != sottomodiNoti().constEnd())
+        return ModoAdif{it.value(), m, {}};
+    if (const auto it = altriSottomodi().constFind(m); it != altriSottomodi().constEnd())
+        return ModoAdif{it.value(), m, {}};
+    return std::nullopt;
+}
+
+Record recordEsportato(const Esportato &e)
+{
+    Record r;
+    const auto metti = [&r](const QString &nome, const QString &valore) {
+        if (!valore.isEmpty())
+            r.campi.append({nome, valore});
+    };
+    metti(QStringLiteral("CALL"), e.nominativo().toUpper());
+    const QDate data = QDate::fromString(e.data.trimmed(), Qt::ISODate);
+    if (data.isValid())
+        metti(QStringLiteral("QSO_DATE"), data.toString(QStringLiteral("yyyyMMdd")));
+    metti(QStringLiteral("TIME_ON"), oraAdif(e.ora));
+
+    const QString modo = e.modo.trimmed().toUpper();
+    const auto m = modoPerAdif(modo);
+    if (m) {
+        metti(QStringLiteral("MODE"), m->mode);
+        metti(QStringLiteral("SUBMODE"), m->submode);
+        metti(QStringLiteral("PROP_MODE"), m->propMode);
+    }
+    // Where ADIF's own fields would read back as another mode, our field keeps the text.
+    const bool modoProprio = !modo.isEmpty() && (!m || modoDaAdif(m->mode, m->submode, m->propMode) != modo);
+
+    // A list value outside its band (10 for 30 m) says the band, not a frequency; and no
+    // frequency outside every band is written.
+    if (e.frequenza > 0 && std::isfinite(e.frequenza) && frequenzaInBanda(e.frequenza))
+        metti(QStringLiteral("FREQ"), numero(e.frequenza));
+    if (e.frequenza > 0)
+        metti(QStringLiteral("BAND"), bandaDaFrequenza(e.frequenza));
+    if (e.rstDato != 0)
+        metti(QStringLiteral("RST_SENT"), QString::number(e.rstDato));
+    if (e.rstRicevuto != 0)
+        metti(QStringLiteral("RST_RCVD"), QString::number(e.rstRicevuto));
+    metti(QStringLiteral("GRIDSQUARE"), e.locatore.trimmed().toUpper());
+    // The record says C or A, not how the confirmation came: no QSL_RCVD is claimed.
+    const QString stato = e.stato.trimmed().toUpper();
+    if (modoProprio)
+        metti(CAMPO_MODO, modo);
+    metti(CAMPO_STATO, stato);
+    return r;
+}
+
+QByteArray fileEsportato(const QList<Esportato> &contatti, const QDateTime &quando)
+{
+    QList<Record> record;
+    record.reserve(contatti.size());
+    for (const Esportato &e : contatti)
+        record.append(recordEsportato(e));
+    return fileEsportato(record, quando);
+}
+
+QByteArray fileEsportato(const QList<Record> &record, const QDateTime &quando)
+{
+    const QDateTime utc = quando.toUTC();
+    Record intestazione;
+    intestazione.campi = {
+        {QStringLiteral("ADIF_VER"), QStringLiteral("3.1.8")},
+        {QStringLiteral("PROGRAMID"), QStringLiteral("Tarvoni")},
+        {QStringLiteral("CREATED_TIMESTAMP"), utc.toString(QStringLiteral("yyyyMMdd HHmmss"))},
+    };
+    return scriviAdi(QStringLiteral("Tarvoni: collegamenti con le sezioni, esportati il %1 UTC.\n"
+                                    "Lo stato di ogni sezione (L, C, A) è nel campo %2 del suo collegamento.")
+                         .arg(utc.toString(QStringLiteral("dd/MM/yyyy HH:mm")), CAMPO_STATO),
+                     intestazione, record);
+}
+
+}  // namespace adif

@@ -1,0 +1,2 @@
+// The log's model is built without Widgets.
+#include <QWidget>

@@ -1,0 +1,810 @@
+// The ADIF reader and writer, the reading of contacts, the matching to the sections and
+// the export records: pure functions, checked on small files shaped like real ones.
+
+#include "registro/abbinamento.h"
+#include "registro/adif.h"
+#include "registro/conservazione.h"
+#include "registro/contatti.h"
+
+#include <QLocale>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace adif;
+
+namespace {
+
+// Records as compact text: "NAME=value;NAME=value|NAME=value" (one '|' per record).
+QString testo(const QList<Record> &record)
+{
+    QStringList r;
+    for (const Record &x : record) {
+        QStringList c;
+        for (const Campo &f : x.campi)
+            c << f.nome + u'=' + f.valore;
+        r << c.join(u';');
+    }
+    return r.join(u'|');
+}
+
+// A LoTW report as the service sends it: a banner, a header of its own fields, then
+// records with band and frequency, HHMMSS times and APP_LoTW_* fields.
+const QByteArray LOTW = "ARRL Logbook of the World Status Report\n"
+                        "Generated at 2024-03-02 10:11:12\n"
+                        "for IZ0XYZ\n"
+                        "Query:\n"
+                        "    QSL ONLY: YES\n"
+                        "\n"
+                        "<PROGRAMID:4>LoTW\n"
+                        "<APP_LoTW_LASTQSL:19>2024-03-01 18:02:44\n"
+                        "<APP_LoTW_NUMREC:1>2\n"
+                        "\n"
+                        "<eoh>\n"
+                        "\n"
+                        "<APP_LoTW_OWNCALL:6>IZ0XYZ\n"
+                        "<STATION_CALLSIGN:6>IZ0XYZ\n"
+                        "<CALL:6>IQ1XTO\n"
+                        "<BAND:3>20M\n"
+                        "<FREQ:8>14.07400\n"
+                        "<MODE:3>FT8\n"
+                        "<APP_LoTW_MODEGROUP:4>DATA\n"
+                        "<QSO_DATE:8>20240115\n"
+                        "<TIME_ON:6>101500\n"
+                        "<QSL_RCVD:1>Y\n"
+                        "<QSLRDATE:8>20240301\n"
+                        "<eor>\n"
+                        "\n"
+                        "<APP_LoTW_OWNCALL:6>IZ0XYZ\n"
+                        "<CALL:8>IQ1XCN/P\n"
+                        "<BAND:3>40M\n"
+                        "<MODE:4>MFSK\n"
+                        "<SUBMODE:3>FT4\n"
+                        "<QSO_DATE:8>20240116\n"
+                        "<TIME_ON:6>183000\n"
+                        "<QSL_RCVD:1>N\n"
+                        "<eor>\n";
+
+Contatto c(const QString &call, const QString &data, unsigned conferme = 0, const QString &proprio = {},
+           int indice = 0)
+{
+    Contatto x;
+    x.call = call;
+    x.chiave = chiaveCall(call);
+    x.data = QDate::fromString(data, Qt::ISODate);
+    x.ora = QStringLiteral("12.00");
+    x.conferme = conferme;
+    x.statoProprio = proprio;
+    x.indice = indice;
+    return x;
+}
+
+Sezione sezione(const QString &codice, const QString &call, const QString &special, const QString &stato,
+                const QString &data)
+{
+    Sezione s;
+    s.codice = codice;
+    s.nome = QStringLiteral("Sezione ") + codice;
+    s.call = call;
+    s.special = special;
+    s.stato = stato;
+    s.data = data;
+    if (!data.isEmpty())
+        s.ora = QStringLiteral("12.00");
+    return s;
+}
+
+// Five sections: one not worked (with a special call), one worked on 2023-05-01, one
+// confirmed and one credited with a contact, one marked worked without a contact.
+QList<Sezione> sezioniProva()
+{
+    return {
+        sezione(QStringLiteral("0101"), QStringLiteral("IQ1XTO"), QStringLiteral("II1XTO"),
+                QStringLiteral("N"), {}),
+        sezione(QStringLiteral("0102"), QStringLiteral("IQ1XCN"), {}, QStringLiteral("L"),
+                QStringLiteral("2023-05-01")),
+        sezione(QStringLiteral("0103"), QStringLiteral("IQ1YCN"), {}, QStringLiteral("C"),
+                QStringLiteral("2023-05-01")),
+        sezione(QStringLiteral("0104"), QStringLiteral("IQ1XAL"), {}, QStringLiteral("A"),
+                QStringLiteral("2022-01-01")),
+        sezione(QStringLiteral("0105"), QStringLiteral("IQ1XAT"), {}, QStringLiteral("L"), {}),
+    };
+}
+
+QString nomeAzione(Azione a)
+{
+    switch (a) {
+    case Azione::Nuovo:
+        return QStringLiteral("nuovo");
+    case Azione::Sostituzione:
+        return QStringLiteral("sostituzione");
+    case Azione::Conferma:
+        return QStringLiteral("conferma");
+    case Azione::GiaRegistrato:
+        return QStringLiteral("gia");
+    case Azione::AltroCollegamento:
+        return QStringLiteral("altro");
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestAdif : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void leggiAdi_data();
+    void leggiAdi();
+    void nonAdif_data();
+    void nonAdif();
+    void proprieta_data();
+    void proprieta();
+    void rapportoLotw();
+    void contatto_data();
+    void contatto();
+    void guasti();
+    void rapportoLotwVuoto();
+    void inboxEqsl();
+    void daConservare_data();
+    void daConservare();
+    void chiaveCall_data();
+    void chiaveCall();
+    void abbina_data();
+    void abbina();
+    void nonAbbinati();
+    void esportato_data();
+    void esportato();
+    void fileEsportato();
+};
+
+void TestAdif::leggiAdi_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("intestazione");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<int>("malformati");
+    QTest::addColumn<int>("inByte");
+    QTest::addColumn<bool>("cp1252");
+
+    QTest::newRow("intestazione e record")
+        << QByteArray("Esportato da un log\n<ADIF_VER:5>3.1.4\n<PROGRAMID:6>LogXYZ\n<EOH>\n"
+                      "<CALL:6>IQ1XTO <QSO_DATE:8>20230101 <TIME_ON:4>1230 <EOR>\n"
+                      "<CALL:6>IQ1XCN <QSO_DATE:8>20230102 <EOR>\n")
+        << "ADIF_VER=3.1.4;PROGRAMID=LogXYZ"
+        << "CALL=IQ1XTO;QSO_DATE=20230101;TIME_ON=1230|CALL=IQ1XCN;QSO_DATE=20230102" << 0 << 0 << false;
+    QTest::newRow("tag minuscoli, nessuna intestazione")
+        << QByteArray("<call:6>iq1xto<qso_date:8>20230101<eor>\n<Call:6>IQ1XCN <Eor>") << ""
+        << "CALL=iq1xto;QSO_DATE=20230101|CALL=IQ1XCN" << 0 << 0 << false;
+    QTest::newRow("banner di commento senza EOH")
+        << QByteArray("##########################\n# log di prova, 2 QSO   #\n##########################\n"
+                      "<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <EOR>\n")
+        << ""
+        << "CALL=IQ1XTO|CALL=IQ1XCN" << 0 << 0 << false;
+    QTest::newRow("intestazione che comincia con un tag")
+        << QByteArray("<ADIF_VER:5>3.1.0\r\n<PROGRAMID:4>Test\r\n<EOH>\r\n<CALL:6>IQ1XTO\r\n<EOR>\r\n")
+        << "ADIF_VER=3.1.0;PROGRAMID=Test"
+        << "CALL=IQ1XTO" << 0 << 0 << false;
+    QTest::newRow("tipo nel tag e testo tra i campi")
+        << QByteArray("<CALL:6:S>IQ1XTO nota a < b <QSO_DATE:8:D>20230101 <EOR>") << ""
+        << "CALL=IQ1XTO;QSO_DATE=20230101" << 0 << 0 << false;
+    QTest::newRow("lunghezza in caratteri, accento")
+        << QByteArray("<NAME:6>Nicol\xc3\xb2<CALL:6>IQ1XTO <EOR>\n<NAME:6>Nicol\xc3\xb2 <CALL:6>IQ1XCN <EOR>")
+        << ""
+        << "NAME=Nicolò;CALL=IQ1XTO|NAME=Nicolò;CALL=IQ1XCN" << 0 << 0 << false;
+    QTest::newRow("lunghezza in byte, accento, tag attaccato")
+        << QByteArray("<NAME:7>Nicol\xc3\xb2<CALL:6>IQ1XTO<EOR>") << ""
+        << "NAME=Nicolò;CALL=IQ1XTO" << 0 << 1 << false;
+    QTest::newRow("lunghezza in byte, tre accenti e uno spazio")
+        << QByteArray("<NAME:6>\xc3\xa0\xc3\xa8\xc3\xac <CALL:6>IQ1XTO <EOR>") << ""
+        << "NAME=àèì;CALL=IQ1XTO" << 0 << 1 << false;
+    // Reading by characters takes the line end in place of the bytes: the same value.
+    QTest::newRow("lunghezza in byte, a capo")
+        << QByteArray("<NAME:14>Nicol\xc3\xb2 Forl\xc3\xac\r\n<QTH:6>Forl\xc3\xac\r\n<CALL:6>IQ1XTO\r\n<EOR>")
+        << ""
+        << "NAME=Nicolò Forlì;QTH=Forlì;CALL=IQ1XTO" << 0 << 0 << false;
+    QTest::newRow("Windows-1252") << QByteArray(
+                                         "<NAME:6>Nicol\xf2 <COMMENT:8>\x80 10 \x96 x <CALL:6>IQ1XTO <EOR>")
+                                  << ""
+                                  << "NAME=Nicolò;COMMENT=€ 10 – x;CALL=IQ1XTO" << 0 << 0 << true;
+    QTest::newRow("BOM UTF-8") << QByteArray("\xef\xbb\xbf<CALL:6>IQ1XTO <EOR>") << ""
+                               << "CALL=IQ1XTO" << 0 << 0 << false;
+    QTest::newRow("tag rotto: si perde il campo, non il record")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:x>2023 <EOR>\n<CALL:6>IQ1XCN <EOR>\n<CALL:>IQ1YCN <EOR>\n"
+                      "<CALL:6>IQ1XAL <TIME_ON:4 <EOR>\n<CALL:6>IQ1XAT <EOR>")
+        << ""
+        << "CALL=IQ1XTO|CALL=IQ1XCN|CALL=IQ1XAL|CALL=IQ1XAT" << 1 << 0 << false;
+    QTest::newRow("lunghezza oltre la fine")
+        << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:99>IQ1XCN <EOR>\n") << ""
+        << "CALL=IQ1XTO" << 1 << 0 << false;
+    QTest::newRow("ultimo record senza EOR")
+        << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <QSO_DATE:8>2023") << ""
+        << "CALL=IQ1XTO" << 1 << 0 << false;
+    QTest::newRow("record vuoti e EOR doppi") << QByteArray("<EOH><EOR><EOR>\n<CALL:0> <EOR>") << ""
+                                              << "CALL=" << 0 << 0 << false;
+    QTest::newRow("rapporto LoTW")
+        << LOTW << "PROGRAMID=LoTW;APP_LOTW_LASTQSL=2024-03-01 18:02:44;APP_LOTW_NUMREC=2"
+        << "APP_LOTW_OWNCALL=IZ0XYZ;STATION_CALLSIGN=IZ0XYZ;CALL=IQ1XTO;BAND=20M;FREQ=14.07400;MODE=FT8;"
+           "APP_LOTW_MODEGROUP=DATA;QSO_DATE=20240115;TIME_ON=101500;QSL_RCVD=Y;QSLRDATE=20240301|"
+           "APP_LOTW_OWNCALL=IZ0XYZ;CALL=IQ1XCN/P;BAND=40M;MODE=MFSK;SUBMODE=FT4;QSO_DATE=20240116;"
+           "TIME_ON=183000;QSL_RCVD=N"
+        << 0 << 0 << false;
+    QTest::newRow("adx")
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX>\n<HEADER><ADIF_VER>3.1.4</ADIF_VER>"
+               "<PROGRAMID>LogXYZ</PROGRAMID><USERDEF FIELDID=\"1\" TYPE=\"S\">EPC</USERDEF></HEADER>\n"
+               "<RECORDS>\n<RECORD><CALL>IQ1XTO</CALL><QSO_DATE>20230101</QSO_DATE>"
+               "<NAME>Nicolò</NAME><APP PROGRAMID=\"TARVONI\" FIELDNAME=\"STATUS\" TYPE=\"S\">C</APP>"
+               "<USERDEF FIELDNAME=\"EPC\">32</USERDEF></RECORD>\n"
+               "<RECORD><call> IQ1XCN </call></RECORD>\n</RECORDS>\n</ADX>\n")
+        << "ADIF_VER=3.1.4;PROGRAMID=LogXYZ;USERDEF=EPC"
+        << "CALL=IQ1XTO;QSO_DATE=20230101;NAME=Nicolò;APP_TARVONI_STATUS=C;EPC=32|CALL=IQ1XCN" << 0 << 0
+        << false;
+    QTest::newRow("adx interrotto")
+        << QByteArray("<ADX><RECORDS><RECORD><CALL>IQ1XTO</CALL></RECORD><RECORD><CALL>IQ1X") << ""
+        << "CALL=IQ1XTO" << 1 << 0 << false;
+}
+
+void TestAdif::leggiAdi()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, intestazione);
+    QFETCH(QString, record);
+    QFETCH(int, malformati);
+    QFETCH(int, inByte);
+    QFETCH(bool, cp1252);
+    const Lettura l = leggi(file);
+    QVERIFY2(l.adif, qPrintable(l.errore));
+    QCOMPARE(testo({l.intestazione}), intestazione);
+    QCOMPARE(testo(l.record), record);
+    QCOMPARE(l.malformati, malformati);
+    QCOMPARE(l.lunghezzeInByte, inByte);
+    QCOMPARE(l.codifica == Codifica::Windows1252, cp1252);
+}
+
+void TestAdif::nonAdif_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("vuoto") << QByteArray();
+    QTest::newRow("testo") << QByteArray("Caro amico, ti scrivo <così mi distraggo un po'>.\n");
+    QTest::newRow("CSV") << QByteArray("call,date,time\nIQ1XTO,2023-01-01,12:30\n");
+    QTest::newRow("campi senza EOR") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230101");
+    QTest::newRow("binario") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe<\x01", 20);
+    QTest::newRow("XML che non è ADX") << QByteArray("<?xml version=\"1.0\"?><gpx><trk/></gpx>");
+}
+
+void TestAdif::nonAdif()
+{
+    QFETCH(QByteArray, file);
+    const Lettura l = leggi(file);
+    QVERIFY(!l.adif);
+    QVERIFY(!l.errore.isEmpty());
+    QVERIFY(l.record.isEmpty());
+}
+
+void TestAdif::proprieta_data()
+{
+    leggiAdi_data();
+}
+
+// The fuzzing entry's properties hold on every fixture.
+void TestAdif::proprieta()
+{
+    QFETCH(QByteArray, file);
+    QCOMPARE(proprietaRotte(file), QString());
+}
+
+void TestAdif::rapportoLotw()
+{
+    const Lettura l = leggi(LOTW);
+    QVERIFY(adif::rapportoLotw(l.intestazione));
+    QVERIFY(!adif::rapportoLotw(
+        leggi("<PROGRAMID:6>LogXYZ <EOH><CALL:6>IQ1XTO <QSL_RCVD:1>Y <EOR>").intestazione));
+    // In a LoTW report QSL_RCVD is a LoTW confirmation, not a paper card.
+    const auto primo = adif::contatto(l.record[0], adif::Origine::Lotw);
+    QVERIFY(primo);
+    QCOMPARE(primo->conferme, unsigned(ConfermaLotw));
+    QCOMPARE(statoContatto(*primo, ConfermaCartacea), QStringLiteral("L"));
+    QCOMPARE(statoContatto(*primo, ConfermaLotw), QStringLiteral("C"));
+    const auto secondo = adif::contatto(l.record[1], adif::Origine::Lotw);
+    QVERIFY(secondo);
+    QCOMPARE(secondo->conferme, 0u);
+    QCOMPARE(secondo->modo, QStringLiteral("FT4"));
+    QCOMPARE(secondo->frequenza, 7.0);
+    QCOMPARE(secondo->chiave, QStringLiteral("IQ1XCN"));
+}
+
+// A damaged tag loses its field only; records that cannot be used are named by line.
+void TestAdif::guasti()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/tag-danneggiato.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QVERIFY(l.adif);
+    QCOMPARE(l.record.size(), 3);
+    QCOMPARE(l.righe, (QList<int>{3, 4, 5}));
+    QCOMPARE(l.record[0].valore(u"CALL"), QStringLiteral("IQ1XAT"));
+    QCOMPARE(l.record[0].valore(u"MODE"), QStringLiteral("SSB"));
+    QVERIFY(!l.record[0].contiene(u"COMMENT"));
+    QCOMPARE(l.danneggiati.size(), 1);
+    QCOMPARE(l.danneggiati[0],
+             (Guasto{3, QStringLiteral("IQ1XAT"), QStringLiteral("marcatore non valido <COMMENT: 12>"), 0}));
+    QCOMPARE(l.scartati.size(), 1);
+    QCOMPARE(l.scartati[0], (Guasto{6, QStringLiteral("IQ1XCN"),
+                                    QStringLiteral("record senza <EOR> alla fine del file"), -1}));
+    QCOMPARE(l.malformati, 1);
+    // The damaged record still makes its contact: 1e308 is no frequency, BAND says 20 m; the
+    // reports stay as written.
+    const auto c = adif::contatto(l.record[0], Origine::Log);
+    QVERIFY(c);
+    QCOMPARE(c->frequenza, 14.0);
+    QCOMPARE(c->frequenzaEsatta, 0.0);
+    QCOMPARE(c->banda, QStringLiteral("20m"));
+    QCOMPARE(c->rstDatoTesto, QStringLiteral("+00"));
+    QCOMPARE(proprietaRotte(bytes), QString());
+}
+
+void TestAdif::rapportoLotwVuoto()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/lotw-vuoto.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QVERIFY2(l.adif, qPrintable(l.errore));
+    QVERIFY(l.record.isEmpty());
+    QCOMPARE(origine(l), Origine::Lotw);
+    QCOMPARE(l.intestazione.valore(u"APP_LOTW_NUMREC"), QStringLiteral("0"));
+    QVERIFY(l.banner.startsWith(QStringLiteral("ARRL Logbook of the World Status Report")));
+    QCOMPARE(proprietaRotte(bytes), QString());
+    // Fields without <EOH> or <EOR> from anyone else are still no ADIF file.
+    QVERIFY(!leggi("<CALL:6>IQ1XTO <QSO_DATE:8>20230101").adif);
+}
+
+// An eQSL inbox is written by the other station: every record confirms by eQSL, and its
+// RST_SENT is the report received; its QSL_SENT is not a paper card.
+void TestAdif::inboxEqsl()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/eqsl-inbox.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QCOMPARE(origine(l), Origine::Eqsl);
+    QCOMPARE(l.record.size(), 2);
+    const auto c = adif::contatto(l.record[0], origine(l));
+    QVERIFY(c);
+    QCOMPARE(c->conferme, unsigned(ConfermaEqsl));
+    QCOMPARE(c->rstRicevutoTesto, QStringLiteral("-07"));
+    QCOMPARE(c->rstRicevuto, -7);
+    QCOMPARE(c->rstDatoTesto, QString());
+    QCOMPARE(c->modo, QStringLiteral("FT4"));
+    QCOMPARE(c->banda, QStringLiteral("20m"));
+    QCOMPARE(statoContatto(*c, ConfermaCartacea | ConfermaLotw), QStringLiteral("L"));
+    QCOMPARE(statoContatto(*c, ConfermaEqsl), QStringLiteral("C"));
+    // Recognised by its banner alone too.
+    QByteArray senzaProgramma = bytes;
+    senzaProgramma.replace("<PROGRAMID:21>eQSL.cc DownloadInBox", "");
+    QCOMPARE(origine(leggi(senzaProgramma)), Origine::Eqsl);
+    // A log whose contacts were sent by eQSL is no inbox.
+    QCOMPARE(origine(leggi("<PROGRAMID:6>LogXYZ <EOH><CALL:6>IQ1XTO <QSL_SENT_VIA:1>E <EOR>")), Origine::Log);
+}
+
+void TestAdif::daConservare_data()
+{
+    // A kept contact: IQ1XTO on 2023-04-05 at 09.30, 20m, MODE MFSK SUBMODE FT4, with a
+    // LoTW confirmation. Each row brings one more contact; the result: how many new
+    // contacts and which confirmations are added to the kept one.
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("nuovi");
+    QTest::addColumn<QString>("aggiunte");
+
+    const QByteArray base = "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>20M ";
+    QTest::newRow("lo stesso, un minuto dopo, FT4 scritto come modo")
+        << base + "<TIME_ON:4>0931 <MODE:3>FT4 <QSL_RCVD:1>Y <QSLRDATE:8>20240101" << 0 << "QSL 2024-01-01";
+    QTest::newRow("lo stesso, una conferma già nota")
+        << base + "<TIME_ON:6>092955 <MODE:4>MFSK <SUBMODE:3>FT4 <LOTW_QSL_RCVD:1>Y" << 0 << "";
+    QTest::newRow("due minuti dopo: un altro collegamento")
+        << base + "<TIME_ON:4>0932 <MODE:3>FT4" << 1 << "";
+    QTest::newRow("un'altra banda") << QByteArray(
+                                           "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>40m <TIME_ON:4>0930 "
+                                           "<MODE:3>FT4")
+                                    << 1 << "";
+    QTest::newRow("un altro modo") << base + "<TIME_ON:4>0930 <MODE:3>FT8" << 1 << "";
+    QTest::newRow("un altro nominativo, /P")
+        << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0930 <MODE:3>FT4") << 1
+        << "";
+    QTest::newRow("due volte nel file: uno solo, le conferme insieme")
+        << base + "<TIME_ON:4>0940 <MODE:3>SSB <EQSL_QSL_RCVD:1>Y <EOR>" + base +
+               "<TIME_ON:4>0940 <MODE:3>SSB <SUBMODE:3>USB <QSL_RCVD:1>Y"
+        << 1 << "";
+}
+
+void TestAdif::daConservare()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, nuovi);
+    QFETCH(QString, aggiunte);
+    store::Collegamento kept;
+    kept.id = 7;
+    kept.codice = QStringLiteral("0101");
+    kept.call = QStringLiteral("IQ1XTO");
+    kept.data = QStringLiteral("2023-04-05");
+    kept.ora = QStringLiteral("09.30");
+    kept.banda = QStringLiteral("20m");
+    kept.modo = QStringLiteral("MFSK");
+    kept.sottomodo = QStringLiteral("FT4");
+    kept.conferme = {{store::CONFERMA_LOTW, QStringLiteral("2023-05-01"), QStringLiteral("lotw.adi"), {}}};
+    const Lettura l = leggi(record + " <EOR>");
+    QList<store::Collegamento> arrivati;
+    for (const Record &r : l.record) {
+        const auto c = adif::contatto(r, Origine::Log);
+        QVERIFY(c);
+        arrivati << collegamento(*c, QStringLiteral("0101"), QStringLiteral("log.adi"), QDateTime());
+    }
+    const store::ScritturaCollegamenti s = adif::daConservare({kept}, arrivati);
+    QCOMPARE(s.nuovi.size(), nuovi);
+    QStringList a;
+    for (const store::NuoveConferme &n : s.conferme) {
+        QCOMPARE(n.collegamento, qint64(7));
+        a << n.conferma.tipo + u' ' + n.conferma.data;
+    }
+    QCOMPARE(a.join(u','), aggiunte);
+    if (QTest::currentDataTag() == QByteArray("due volte nel file: uno solo, le conferme insieme"))
+        QCOMPARE(s.nuovi.first().conferme.size(), 2);
+}
+
+void TestAdif::contatto_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("atteso");  // call|date|time|mode|MHz|sent|rcvd|locator|kinds|own status
+
+    QTest::newRow("completo") << QByteArray(
+                                     "<CALL:8>iq1xto/p <QSO_DATE:8>20230405 <TIME_ON:4>0930 <MODE:3>ssb "
+                                     "<FREQ:6>14.250 <BAND:3>20m <RST_SENT:2>59 <RST_RCVD:3>57+ "
+                                     "<GRIDSQUARE:8>jn35ub12 <QSL_RCVD:1>Y")
+                              << "IQ1XTO/P|2023-04-05|09.30|SSB|14.25|59|57|JN35UB|1|";
+    QTest::newRow("FT8 sotto MFSK, rapporti negativi")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:6>093015 <MODE:4>MFSK <SUBMODE:3>FT8 "
+                      "<RST_SENT:3>-10 <RST_RCVD:3>+05 <LOTW_QSL_RCVD:1>y")
+        << "IQ1XTO|2023-04-05|09.30|FT8|0|-10|5||2|";
+    QTest::newRow("SSB/USB resta SSB, banda 30m")
+        << QByteArray("<CALL:6>IQ1XTO <MODE:3>SSB <SUBMODE:3>USB <BAND:3>30M") << "IQ1XTO|||SSB|10|0|0||0|";
+    QTest::newRow("PKT, banda 70cm") << QByteArray(
+                                            "<CALL:6>IQ1XTO <MODE:3>PKT <BAND:4>70cm <EQSL_QSL_RCVD:1>Y")
+                                     << "IQ1XTO|||PACKET|430|0|0||4|";
+    QTest::newRow("PSK31, banda 23cm")
+        << QByteArray("<CALL:6>IQ1XTO <MODE:3>PSK <SUBMODE:5>PSK31 <BAND:4>23cm")
+        << "IQ1XTO|||PSK31|1200|0|0||0|";
+    QTest::newRow("satellite senza modo")
+        << QByteArray("<CALL:6>IQ1XTO <PROP_MODE:3>SAT <BAND:2>2m") << "IQ1XTO|||SAT|144|0|0||0|";
+    QTest::newRow("FREQ nella sua BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>14.074500 <BAND:3>20M") << "IQ1XTO||||14.0745|0|0||0|";
+    QTest::newRow("FREQ fuori dalla sua BAND: vale BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>7.0745000 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+    QTest::newRow("FREQ 1e308: vale BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:5>1e308 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+    QTest::newRow("FREQ con la virgola: vale BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14,074 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+    QTest::newRow("FREQ fuori da ogni banda, senza BAND")
+        << QByteArray("<CALL:6>IQ1XTO <FREQ:4>12.5") << "IQ1XTO||||0|0|0||0|";
+    QTest::newRow("FREQ senza BAND") << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14.074")
+                                     << "IQ1XTO||||14.074|0|0||0|";
+    QTest::newRow("banda sconosciuta, 60m")
+        << QByteArray("<CALL:6>IQ1XTO <BAND:3>99m <EOR><CALL:6>IQ1XTO <BAND:3>60m") << "IQ1XTO||||0|0|0||0|";
+    QTest::newRow("QSL richiesta non conta")
+        << QByteArray("<CALL:6>IQ1XTO <QSL_RCVD:1>R <LOTW_QSL_RCVD:1>N") << "IQ1XTO||||0|0|0||0|";
+    QTest::newRow("QSL verificata conta")
+        << QByteArray("<CALL:6>IQ1XTO <QSL_RCVD:1>V") << "IQ1XTO||||0|0|0||1|";
+    QTest::newRow("stato proprio e modo proprio")
+        << QByteArray("<CALL:6>IQ1XTO <MODE:3>SSB <APP_TARVONI_MODE:3>usb <APP_TARVONI_STATUS:1>a")
+        << "IQ1XTO|||USB|0|0|0||0|A";
+    QTest::newRow("stato proprio sconosciuto ignorato")
+        << QByteArray("<CALL:6>IQ1XTO <APP_TARVONI_STATUS:1>N") << "IQ1XTO||||0|0|0||0|";
+    QTest::newRow("locatore con uno spazio")
+        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35b u") << "IQ1XTO||||0|0|0|JN35B|0|";
+    // Found by fuzzing: a letter that grows when upper-cased ("ß" is "SS") made seven characters.
+    QTest::newRow("locatore con una lettera che cresce")
+        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35\xC3\x9Fx") << "IQ1XTO||||0|0|0|JN35SS|0|";
+    QTest::newRow("senza nominativo") << QByteArray("<QSO_DATE:8>20230405 <CALL:0>") << "!nominativo";
+    QTest::newRow("data impossibile")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230230") << "!data non valida";
+    QTest::newRow("data corta") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:6>230405") << "!data non valida";
+    QTest::newRow("ora impossibile") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:4>2460") << "!ora non valida";
+    QTest::newRow("ora di tre cifre") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:3>930") << "!ora non valida";
+}
+
+void TestAdif::contatto()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, atteso);
+    const Lettura l = leggi(record + " <EOR>");
+    QVERIFY(!l.record.isEmpty());
+    QString errore;
+    const auto c = adif::contatto(l.record.first(), adif::Origine::Log, &errore);
+    if (atteso.startsWith(u'!')) {
+        QVERIFY(!c);
+        QVERIFY2(errore.contains(atteso.mid(1)), qPrintable(errore));
+        return;
+    }
+    QVERIFY2(c, qPrintable(errore));
+    const QString letto = QStringList{c->call,
+                                      c->data.toString(Qt::ISODate),
+                                      c->ora,
+                                      c->modo,
+                                      QString::number(c->frequenza),
+                                      QString::number(c->rstDato),
+                                      QString::number(c->rstRicevuto),
+                                      c->locatore,
+                                      QString::number(c->conferme),
+                                      c->statoProprio}
+                              .join(u'|');
+    QCOMPARE(letto, atteso);
+
+    // Exported as the program exports a record, the contact reads back as itself.
+    Esportato e;
+    e.call = c->call;
+    e.data = c->data.toString(Qt::ISODate);
+    e.ora = c->ora;
+    e.modo = c->modo;
+    e.frequenza = c->frequenza;
+    e.rstDato = c->rstDato;
+    e.rstRicevuto = c->rstRicevuto;
+    e.locatore = c->locatore;
+    e.stato = statoContatto(*c, TutteLeConferme);
+    const auto indietro = adif::contatto(recordEsportato(e), adif::Origine::Log);
+    QVERIFY(indietro);
+    QCOMPARE(
+        QStringList({indietro->call, indietro->data.toString(Qt::ISODate), indietro->ora, indietro->modo,
+                     QString::number(indietro->frequenza), QString::number(indietro->rstDato),
+                     QString::number(indietro->rstRicevuto), indietro->locatore, indietro->statoProprio}),
+        QStringList({c->call, c->data.toString(Qt::ISODate), c->ora, c->modo, QString::number(c->frequenza),
+                     QString::number(c->rstDato), QString::number(c->rstRicevuto), c->locatore, e.stato}));
+    if (l.record.size() > 1) {  // the 60m row: a band outside the list reads as its lower edge
+        const auto secondo = adif::contatto(l.record[1], adif::Origine::Log);
+        QVERIFY(secondo);
+        QCOMPARE(secondo->frequenza, 5.06);
+    }
+}
+
+void TestAdif::chiaveCall_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("chiave");
+    QTest::newRow("semplice") << "IQ1XTO"
+                              << "IQ1XTO";
+    QTest::newRow("minuscolo e spazi") << " iq1xto "
+                                       << "IQ1XTO";
+    for (const char *s : {"P", "M", "MM", "AM", "QRP", "A", "7"})
+        QTest::addRow("suffisso /%s", s) << QStringLiteral("IQ1XTO/") + QLatin1String(s) << "IQ1XTO";
+    QTest::newRow("due suffissi") << "IQ1XTO/P/QRP"
+                                  << "IQ1XTO";
+    QTest::newRow("prefisso I/") << "I/IQ1XTO"
+                                 << "IQ1XTO";
+    QTest::newRow("prefisso IT9/") << "IT9/IQ1XTO/P"
+                                   << "IQ1XTO";
+    QTest::newRow("prefisso HB9/, call corto") << "HB9/I1AB"
+                                               << "I1AB";
+    QTest::newRow("prefisso lungo quanto il call") << "HB9/I1A"
+                                                   << "I1A";
+    QTest::newRow("call dopo il suffisso numerico") << "IQ1XTO/9"
+                                                    << "IQ1XTO";
+    QTest::newRow("nessuna parte da call") << "ABC/P"
+                                           << "ABC/P";
+    QTest::newRow("barre vuote") << "/IQ1XTO//"
+                                 << "IQ1XTO";
+}
+
+void TestAdif::chiaveCall()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, chiave);
+    QCOMPARE(adif::chiaveCall(call), chiave);
+    QCOMPARE(adif::chiaveCall(chiave), chiave);
+}
+
+void TestAdif::abbina_data()
+{
+    QTest::addColumn<QList<Contatto>>("contatti");
+    QTest::addColumn<unsigned>("conferme");
+    QTest::addColumn<bool>("sostituisci");
+    // code:action:status:date of the proposed contact:contacts in the file, one per section
+    QTest::addColumn<QStringList>("atteso");
+
+    const QString n;
+    QTest::newRow("nuovo, con suffisso")
+        << QList<Contatto>{c("iq1xto/p", "2023-03-01")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0101:nuovo:L:2023-03-01:1"};
+    QTest::newRow("nominativo speciale confermato")
+        << QList<Contatto>{c("IT9/II1XTO", "2023-03-01", ConfermaCartacea)} << unsigned(TutteLeConferme)
+        << false << QStringList{"0101:nuovo:C:2023-03-01:1"};
+    QTest::newRow("conferma dello stesso collegamento")
+        << QList<Contatto>{c("IQ1XCN", "2023-05-01", ConfermaLotw)} << unsigned(TutteLeConferme) << false
+        << QStringList{"0102:conferma:C:2023-05-01:1"};
+    QTest::newRow("stesso collegamento senza conferma")
+        << QList<Contatto>{c("IQ1XCN", "2023-05-01")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0102:gia:L:2023-05-01:1"};
+    QTest::newRow("conferma di un tipo che non conta")
+        << QList<Contatto>{c("IQ1XCN", "2023-05-01", ConfermaLotw)}
+        << unsigned(ConfermaCartacea | ConfermaEqsl) << false << QStringList{"0102:gia:L:2023-05-01:1"};
+    QTest::newRow("altro collegamento lasciato")
+        << QList<Contatto>{c("IQ1XCN", "2023-06-01", ConfermaCartacea)} << unsigned(TutteLeConferme) << false
+        << QStringList{"0102:altro:L:2023-06-01:1"};
+    QTest::newRow("altro collegamento sostituito")
+        << QList<Contatto>{c("IQ1XCN", "2023-06-01", ConfermaCartacea)} << unsigned(TutteLeConferme) << true
+        << QStringList{"0102:sostituzione:C:2023-06-01:1"};
+    QTest::newRow("sostituito, C resta C")
+        << QList<Contatto>{c("IQ1YCN", "2023-06-01")} << unsigned(TutteLeConferme) << true
+        << QStringList{"0103:sostituzione:C:2023-06-01:1"};
+    QTest::newRow("stesso giorno, A resta A")
+        << QList<Contatto>{c("IQ1XAL", "2022-01-01", ConfermaCartacea), c("IQ1XAL", "2022-01-01", 0, "L", 1)}
+        << unsigned(TutteLeConferme) << false << QStringList{"0104:gia:A:2022-01-01:2"};
+    QTest::newRow("stato proprio L non fa scendere C")
+        << QList<Contatto>{c("IQ1YCN", "2023-05-01", 0, "L")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0103:gia:C:2023-05-01:1"};
+    QTest::newRow("stato proprio A sullo stesso collegamento")
+        << QList<Contatto>{c("IQ1YCN", "2023-05-01", 0, "A")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0103:conferma:A:2023-05-01:1"};
+    QTest::newRow("stato proprio C senza conferme che contano")
+        << QList<Contatto>{c("IQ1XTO", "2023-03-01", 0, "C")} << 0u << false
+        << QStringList{"0101:nuovo:C:2023-03-01:1"};
+    QTest::newRow("L senza data riceve il collegamento")
+        << QList<Contatto>{c("IQ1XAT", "2023-03-01", ConfermaEqsl)} << unsigned(TutteLeConferme) << false
+        << QStringList{"0105:nuovo:C:2023-03-01:1"};
+    QTest::newRow("il primo confermato prima del primo")
+        << QList<Contatto>{c("IQ1XTO", "2023-05-01", ConfermaCartacea, n, 0),
+                           c("IQ1XTO", "2023-03-01", 0, n, 1),
+                           c("IQ1XTO/P", "2023-04-01", ConfermaEqsl, n, 2)}
+        << unsigned(TutteLeConferme) << false << QStringList{"0101:nuovo:C:2023-04-01:3"};
+    QTest::newRow("nessuno confermato: il primo, senza data per ultimo")
+        << QList<Contatto>{c("IQ1XTO", "", 0, n, 0), c("IQ1XTO", "2023-05-01", 0, n, 1),
+                           c("II1XTO", "2023-04-01", 0, n, 2)}
+        << unsigned(TutteLeConferme) << false << QStringList{"0101:nuovo:L:2023-04-01:3"};
+    QTest::newRow("conferme escluse: il primo")
+        << QList<Contatto>{c("IQ1XTO", "2023-05-01", ConfermaLotw, n, 0), c("IQ1XTO", "2023-03-01", 0, n, 1)}
+        << unsigned(ConfermaCartacea) << false << QStringList{"0101:nuovo:L:2023-03-01:2"};
+    QTest::newRow("stesso giorno preferito anche se un altro è confermato")
+        << QList<Contatto>{c("IQ1XCN", "2023-01-01", ConfermaCartacea, n, 0),
+                           c("IQ1XCN", "2023-05-01", ConfermaLotw, n, 1)}
+        << unsigned(TutteLeConferme) << false << QStringList{"0102:conferma:C:2023-05-01:2"};
+    QTest::newRow("più sezioni in ordine di codice")
+        << QList<Contatto>{c("IQ1XAT", "2023-03-01"), c("IQ1XTO", "2023-03-02"), c("IK1ABC", "2023-03-03")}
+        << unsigned(TutteLeConferme) << false
+        << QStringList{"0101:nuovo:L:2023-03-02:1", "0105:nuovo:L:2023-03-01:1"};
+}
+
+void TestAdif::abbina()
+{
+    QFETCH(QList<Contatto>, contatti);
+    QFETCH(unsigned, conferme);
+    QFETCH(bool, sostituisci);
+    QFETCH(QStringList, atteso);
+    const QList<Sezione> sezioni = sezioniProva();
+    const Abbinamento a = adif::abbina(sezioni, contatti, {conferme, sostituisci});
+    QStringList letto;
+    for (const Proposta &p : a.proposte)
+        letto << QStringLiteral("%1:%2:%3:%4:%5")
+                     .arg(sezioni[p.sezione].codice, nomeAzione(p.azione), p.stato,
+                          p.contatto.data.toString(Qt::ISODate))
+                     .arg(p.nelFile);
+    QCOMPARE(letto, atteso);
+}
+
+void TestAdif::nonAbbinati()
+{
+    QList<Sezione> sezioni = sezioniProva();
+    sezioni[0].locatore.clear();
+    Contatto conLocatore = c("IQ1XTO", "2023-03-01");
+    conLocatore.locatore = QStringLiteral("JN35UB");
+    const Abbinamento a = adif::abbina(sezioni,
+                                       {c("IK1ABC", "2023-03-01"), c("DL1XYZ/P", "2023-03-02"),
+                                        c("IK1ABC", "2023-03-03"), conLocatore, c("IQ1XCN", "2023-01-01")},
+                                       {});
+    QCOMPARE(a.contatti, 5);
+    QCOMPARE(a.abbinati, 2);
+    QCOMPARE(a.nonAbbinati, (QStringList{"DL1XYZ/P", "IK1ABC"}));
+    QCOMPARE(a.daScrivere(), 1);
+    // The file's locator goes only into a record that has none, and only with a write.
+    QCOMPARE(a.proposte[0].locatore, QStringLiteral("JN35UB"));
+    QVERIFY(a.proposte[1].locatore.isEmpty());
+    QCOMPARE(descrizione(a.proposte[1], sezioni[1]),
+             QStringLiteral("Invariata: c'è già il collegamento del 01/05/2023"));
+}
+
+void TestAdif::esportato_data()
+{
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<double>("frequenza");
+    QTest::addColumn<QString>("stato");
+    QTest::addColumn<QString>("campi");  // the record's fields after CALL, QSO_DATE and TIME_ON
+
+    QTest::newRow("SSB 20m in lista")
+        << "SSB" << 14.0 << "L"
+        << "MODE=SSB;FREQ=14;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+           "APP_TARVONI_STATUS=L";
+    QTest::newRow("30m: la banda, non la frequenza") << "CW" << 10.0 << "C"
+                                                     << "MODE=CW;BAND=30m;RST_SENT=59;RST_RCVD=57;"
+                                                        "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=C";
+    QTest::newRow("frequenza esatta")
+        << "FT8" << 14.074 << "A"
+        << "MODE=FT8;FREQ=14.074;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+           "APP_TARVONI_STATUS=A";
+    QTest::newRow("PACKET, 70cm") << "PACKET" << 430.0 << "L"
+                                  << "MODE=PKT;FREQ=430;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                                     "APP_TARVONI_STATUS=L";
+    QTest::newRow("FT4 sotto MFSK, 23cm") << "FT4" << 1200.0 << "L"
+                                          << "MODE=MFSK;SUBMODE=FT4;BAND=23cm;RST_SENT=59;RST_RCVD=57;"
+                                             "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
+    QTest::newRow("SAT") << "SAT" << 144.0 << "L"
+                         << "PROP_MODE=SAT;FREQ=144;BAND=2m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                            "APP_TARVONI_STATUS=L";
+    QTest::newRow("USB: SSB più il modo proprio") << "USB" << 3.5 << "L"
+                                                  << "MODE=SSB;SUBMODE=USB;FREQ=3.5;BAND=80m;RST_SENT=59;"
+                                                     "RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_MODE=USB;"
+                                                     "APP_TARVONI_STATUS=L";
+    // A frequency in no band is not written (and would not be read).
+    QTest::newRow("modo libero, frequenza fuori banda") << "Prova 1" << 12.5 << "L"
+                                                        << "RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                                                           "APP_TARVONI_MODE=PROVA 1;APP_TARVONI_STATUS=L";
+    QTest::newRow("senza modo né frequenza")
+        << "" << 0.0 << "L"
+        << "RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
+}
+
+// Each exported record has the expected fields and reads back as the same contact.
+void TestAdif::esportato()
+{
+    QFETCH(QString, modo);
+    QFETCH(double, frequenza);
+    QFETCH(QString, stato);
+    QFETCH(QString, campi);
+    Esportato e;
+    e.call = QStringLiteral("IQ1XTO");
+    e.data = QStringLiteral("2023-04-05");
+    e.ora = QStringLiteral("09.05");
+    e.modo = modo;
+    e.frequenza = frequenza;
+    e.rstDato = 59;
+    e.rstRicevuto = 57;
+    e.locatore = QStringLiteral("jn35ub");
+    e.stato = stato;
+    const Record r = recordEsportato(e);
+    QCOMPARE(testo({r}), QStringLiteral("CALL=IQ1XTO;QSO_DATE=20230405;TIME_ON=0905;") + campi);
+
+    const Lettura l = leggi(scriviAdi(QStringLiteral("prova"), {}, {r}));
+    QCOMPARE(l.record.size(), 1);
+    const auto c = adif::contatto(l.record.first(), adif::Origine::Log);
+    QVERIFY(c);
+    QCOMPARE(c->call, e.call);
+    QCOMPARE(c->data, QDate(2023, 4, 5));
+    QCOMPARE(c->ora, e.ora);
+    QCOMPARE(c->modo, e.modo.toUpper());
+    QCOMPARE(c->frequenza, frequenza == 12.5 ? 0.0 : e.frequenza);
+    QCOMPARE(c->rstDato, e.rstDato);
+    QCOMPARE(c->rstRicevuto, e.rstRicevuto);
+    QCOMPARE(c->locatore, QStringLiteral("JN35UB"));
+    QCOMPARE(statoContatto(*c, 0), stato);
+}
+
+void TestAdif::fileEsportato()
+{
+    Esportato e;
+    e.call = QStringLiteral("IQ1XTO");
+    e.stato = QStringLiteral("C");
+    const QByteArray f =
+        adif::fileEsportato({e, e}, QDateTime(QDate(2024, 3, 2), QTime(10, 11, 12), QTimeZone::utc()));
+    QVERIFY(!f.startsWith('<'));
+    const Lettura l = leggi(f);
+    QCOMPARE(testo({l.intestazione}),
+             QStringLiteral("ADIF_VER=3.1.8;PROGRAMID=Tarvoni;CREATED_TIMESTAMP=20240302 101112"));
+    // The status of a record says C, not how the confirmation came: no QSL_RCVD is claimed.
+    QCOMPARE(testo(l.record), QStringLiteral("CALL=IQ1XTO;APP_TARVONI_STATUS=C|"
+                                             "CALL=IQ1XTO;APP_TARVONI_STATUS=C"));
+    QVERIFY(
+        f.contains("<ADIF_VER:5>3.1.8\n<PROGRAMID:7>Tarvoni\n<CREATED_TIMESTAMP:15>20240302 101112\n<EOH>"));
+}
+
+QTEST_GUILESS_MAIN(TestAdif)
+#include "test_adif.moc"
