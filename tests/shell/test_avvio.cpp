@@ -359,7 +359,6 @@ void TestAvvio::databaseNonApribile()
     }
     blocco = QSqlDatabase();
     QSqlDatabase::removeDatabase("blocco");
-    QSqlDatabase::removeDatabase("crea");
 }
 
 void TestAvvio::secondaCopia()
