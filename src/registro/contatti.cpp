@@ -177,106 +177,139 @@ QString oraAdif(const QString &ora)
     return s;
 }
 
-}  // namespace
+// The fields a contact is read from.
+namespace campo {
+enum Nome {
+    Call,
+    Data,
+    Ora,
+    Modo,
+    Sottomodo,
+    Propagazione,
+    Freq,
+    Banda,
+    Dato,
+    Ricevuto,
+    Griglia,
+    Qsl,
+    Lotw,
+    Eqsl,
+    DataQsl,
+    DataLotw,
+    DataEqsl,
+    ModoProprio,
+    StatoProprio,
+    Nomi
+};
+}  // namespace campo
 
-std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore)
+// The values of those fields in one record (the first of each name), found in one pass:
+// a large file has a hundred thousand records.
+class ValoriContatto
 {
-    const auto rifiuta = [errore](const QString &perche) {
-        if (errore)
-            *errore = perche;
-        return std::nullopt;
-    };
-    // One pass over the fields: a large file has a hundred thousand records.
-    enum Nome {
-        Call,
-        Data,
-        Ora,
-        Modo,
-        Sottomodo,
-        Propagazione,
-        Freq,
-        Banda,
-        Dato,
-        Ricevuto,
-        Griglia,
-        Qsl,
-        Lotw,
-        Eqsl,
-        DataQsl,
-        DataLotw,
-        DataEqsl,
-        ModoProprio,
-        StatoProprio,
-        Nomi
-    };
-    static const QHash<QString, int> indici = {
-        {QStringLiteral("CALL"), Call},
-        {QStringLiteral("QSO_DATE"), Data},
-        {QStringLiteral("TIME_ON"), Ora},
-        {QStringLiteral("MODE"), Modo},
-        {QStringLiteral("SUBMODE"), Sottomodo},
-        {QStringLiteral("PROP_MODE"), Propagazione},
-        {QStringLiteral("FREQ"), Freq},
-        {QStringLiteral("BAND"), Banda},
-        {QStringLiteral("RST_SENT"), Dato},
-        {QStringLiteral("RST_RCVD"), Ricevuto},
-        {QStringLiteral("GRIDSQUARE"), Griglia},
-        {QStringLiteral("QSL_RCVD"), Qsl},
-        {QStringLiteral("LOTW_QSL_RCVD"), Lotw},
-        {QStringLiteral("EQSL_QSL_RCVD"), Eqsl},
-        {QStringLiteral("QSLRDATE"), DataQsl},
-        {QStringLiteral("LOTW_QSLRDATE"), DataLotw},
-        {QStringLiteral("EQSL_QSLRDATE"), DataEqsl},
-        {CAMPO_MODO, ModoProprio},
-        {CAMPO_STATO, StatoProprio},
-    };
-    const QString *v[Nomi] = {};
-    for (const Campo &f : r.campi) {
-        const auto it = indici.constFind(f.nome);
-        if (it != indici.constEnd() && !v[it.value()])
-            v[it.value()] = &f.valore;
+public:
+    explicit ValoriContatto(const Record &r)
+    {
+        static const QHash<QString, int> indici = {
+            {QStringLiteral("CALL"), campo::Call},
+            {QStringLiteral("QSO_DATE"), campo::Data},
+            {QStringLiteral("TIME_ON"), campo::Ora},
+            {QStringLiteral("MODE"), campo::Modo},
+            {QStringLiteral("SUBMODE"), campo::Sottomodo},
+            {QStringLiteral("PROP_MODE"), campo::Propagazione},
+            {QStringLiteral("FREQ"), campo::Freq},
+            {QStringLiteral("BAND"), campo::Banda},
+            {QStringLiteral("RST_SENT"), campo::Dato},
+            {QStringLiteral("RST_RCVD"), campo::Ricevuto},
+            {QStringLiteral("GRIDSQUARE"), campo::Griglia},
+            {QStringLiteral("QSL_RCVD"), campo::Qsl},
+            {QStringLiteral("LOTW_QSL_RCVD"), campo::Lotw},
+            {QStringLiteral("EQSL_QSL_RCVD"), campo::Eqsl},
+            {QStringLiteral("QSLRDATE"), campo::DataQsl},
+            {QStringLiteral("LOTW_QSLRDATE"), campo::DataLotw},
+            {QStringLiteral("EQSL_QSLRDATE"), campo::DataEqsl},
+            {CAMPO_MODO, campo::ModoProprio},
+            {CAMPO_STATO, campo::StatoProprio},
+        };
+        for (const Campo &f : r.campi) {
+            const auto it = indici.constFind(f.nome);
+            if (it != indici.constEnd() && !v[it.value()])
+                v[it.value()] = &f.valore;
+        }
     }
-    const auto valore = [&v](int n) { return v[n] ? QStringView(*v[n]) : QStringView(); };
 
-    Contatto c;
-    c.call = valore(Call).toString().toUpper();
+    bool presente(campo::Nome n) const { return v[n]; }
+    QStringView operator[](campo::Nome n) const { return v[n] ? QStringView(*v[n]) : QStringView(); }
+
+private:
+    const QString *v[campo::Nomi] = {};
+};
+
+// A date as ADIF writes it (yyyymmdd); null when it is not one.
+QDate dataAdif(QStringView d)
+{
+    return d.size() == 8 && cifre(d)
+               ? QDate(int(d.left(4).toInt()), int(d.mid(4, 2).toInt()), int(d.mid(6, 2).toInt()))
+               : QDate();
+}
+
+// The steps of contatto that can refuse a record return the reason, else an empty text.
+
+QString leggiCall(const ValoriContatto &v, Contatto &c)
+{
+    c.call = v[campo::Call].toString().toUpper();
     if (c.call.isEmpty())
-        return rifiuta(QStringLiteral("manca il nominativo (CALL)"));
+        return QStringLiteral("manca il nominativo (CALL)");
     c.chiave = chiaveCall(c.call);
+    return {};
+}
 
-    const QStringView data = valore(Data);
-    if (!data.isEmpty()) {
-        if (data.size() == 8 && cifre(data))
-            c.data =
-                QDate(int(data.left(4).toInt()), int(data.mid(4, 2).toInt()), int(data.mid(6, 2).toInt()));
-        if (!c.data.isValid())
-            return rifiuta(QStringLiteral("data non valida (QSO_DATE %1)").arg(data));
-    }
-    const QStringView ora = valore(Ora);
-    if (!ora.isEmpty()) {
-        QString o = ora.toString();
-        o.remove(u':');
-        const bool valida = (o.size() == 4 || o.size() == 6) && cifre(o) && o.left(2).toInt() < 24 &&
-                            o.mid(2, 2).toInt() < 60 && (o.size() == 4 || o.mid(4, 2).toInt() < 60);
-        if (!valida)
-            return rifiuta(QStringLiteral("ora non valida (TIME_ON %1)").arg(ora));
-        c.ora = o.left(2) + u'.' + o.mid(2, 2);
-    }
+QString leggiData(const ValoriContatto &v, Contatto &c)
+{
+    const QStringView data = v[campo::Data];
+    if (data.isEmpty())
+        return {};
+    c.data = dataAdif(data);
+    if (!c.data.isValid())
+        return QStringLiteral("data non valida (QSO_DATE %1)").arg(data);
+    return {};
+}
 
-    c.modoAdif = valore(Modo).trimmed().toString().toUpper();
-    c.sottomodoAdif = valore(Sottomodo).trimmed().toString().toUpper();
-    c.modo = v[ModoProprio] ? v[ModoProprio]->toUpper()
-                            : modoDaAdif(valore(Modo), valore(Sottomodo), valore(Propagazione));
+QString leggiOra(const ValoriContatto &v, Contatto &c)
+{
+    const QStringView ora = v[campo::Ora];
+    if (ora.isEmpty())
+        return {};
+    QString o = ora.toString();
+    o.remove(u':');
+    const bool valida = (o.size() == 4 || o.size() == 6) && cifre(o) && o.left(2).toInt() < 24 &&
+                        o.mid(2, 2).toInt() < 60 && (o.size() == 4 || o.mid(4, 2).toInt() < 60);
+    if (!valida)
+        return QStringLiteral("ora non valida (TIME_ON %1)").arg(ora);
+    c.ora = o.left(2) + u'.' + o.mid(2, 2);
+    return {};
+}
+
+void leggiModo(const ValoriContatto &v, Contatto &c)
+{
+    c.modoAdif = v[campo::Modo].trimmed().toString().toUpper();
+    c.sottomodoAdif = v[campo::Sottomodo].trimmed().toString().toUpper();
+    c.modo = v.presente(campo::ModoProprio)
+                 ? v[campo::ModoProprio].toString().toUpper()
+                 : modoDaAdif(v[campo::Modo], v[campo::Sottomodo], v[campo::Propagazione]);
     if (c.modoAdif.isEmpty() && !c.modo.isEmpty())
         c.modoAdif = c.modo;  // the program's own mode text, or SAT
+}
 
-    // FREQ counts only as a plain decimal inside a band, and inside BAND when the file
-    // gives one; else BAND alone says the band (1e308 with 20m is 20 m, not 1 MHz).
+// FREQ counts only as a plain decimal inside a band, and inside BAND when the file
+// gives one; else BAND alone says the band (1e308 with 20m is 20 m, not 1 MHz).
+void leggiBanda(const ValoriContatto &v, Contatto &c)
+{
     const QString bandaFile = [&] {
-        const QString b = valore(Banda).trimmed().toString().toLower();
+        const QString b = v[campo::Banda].trimmed().toString().toLower();
         return frequenzaDaBanda(b) > 0 ? b : QString();
     }();
-    const double f = decimaleSemplice(valore(Freq));
+    const double f = decimaleSemplice(v[campo::Freq]);
     const QString bandaFreq = f > 0 ? bandaAdif(f) : QString();
     if (!bandaFreq.isEmpty() && (bandaFile.isEmpty() || bandaFile == bandaFreq)) {
         c.frequenzaEsatta = f;
@@ -286,41 +319,63 @@ std::optional<Contatto> contatto(const Record &r, Origine origine, QString *erro
         c.banda = bandaFile;
         c.frequenza = frequenzaDaBanda(bandaFile);
     }
-    // An eQSL inbox is written by the other station: its RST_SENT is the report we received.
+}
+
+// An eQSL inbox is written by the other station: its RST_SENT is the report we received.
+void leggiRapporti(const ValoriContatto &v, Origine origine, Contatto &c)
+{
     const bool eqsl = origine == Origine::Eqsl;
-    c.rstDatoTesto = valore(eqsl ? Ricevuto : Dato).trimmed().toString();
-    c.rstRicevutoTesto = valore(eqsl ? Dato : Ricevuto).trimmed().toString();
+    c.rstDatoTesto = v[eqsl ? campo::Ricevuto : campo::Dato].trimmed().toString();
+    c.rstRicevutoTesto = v[eqsl ? campo::Dato : campo::Ricevuto].trimmed().toString();
     c.rstDato = rapporto(c.rstDatoTesto);
     c.rstRicevuto = rapporto(c.rstRicevutoTesto);
-    // Upper-cased before the cut: a letter may grow ("ß" is "SS"); "JN35b u" is JN35B.
-    c.locatore = valore(Griglia).toString().toUpper().left(6).trimmed();
+}
 
-    const auto dataDi = [&](int n) {
-        const QStringView d = valore(n).trimmed();
-        return d.size() == 8 && cifre(d)
-                   ? QDate(int(d.left(4).toInt()), int(d.mid(4, 2).toInt()), int(d.mid(6, 2).toInt()))
-                   : QDate();
-    };
-    if (eqsl) {
+void leggiConferme(const ValoriContatto &v, Origine origine, Contatto &c)
+{
+    const auto dataDi = [&v](campo::Nome n) { return dataAdif(v[n].trimmed()); };
+    if (origine == Origine::Eqsl) {
         // QSL_SENT and QSL_RCVD there are the sender's: only the eQSL itself counts.
         c.conferme |= ConfermaEqsl;
-        c.dataEqsl = dataDi(DataEqsl);
-    } else {
-        if (si(valore(Qsl))) {
-            c.conferme |= origine == Origine::Lotw ? ConfermaLotw : ConfermaCartacea;
-            (origine == Origine::Lotw ? c.dataLotw : c.dataCartacea) = dataDi(DataQsl);
-        }
-        if (si(valore(Lotw))) {
-            c.conferme |= ConfermaLotw;
-            if (!c.dataLotw.isValid())
-                c.dataLotw = dataDi(DataLotw);
-        }
-        if (si(valore(Eqsl))) {
-            c.conferme |= ConfermaEqsl;
-            c.dataEqsl = dataDi(DataEqsl);
+        c.dataEqsl = dataDi(campo::DataEqsl);
+        return;
+    }
+    if (si(v[campo::Qsl])) {
+        c.conferme |= origine == Origine::Lotw ? ConfermaLotw : ConfermaCartacea;
+        (origine == Origine::Lotw ? c.dataLotw : c.dataCartacea) = dataDi(campo::DataQsl);
+    }
+    if (si(v[campo::Lotw])) {
+        c.conferme |= ConfermaLotw;
+        if (!c.dataLotw.isValid())
+            c.dataLotw = dataDi(campo::DataLotw);
+    }
+    if (si(v[campo::Eqsl])) {
+        c.conferme |= ConfermaEqsl;
+        c.dataEqsl = dataDi(campo::DataEqsl);
+    }
+}
+
+}  // namespace
+
+std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore)
+{
+    const ValoriContatto v(r);
+    Contatto c;
+    for (const auto leggi : {leggiCall, leggiData, leggiOra}) {
+        const QString perche = leggi(v, c);
+        if (!perche.isEmpty()) {
+            if (errore)
+                *errore = perche;
+            return std::nullopt;
         }
     }
-    const QString proprio = valore(StatoProprio).toString().toUpper();
+    leggiModo(v, c);
+    leggiBanda(v, c);
+    leggiRapporti(v, origine, c);
+    // Upper-cased before the cut: a letter may grow ("ß" is "SS"); "JN35b u" is JN35B.
+    c.locatore = v[campo::Griglia].toString().toUpper().left(6).trimmed();
+    leggiConferme(v, origine, c);
+    const QString proprio = v[campo::StatoProprio].toString().toUpper();
     if (proprio == u"L" || proprio == u"C" || proprio == u"A")
         c.statoProprio = proprio;
     return c;

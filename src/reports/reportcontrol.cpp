@@ -222,18 +222,17 @@ std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHa
 
 }  // namespace reports
 
-std::optional<Composition> ReportControl::componi(QString *error) const
-{
-    const QString file = QDir::toNativeSeparators(m_fileModello);
-    const auto modello = reports::leggiModello(m_fileModello, error);
-    if (!modello)
-        return std::nullopt;
+namespace {
 
-    // --- formulas: the template's defaults, replaced by the window's entries
+// The template's formulas with their defaults, replaced by the window's entries.
+std::optional<QHash<QString, QString>> valoriFormule(const reports::ReportTemplate &modello,
+                                                     const QMap<int, QString> &voci, const QString &file,
+                                                     QString *error)
+{
     QHash<QString, QString> valori;
-    for (const reports::TemplateFormula &tf : modello->formulas)
+    for (const reports::TemplateFormula &tf : modello.formulas)
         valori.insert(tf.name, tf.value);
-    for (auto it = m_formule.cbegin(); it != m_formule.cend(); ++it) {
+    for (auto it = voci.cbegin(); it != voci.cend(); ++it) {
         if (it.value().isEmpty())
             continue;
         QString why;
@@ -243,7 +242,7 @@ std::optional<Composition> ReportControl::componi(QString *error) const
                 error,
                 QStringLiteral("La formula «%1» non è scritta nella forma nome = 'valore'.").arg(it.value()));
         QString nome;
-        for (const reports::TemplateFormula &tf : modello->formulas)
+        for (const reports::TemplateFormula &tf : modello.formulas)
             if (tf.name.compare(entry->name, Qt::CaseInsensitive) == 0)
                 nome = tf.name;
         if (nome.isEmpty())
@@ -251,40 +250,34 @@ std::optional<Composition> ReportControl::componi(QString *error) const
                                       .arg(file, entry->name));
         valori.insert(nome, entry->value);
     }
+    return valori;
+}
 
-    // --- the station
-    valori.insert(QStringLiteral("stazcall"), m_stazione.stazcall);
-    valori.insert(QStringLiteral("staznome"), m_stazione.staznome);
-    valori.insert(QStringLiteral("stazwwlocator"), m_stazione.stazwwlocator);
-    valori.insert(QStringLiteral("stazvia"), m_stazione.stazvia);
-    valori.insert(QStringLiteral("stazcitta"), m_stazione.stazcitta);
-    valori.insert(QStringLiteral("stazcap"), m_stazione.stazcap);
-    valori.insert(QStringLiteral("stazprovincia"), m_stazione.stazprovincia);
-    valori.insert(QStringLiteral("stazemail"), m_stazione.stazemail);
+void aggiungiStazione(QHash<QString, QString> &valori, const Stazione &stazione)
+{
+    valori.insert(QStringLiteral("stazcall"), stazione.stazcall);
+    valori.insert(QStringLiteral("staznome"), stazione.staznome);
+    valori.insert(QStringLiteral("stazwwlocator"), stazione.stazwwlocator);
+    valori.insert(QStringLiteral("stazvia"), stazione.stazvia);
+    valori.insert(QStringLiteral("stazcitta"), stazione.stazcitta);
+    valori.insert(QStringLiteral("stazcap"), stazione.stazcap);
+    valori.insert(QStringLiteral("stazprovincia"), stazione.stazprovincia);
+    valori.insert(QStringLiteral("stazemail"), stazione.stazemail);
+}
 
-    // --- today, for the name of the document
-    valori.insert(QStringLiteral("oggi"), QDate::currentDate().toString(Qt::ISODate));
+// The names the template's texts may use: the general ones everywhere, the record's in
+// the body, the page numbers in headers and footers.
+struct NomiUsabili
+{
+    QSet<QString> generali;
+    QSet<QString> record;
 
-    // --- the table
-    if (!m_sessione.databaseAperto())
-        return fallita(error, store::STAMPA_SENZA_ARCHIVIO);
-    QString why;
-    const QStringList colonne = store::colonneStampa(*m_sessione.dbprincipale, &why);
-    if (!why.isEmpty())
-        return fallita(error, why);
-
-    // --- names the texts may use
-    QSet<QString> nomiRecord(colonne.cbegin(), colonne.cend());
-    nomiRecord << QStringLiteral("numero") << QStringLiteral("stato") << QStringLiteral("pari");
-    QSet<QString> nomiGenerali;
-    for (auto it = valori.cbegin(); it != valori.cend(); ++it)
-        nomiGenerali << it.key();
-    nomiGenerali << QStringLiteral("totale") << QStringLiteral("titolo");
-    auto controlla = [&](const reports::TextTemplate &t, bool inCorpo,
-                         bool inPagina) -> std::optional<QString> {
+    // The message for the first name of t that may not stand there; empty when none.
+    QString errore(const reports::TextTemplate &t, bool inCorpo, bool inPagina, const QString &file) const
+    {
         for (const auto &tag : t.names()) {
-            const bool ok = nomiGenerali.contains(tag.name) ||
-                            (inCorpo && (tag.name == LISTA_RECORD || nomiRecord.contains(tag.name))) ||
+            const bool ok = generali.contains(tag.name) ||
+                            (inCorpo && (tag.name == LISTA_RECORD || record.contains(tag.name))) ||
                             (inPagina && (tag.name == u"pagina" || tag.name == u"pagine"));
             if (!ok)
                 return QStringLiteral(
@@ -294,71 +287,121 @@ std::optional<Composition> ReportControl::componi(QString *error) const
                     .arg(tag.line)
                     .arg(tag.name);
         }
-        return std::nullopt;
-    };
-    if (auto e = controlla(modello->body, true, false))
-        return fallita(error, *e);
-    if (auto e = controlla(modello->title, false, false))
-        return fallita(error, *e);
-    if (auto e = controlla(modello->document, false, false))
-        return fallita(error, *e);
-    for (int k = 0; k < 3; ++k) {
-        if (auto e = controlla(modello->header[k], false, true))
-            return fallita(error, *e);
-        if (auto e = controlla(modello->footer[k], false, true))
-            return fallita(error, *e);
+        return {};
     }
+};
 
-    // --- selection: the window's and the template's, both must hold
-    QList<store::SqlCondition> condizioni;
-    {
-        const auto s = store::parseSelection(m_selezione, store::TABELLA, colonne, &why);
-        if (!s)
-            return fallita(
-                error,
-                QStringLiteral("La condizione di selezione «%1» non è valida: %2.").arg(m_selezione, why));
-        condizioni << *s;
-        const auto t = store::parseSelection(modello->selection, store::TABELLA, colonne, &why);
-        if (!t)
-            return fallita(error,
-                           erroreModello(file, modello->selectionLine,
-                                         QStringLiteral("condizione di selezione non valida: ") + why));
-        condizioni << *t;
+// The message for the first name in the template's texts that is neither a column of the
+// table nor a formula (nor a page number where one may stand); empty when none.
+QString nomeSconosciuto(const reports::ReportTemplate &modello, const QStringList &colonne,
+                        const QHash<QString, QString> &valori, const QString &file)
+{
+    NomiUsabili nomi;
+    nomi.record = QSet<QString>(colonne.cbegin(), colonne.cend());
+    nomi.record << QStringLiteral("numero") << QStringLiteral("stato") << QStringLiteral("pari");
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it)
+        nomi.generali << it.key();
+    nomi.generali << QStringLiteral("totale") << QStringLiteral("titolo");
+    QString e = nomi.errore(modello.body, true, false, file);
+    if (e.isEmpty())
+        e = nomi.errore(modello.title, false, false, file);
+    if (e.isEmpty())
+        e = nomi.errore(modello.document, false, false, file);
+    for (int k = 0; k < 3 && e.isEmpty(); ++k) {
+        e = nomi.errore(modello.header[k], false, true, file);
+        if (e.isEmpty())
+            e = nomi.errore(modello.footer[k], false, true, file);
     }
+    return e;
+}
 
-    // --- sort: a window's entry n takes the place of the template's n-th key
+// The window's selection and the template's: both must hold.
+std::optional<QList<store::SqlCondition>> condizioniSelezione(const reports::ReportTemplate &modello,
+                                                              const QString &selezione,
+                                                              const QStringList &colonne, const QString &file,
+                                                              QString *error)
+{
+    QString why;
+    const auto s = store::parseSelection(selezione, store::TABELLA, colonne, &why);
+    if (!s)
+        return fallita(
+            error, QStringLiteral("La condizione di selezione «%1» non è valida: %2.").arg(selezione, why));
+    const auto t = store::parseSelection(modello.selection, store::TABELLA, colonne, &why);
+    if (!t)
+        return fallita(error, erroreModello(file, modello.selectionLine,
+                                            QStringLiteral("condizione di selezione non valida: ") + why));
+    return QList<store::SqlCondition>{*s, *t};
+}
+
+// The sort keys: a window's entry n takes the place of the template's n-th key.
+std::optional<QList<store::SortKey>> chiaviOrdinamento(const reports::ReportTemplate &modello,
+                                                       const QMap<int, QString> &ordinamenti,
+                                                       const QStringList &colonne, const QString &file,
+                                                       QString *error)
+{
+    QList<QPair<QString, int>> voci;  // text, template line (0: from the window)
+    for (const reports::TemplateSortKey &k : modello.sort)
+        voci << qMakePair(k.text, k.line);
+    for (auto it = ordinamenti.cbegin(); it != ordinamenti.cend(); ++it) {
+        if (it.value().trimmed().isEmpty())
+            continue;
+        if (it.key() >= 0 && it.key() < voci.size())
+            voci[it.key()] = qMakePair(it.value(), 0);
+        else
+            voci << qMakePair(it.value(), 0);
+    }
     QList<store::SortKey> ordine;
-    {
-        QList<QPair<QString, int>> voci;  // text, template line (0: from the window)
-        for (const reports::TemplateSortKey &k : modello->sort)
-            voci << qMakePair(k.text, k.line);
-        for (auto it = m_ordinamenti.cbegin(); it != m_ordinamenti.cend(); ++it) {
-            if (it.value().trimmed().isEmpty())
-                continue;
-            if (it.key() >= 0 && it.key() < voci.size())
-                voci[it.key()] = qMakePair(it.value(), 0);
-            else
-                voci << qMakePair(it.value(), 0);
+    for (const auto &v : std::as_const(voci)) {
+        QString why;
+        const auto k = store::parseSortEntry(v.first, store::TABELLA, colonne, &why);
+        if (!k) {
+            if (v.second > 0)
+                return fallita(
+                    error, erroreModello(file, v.second, QStringLiteral("ordinamento non valido: ") + why));
+            return fallita(error, QStringLiteral("L'ordinamento «%1» non è valido: %2.").arg(v.first, why));
         }
-        for (const auto &v : std::as_const(voci)) {
-            const auto k = store::parseSortEntry(v.first, store::TABELLA, colonne, &why);
-            if (!k) {
-                if (v.second > 0)
-                    return fallita(error, erroreModello(file, v.second,
-                                                        QStringLiteral("ordinamento non valido: ") + why));
-                return fallita(error,
-                               QStringLiteral("L'ordinamento «%1» non è valido: %2.").arg(v.first, why));
-            }
-            ordine << *k;
-        }
+        ordine << *k;
     }
+    return ordine;
+}
 
-    // --- the records, then the texts
-    why.clear();
-    const auto righe = store::leggiRigheStampa(*m_sessione.dbprincipale, condizioni, ordine, &why);
+}  // namespace
+
+std::optional<Composition> ReportControl::componi(QString *error) const
+{
+    const QString file = QDir::toNativeSeparators(m_fileModello);
+    const auto modello = reports::leggiModello(m_fileModello, error);
+    if (!modello)
+        return std::nullopt;
+
+    auto valori = valoriFormule(*modello, m_formule, file, error);
+    if (!valori)
+        return std::nullopt;
+    aggiungiStazione(*valori, m_stazione);
+    // today, for the name of the document
+    valori->insert(QStringLiteral("oggi"), QDate::currentDate().toString(Qt::ISODate));
+
+    if (!m_sessione.databaseAperto())
+        return fallita(error, store::STAMPA_SENZA_ARCHIVIO);
+    QString why;
+    const QStringList colonne = store::colonneStampa(*m_sessione.dbprincipale, &why);
+    if (!why.isEmpty())
+        return fallita(error, why);
+    if (const QString e = nomeSconosciuto(*modello, colonne, *valori, file); !e.isEmpty())
+        return fallita(error, e);
+
+    const auto condizioni = condizioniSelezione(*modello, m_selezione, colonne, file, error);
+    if (!condizioni)
+        return std::nullopt;
+    const auto ordine = chiaviOrdinamento(*modello, m_ordinamenti, colonne, file, error);
+    if (!ordine)
+        return std::nullopt;
+
+    // the records, then the texts
+    const auto righe = store::leggiRigheStampa(*m_sessione.dbprincipale, *condizioni, *ordine, &why);
     if (!righe)
         return fallita(error, why);
-    return reports::componiTesto(*modello, valori, *righe, m_fileModello, error);
+    return reports::componiTesto(*modello, *valori, *righe, m_fileModello, error);
 }
 
 void ReportControl::esegui()

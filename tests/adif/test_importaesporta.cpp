@@ -87,22 +87,7 @@ const QByteArray LOG =
 
 void esegui(const QString &file, const QString &sql)
 {
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("finestre-scrittura-%1").arg(n++);
-    QString errore;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            errore = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(sql))
-                errore = q.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+    const QString errore = eseguiSulFile(file, {sql});
     QVERIFY2(errore.isEmpty(), qPrintable(errore));
 }
 

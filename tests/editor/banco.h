@@ -28,31 +28,6 @@
 
 using Riga = QMap<QString, QVariant>;
 
-// Runs statements on the database file before the program opens it (extra columns,
-// triggers).
-inline bool eseguiSulFile(const QString &dbFile, const QStringList &istruzioni)
-{
-    static int n = 0;
-    const QString nome = QStringLiteral("banco-%1").arg(n++);
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(dbFile);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : istruzioni) {
-            if (ok && !q.exec(s)) {
-                qWarning() << q.lastError().text();
-                ok = false;
-            }
-        }
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return ok;
-}
-
 class Banco
 {
 public:
@@ -60,8 +35,13 @@ public:
     {
         pd.iniStandard();
         pd.creaDatabase(righe);
-        if (!istruzioni.isEmpty() && !eseguiSulFile(db(), istruzioni))
-            return;
+        // Statements run on the file before the program opens it (extra columns, triggers).
+        if (!istruzioni.isEmpty()) {
+            if (const QString errore = eseguiSulFile(db(), istruzioni); !errore.isEmpty()) {
+                qWarning() << errore;
+                return;
+            }
+        }
         avvio = std::make_unique<Avvio>(m);
         if (!avvio->avvia(pd.path()))
             return;

@@ -64,17 +64,8 @@ Voci impostazioniLog(const Avvio &a, const QString &ordine, int destinazione, co
 
 void eseguiSql(const QString &file, const QString &sql)
 {
-    const QString nome = QStringLiteral("finestre-sql");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+    const QString errore = eseguiSulFile(file, {sql});
+    QVERIFY2(errore.isEmpty(), qPrintable(errore));
 }
 
 }  // namespace

@@ -125,19 +125,15 @@ void TestAvvio::archivioVecchioResoEsatto()
         QVERIFY(schema.contains(QStringLiteral("sestatus       TEXT    DEFAULT 'N'")));
         schema.replace(QStringLiteral("sestatus       TEXT    DEFAULT 'N'"),
                        QStringLiteral("sestatus       TEXT    COLLATE NOCASE DEFAULT 'N'"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vecchio"));
-        db.setDatabaseName(pd.file("Tarvoni.mdb"));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
+        QStringList istruzioni;
         for (const QString &istruzione : schema.split(u';'))
             if (!istruzione.trimmed().isEmpty())
-                QVERIFY2(q.exec(istruzione), qPrintable(q.lastError().text()));
-        QVERIFY(q.exec("INSERT INTO Tarvoni (secodice, senome, secall, sestatus) VALUES "
-                       "('0101', 'Uno', 'IK1AAA', 'C'), ('0102', 'Due', 'IK1BBB', 'c')"));
-        q.finish();
-        db.close();
+                istruzioni << istruzione;
+        istruzioni << QStringLiteral("INSERT INTO Tarvoni (secodice, senome, secall, sestatus) VALUES "
+                                     "('0101', 'Uno', 'IK1AAA', 'C'), ('0102', 'Due', 'IK1BBB', 'c')");
+        const QString errore = eseguiSulFile(pd.file("Tarvoni.mdb"), istruzioni);
+        QVERIFY2(errore.isEmpty(), qPrintable(errore));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("vecchio"));
     QCOMPARE(store::collazioneStato(pd.file("Tarvoni.mdb")), QStringLiteral("NOCASE"));
 
     MessaggiScriptati m;
@@ -321,11 +317,8 @@ void TestAvvio::databaseNonApribile()
         f.open(QIODevice::WriteOnly);
     } else if (caso == "senzatabella" || caso == "bloccato") {
         if (caso == "senzatabella") {
-            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "crea");
-            c.setDatabaseName(db);
-            QVERIFY(c.open());
-            QSqlQuery(c).exec("CREATE TABLE Altro (x)");
-            c.close();
+            const QString errore = eseguiSulFile(db, {QStringLiteral("CREATE TABLE Altro (x)")});
+            QVERIFY2(errore.isEmpty(), qPrintable(errore));
         } else {
             pd.creaDatabase({{{"secodice", "1"}, {"senome", "S"}}});
         }
@@ -366,7 +359,6 @@ void TestAvvio::databaseNonApribile()
     }
     blocco = QSqlDatabase();
     QSqlDatabase::removeDatabase("blocco");
-    QSqlDatabase::removeDatabase("crea");
 }
 
 void TestAvvio::secondaCopia()

@@ -1,6 +1,8 @@
 #pragma once
 // A database file made from the shipped schema, with the rows a test asks for.
 
+#include "support/connessionepropria.h"
+
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
@@ -9,8 +11,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantMap>
-
-#include <atomic>
 
 namespace fixture {
 
@@ -22,23 +22,11 @@ inline QString schemaPath()
 // Runs a function on a connection of its own to path, removed afterwards.
 template <typename F> QString withConnection(const QString &path, F &&f)
 {
-    static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("fixture_%1").arg(++counter);
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            error = db.lastError().text();
-        } else {
-            // The fixture's own writes need no flush to disk.
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
-            error = f(db);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return error;
+    return suConnessionePropria(path, QString(), [&](QSqlDatabase &db) -> QString {
+        // The fixture's own writes need no flush to disk.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        return f(db);
+    });
 }
 
 // Inserts rows (column name -> value; a QDate goes in as ISO text) in one transaction.

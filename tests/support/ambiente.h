@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QTest>
 
-#include <atomic>
 #include <stdexcept>
 
 using Riga = QMap<QString, QVariant>;
@@ -32,27 +31,11 @@ inline Riga riga(const QString &codice, const QString &call, const QVariant &sta
     return r;
 }
 
-// Runs statements on a database file through a connection of its own.
+// Runs statements on a database file through a connection of its own; a failure ends the
+// test with its reason.
 inline void eseguiSql(const QString &file, const QStringList &istruzioni)
 {
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("ambiente-%1").arg(n++);
-    QString errore;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            errore = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            for (const QString &s : istruzioni)
-                if (errore.isEmpty() && !q.exec(s))
-                    errore = s + QStringLiteral(": ") + q.lastError().text();
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+    const QString errore = eseguiSulFile(file, istruzioni);
     if (!errore.isEmpty())
         throw std::runtime_error(errore.toStdString());
 }

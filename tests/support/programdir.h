@@ -2,6 +2,8 @@
 // A temporary program directory for tests: the shipped files of data/, a Tarvoni.ini
 // and a database made from the schema with the rows a test asks for.
 
+#include "support/connessionepropria.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -12,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <atomic>
 #include <stdexcept>
 
 class ProgramDir
@@ -53,66 +54,52 @@ public:
     // Creates Tarvoni.mdb from the schema and inserts the given rows (column -> value).
     void creaDatabase(const QList<QMap<QString, QVariant>> &righe = {}) const
     {
-        static std::atomic<int> n{0};
-        const QString nome = QStringLiteral("programdir-%1").arg(n++);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            db.setDatabaseName(file(QStringLiteral("Tarvoni.mdb")));
-            if (!db.open())
-                throw std::runtime_error("cannot create the database");
-            QFile f(dataDir() + QStringLiteral("Tarvoni.sql"));
-            f.open(QIODevice::ReadOnly);
-            QStringList righeSchema;
-            for (const QString &r : QString::fromUtf8(f.readAll()).split(u'\n'))
-                if (!r.trimmed().startsWith(QStringLiteral("--")))
-                    righeSchema << r;
-            QSqlQuery q(db);
-            for (const QString &s : righeSchema.join(u'\n').split(u';'))
-                if (!s.trimmed().isEmpty() && !q.exec(s))
-                    throw std::runtime_error(q.lastError().text().toStdString());
-            for (const auto &riga : righe) {
-                QStringList colonne, segnaposti;
-                for (auto it = riga.begin(); it != riga.end(); ++it) {
-                    colonne << u'"' + it.key() + u'"';
-                    segnaposti << u':' + QString::number(segnaposti.size());
+        const QString errore =
+            suConnessionePropria(file(QStringLiteral("Tarvoni.mdb")), QString(), [&](QSqlDatabase &db) {
+                QFile f(dataDir() + QStringLiteral("Tarvoni.sql"));
+                f.open(QIODevice::ReadOnly);
+                QStringList righeSchema;
+                for (const QString &r : QString::fromUtf8(f.readAll()).split(u'\n'))
+                    if (!r.trimmed().startsWith(QStringLiteral("--")))
+                        righeSchema << r;
+                QSqlQuery q(db);
+                for (const QString &s : righeSchema.join(u'\n').split(u';'))
+                    if (!s.trimmed().isEmpty() && !q.exec(s))
+                        return q.lastError().text();
+                for (const auto &riga : righe) {
+                    QStringList colonne, segnaposti;
+                    for (auto it = riga.begin(); it != riga.end(); ++it) {
+                        colonne << u'"' + it.key() + u'"';
+                        segnaposti << u':' + QString::number(segnaposti.size());
+                    }
+                    q.prepare(QStringLiteral("INSERT INTO Tarvoni (%1) VALUES (%2)")
+                                  .arg(colonne.join(u','), segnaposti.join(u',')));
+                    int i = 0;
+                    for (auto it = riga.begin(); it != riga.end(); ++it)
+                        q.bindValue(i++, it.value());
+                    if (!q.exec())
+                        return q.lastError().text();
                 }
-                q.prepare(QStringLiteral("INSERT INTO Tarvoni (%1) VALUES (%2)")
-                              .arg(colonne.join(u','), segnaposti.join(u',')));
-                int i = 0;
-                for (auto it = riga.begin(); it != riga.end(); ++it)
-                    q.bindValue(i++, it.value());
-                if (!q.exec())
-                    throw std::runtime_error(q.lastError().text().toStdString());
-            }
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
+                return QString();
+            });
+        if (!errore.isEmpty())
+            throw std::runtime_error("cannot create the database: " + errore.toStdString());
     }
 
     QTemporaryDir dir;
 };
 
-// Runs one query straight on the file, bypassing the program, on a read-only connection
-// of its own; leggi gets the query once it has run (false when the file or the query
-// failed).
+// Runs one query straight on the file, on a read-only connection of its own; leggi gets
+// the query once it has run (false when the query failed), and is not called when the
+// file does not open.
 template <typename Lettura> void interrogaFile(const QString &dbFile, const QString &sql, Lettura leggi)
 {
-    static std::atomic<int> n{0};
-    const QString nome = QStringLiteral("lettura-%1").arg(n++);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        const bool aperto = db.open();
+    suConnessionePropria(dbFile, QStringLiteral("QSQLITE_OPEN_READONLY"), [&](QSqlDatabase &db) {
         QSqlQuery q(db);
-        const bool ok = aperto && q.exec(sql);
+        const bool ok = q.exec(sql);
         leggi(q, ok);
-        q.finish();
-        q = QSqlQuery();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
+        return QString();
+    });
 }
 
 // Reads one value of the table straight from the file, bypassing the program.

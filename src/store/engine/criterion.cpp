@@ -48,33 +48,33 @@ std::optional<QDate> parseDateValue(const QString &text, const QLocale &locale)
     return std::nullopt;
 }
 
-}  // namespace
+// The steps of parseCriterion return an empty text, or why the criterion is refused.
 
-std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnInfo> &columns, QString *error,
-                                        const QLocale &locale)
+// The criterion's text and how far it has been read.
+struct Cursor
 {
-    auto fail = [error](const QString &why) -> std::optional<Criterion> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    const QStringView s(text);
+    QStringView s;
     qsizetype i = 0;
-    auto skipBlanks = [&] {
+
+    void skipBlanks()
+    {
         while (i < s.size() && s[i].isSpace())
             ++i;
-    };
+    }
+};
 
-    // Field name.
-    skipBlanks();
-    QString name;
+QString readFieldName(Cursor &in, QString &name)
+{
+    in.skipBlanks();
+    const QStringView s = in.s;
+    qsizetype &i = in.i;
     if (i < s.size() && s[i] == u'[') {
         const qsizetype close = s.indexOf(u']', i + 1);
         if (close < 0)
-            return fail(QStringLiteral("parentesi quadra non chiusa"));
+            return QStringLiteral("parentesi quadra non chiusa");
         name = s.mid(i + 1, close - i - 1).toString();
         if (name.trimmed().isEmpty() || name.contains(u'['))
-            return fail(QStringLiteral("nome di campo non valido"));
+            return QStringLiteral("nome di campo non valido");
         i = close + 1;
     } else {
         const qsizetype start = i;
@@ -83,8 +83,12 @@ std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnI
         name = s.mid(start, i - start).toString();
     }
     if (name.isEmpty())
-        return fail(QStringLiteral("manca il nome del campo"));
-    Criterion c;
+        return QStringLiteral("manca il nome del campo");
+    return {};
+}
+
+QString findColumn(const QString &name, const QList<ColumnInfo> &columns, Criterion &c)
+{
     const QString foldedName = foldCase(name);
     for (int k = 0; k < columns.size(); ++k) {
         if (foldCase(columns[k].name) == foldedName) {
@@ -95,106 +99,86 @@ std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnI
         }
     }
     if (c.column < 0)
-        return fail(QStringLiteral("campo sconosciuto: %1").arg(name));
+        return QStringLiteral("campo sconosciuto: %1").arg(name);
+    return {};
+}
 
-    // Operator.
-    skipBlanks();
-    const QStringView rest = s.mid(i);
+QString readOperator(Cursor &in, CriterionOp &op)
+{
+    in.skipBlanks();
+    const QStringView rest = in.s.mid(in.i);
+    // Two-character operators first, so that "<=" is not read as "<".
     if (rest.startsWith(u"<=")) {
-        c.op = CriterionOp::LessEqual;
-        i += 2;
+        op = CriterionOp::LessEqual;
+        in.i += 2;
     } else if (rest.startsWith(u">=")) {
-        c.op = CriterionOp::GreaterEqual;
-        i += 2;
+        op = CriterionOp::GreaterEqual;
+        in.i += 2;
     } else if (rest.startsWith(u"<>")) {
-        c.op = CriterionOp::NotEqual;
-        i += 2;
+        op = CriterionOp::NotEqual;
+        in.i += 2;
     } else if (rest.startsWith(u'=')) {
-        c.op = CriterionOp::Equal;
-        i += 1;
+        op = CriterionOp::Equal;
+        in.i += 1;
     } else if (rest.startsWith(u'<')) {
-        c.op = CriterionOp::Less;
-        i += 1;
+        op = CriterionOp::Less;
+        in.i += 1;
     } else if (rest.startsWith(u'>')) {
-        c.op = CriterionOp::Greater;
-        i += 1;
+        op = CriterionOp::Greater;
+        in.i += 1;
     } else if (rest.startsWith(u"like", Qt::CaseInsensitive) && (rest.size() == 4 || !isNameChar(rest[4]))) {
-        c.op = CriterionOp::Like;
-        i += 4;
+        op = CriterionOp::Like;
+        in.i += 4;
     } else {
-        return fail(QStringLiteral("operatore non valido"));
+        return QStringLiteral("operatore non valido");
     }
+    return {};
+}
 
-    // Value.
-    skipBlanks();
-    if (i >= s.size())
-        return fail(QStringLiteral("manca il valore"));
-    bool quoted = false;
-    QString value;
-    if (s[i] == u'\'') {
-        quoted = true;
-        ++i;
-        bool closed = false;
-        while (i < s.size()) {
-            if (s[i] == u'\'') {
-                if (i + 1 < s.size() && s[i + 1] == u'\'') {
-                    value.append(u'\'');
-                    i += 2;
-                    continue;
-                }
-                closed = true;
-                ++i;
-                break;
+// 'text' with doubled quotes inside, and nothing after it but blanks.
+QString readQuotedValue(Cursor &in, QString &value)
+{
+    const QStringView s = in.s;
+    qsizetype &i = in.i;
+    ++i;
+    bool closed = false;
+    while (i < s.size()) {
+        if (s[i] == u'\'') {
+            if (i + 1 < s.size() && s[i + 1] == u'\'') {
+                value.append(u'\'');
+                i += 2;
+                continue;
             }
-            value.append(s[i++]);
+            closed = true;
+            ++i;
+            break;
         }
-        if (!closed)
-            return fail(QStringLiteral("testo non chiuso dall'apice"));
-        skipBlanks();
-        if (i != s.size())
-            return fail(QStringLiteral("testo in più dopo il valore"));
-    } else {
-        value = s.mid(i).trimmed().toString();
+        value.append(s[i++]);
     }
+    if (!closed)
+        return QStringLiteral("testo non chiuso dall'apice");
+    in.skipBlanks();
+    if (i != s.size())
+        return QStringLiteral("testo in più dopo il valore");
+    return {};
+}
 
-    if (c.op == CriterionOp::Like && !isTextType(c.fieldType))
-        return fail(QStringLiteral("LIKE vale solo per i campi di testo"));
-
-    if (isTextType(c.fieldType)) {
-        if (!quoted)
-            return fail(QStringLiteral("il valore di un campo di testo va tra apici"));
-        if (c.op == CriterionOp::Like && !LikePattern::compile(value))
-            return fail(QStringLiteral("modello LIKE non valido"));
-        c.kind = Criterion::Kind::Text;
-        c.text = value;
-        return c;
-    }
-
-    if (c.fieldType == typeDate) {
-        const auto date = parseDateValue(value, locale);
-        if (!date)
-            return fail(QStringLiteral("data non valida: %1").arg(value));
-        c.kind = Criterion::Kind::Date;
-        c.date = *date;
-        return c;
-    }
-
-    if (!isNumberType(c.fieldType) && c.fieldType != typeBoolean)
-        return fail(QStringLiteral("campo non confrontabile: %1").arg(c.field));
+// The value as written: quoted text, or the rest of the criterion without blanks around it.
+QString readValue(Cursor &in, QString &value, bool &quoted)
+{
+    in.skipBlanks();
+    if (in.i >= in.s.size())
+        return QStringLiteral("manca il valore");
+    quoted = in.s[in.i] == u'\'';
     if (quoted)
-        return fail(QStringLiteral("il valore di un campo numerico non va tra apici"));
-    c.kind = Criterion::Kind::Number;
-    if (c.fieldType == typeBoolean) {
-        if (value.compare(u"true", Qt::CaseInsensitive) == 0) {
-            c.number = -1;
-            return c;
-        }
-        if (value.compare(u"false", Qt::CaseInsensitive) == 0) {
-            c.number = 0;
-            return c;
-        }
-    }
-    // sign, digits, one decimal separator (a point or the locale's), digits
+        return readQuotedValue(in, value);
+    value = in.s.mid(in.i).trimmed().toString();
+    return {};
+}
+
+// sign, digits, one decimal separator (a point or the locale's), digits
+std::optional<double> plainNumber(const QString &value, const QLocale &locale)
+{
     const QString decimal = locale.decimalPoint();
     const QChar localeSeparator = decimal.size() == 1 ? decimal[0] : QChar(u'.');
     QString number;
@@ -215,11 +199,90 @@ std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnI
         }
     }
     if (!digits || k != value.size())
-        return fail(QStringLiteral("numero non valido: %1").arg(value));
+        return std::nullopt;
     bool ok = false;
-    c.number = QLocale::c().toDouble(number, &ok);
-    if (!ok || !std::isfinite(c.number))
-        return fail(QStringLiteral("numero non valido: %1").arg(value));
+    const double result = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(result))
+        return std::nullopt;
+    return result;
+}
+
+QString setNumberValue(Criterion &c, const QString &value, bool quoted, const QLocale &locale)
+{
+    if (!isNumberType(c.fieldType) && c.fieldType != typeBoolean)
+        return QStringLiteral("campo non confrontabile: %1").arg(c.field);
+    if (quoted)
+        return QStringLiteral("il valore di un campo numerico non va tra apici");
+    c.kind = Criterion::Kind::Number;
+    if (c.fieldType == typeBoolean) {
+        if (value.compare(u"true", Qt::CaseInsensitive) == 0) {
+            c.number = -1;
+            return {};
+        }
+        if (value.compare(u"false", Qt::CaseInsensitive) == 0) {
+            c.number = 0;
+            return {};
+        }
+    }
+    const auto number = plainNumber(value, locale);
+    if (!number)
+        return QStringLiteral("numero non valido: %1").arg(value);
+    c.number = *number;
+    return {};
+}
+
+// The value checked against the field's type and kept in the form the find compares.
+QString setValue(Criterion &c, const QString &value, bool quoted, const QLocale &locale)
+{
+    if (c.op == CriterionOp::Like && !isTextType(c.fieldType))
+        return QStringLiteral("LIKE vale solo per i campi di testo");
+
+    if (isTextType(c.fieldType)) {
+        if (!quoted)
+            return QStringLiteral("il valore di un campo di testo va tra apici");
+        if (c.op == CriterionOp::Like && !LikePattern::compile(value))
+            return QStringLiteral("modello LIKE non valido");
+        c.kind = Criterion::Kind::Text;
+        c.text = value;
+        return {};
+    }
+
+    if (c.fieldType == typeDate) {
+        const auto date = parseDateValue(value, locale);
+        if (!date)
+            return QStringLiteral("data non valida: %1").arg(value);
+        c.kind = Criterion::Kind::Date;
+        c.date = *date;
+        return {};
+    }
+
+    return setNumberValue(c, value, quoted, locale);
+}
+
+}  // namespace
+
+std::optional<Criterion> parseCriterion(const QString &text, const QList<ColumnInfo> &columns, QString *error,
+                                        const QLocale &locale)
+{
+    Cursor in{text};
+    Criterion c;
+    QString name;
+    QString value;
+    bool quoted = false;
+    QString why = readFieldName(in, name);
+    if (why.isEmpty())
+        why = findColumn(name, columns, c);
+    if (why.isEmpty())
+        why = readOperator(in, c.op);
+    if (why.isEmpty())
+        why = readValue(in, value, quoted);
+    if (why.isEmpty())
+        why = setValue(c, value, quoted, locale);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
     return c;
 }
 

@@ -432,6 +432,16 @@ struct Recordset::Private
 
     enum class FindKind { First, Next, Previous, Last };
     void find(const QString &criterion, FindKind kind);
+    // The positions that may answer a find, in set order, and which end it starts from.
+    struct FindWindow
+    {
+        int low;
+        int high;
+        bool takeFirst;
+    };
+    FindWindow findWindow(FindKind kind) const;
+    // The position of the row that answers, -1 when none does.
+    int bestMatch(const QString &condition, const QVariantList &values, const FindWindow &w);
 };
 
 // Database::OpenRecordset lives here, beside the recordset it builds.
@@ -717,6 +727,160 @@ void Recordset::Delete()
     }
 }
 
+namespace {
+
+QString sqlOperator(CriterionOp op)
+{
+    switch (op) {
+    case CriterionOp::Equal:
+        return QStringLiteral("=");
+    case CriterionOp::Greater:
+        return QStringLiteral(">");
+    case CriterionOp::Less:
+        return QStringLiteral("<");
+    case CriterionOp::GreaterEqual:
+        return QStringLiteral(">=");
+    case CriterionOp::LessEqual:
+        return QStringLiteral("<=");
+    case CriterionOp::NotEqual:
+        return QStringLiteral("<>");
+    case CriterionOp::Like:  // a function of ours, tarvoni_like()
+        break;
+    }
+    return {};
+}
+
+bool isAscii(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+}
+
+// The condition of a find and the values bound to it: ?1 the criterion's value; ?2, ?3
+// bounds that let an index on the column serve.
+struct FindCondition
+{
+    QString sql;
+    QVariantList values;
+};
+
+// Folded ASCII text compares as NOCASE does (foldChar), so a NOCASE range or equality
+// picks out a superset of the matches, found through the index.
+FindCondition textCondition(const Criterion &c, const QString &col, const QString &op)
+{
+    FindCondition f;
+    if (c.op == CriterionOp::Like) {
+        f.sql = QStringLiteral("tarvoni_like(%1, ?1)").arg(col);
+        f.values = {c.text};
+        const QString prefix = LikePattern::compile(c.text)->literalPrefix();
+        if (!prefix.isEmpty() && isAscii(prefix)) {
+            QString upper = prefix;
+            upper.back() = QChar(upper.back().unicode() + 1);
+            f.sql =
+                QStringLiteral("%1 >= ?2 COLLATE NOCASE AND %1 < ?3 COLLATE NOCASE AND ").arg(col) + f.sql;
+            f.values << prefix << upper;
+        }
+    } else {
+        f.sql = QStringLiteral("tarvoni_fold(%1) %2 ?1").arg(col, op);
+        const QString folded = foldCase(c.text);
+        f.values = {folded};
+        if (c.op == CriterionOp::Equal && isAscii(folded)) {
+            f.sql = QStringLiteral("%1 = ?2 COLLATE NOCASE AND ").arg(col) + f.sql;
+            f.values << folded;
+        }
+    }
+    return f;
+}
+
+FindCondition numberCondition(const Criterion &c, const QString &col, const QString &op)
+{
+    FindCondition f;
+    if (c.fieldType == dbBoolean) {
+        // yes/no as -1/0, whatever non-zero number stands for yes
+        f.sql = QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN (CASE WHEN %1 <> 0 THEN -1 "
+                               "ELSE 0 END) END) %2 ?1")
+                    .arg(col, op);
+    } else {
+        f.sql = QStringLiteral("typeof(%1) IN ('integer', 'real') AND %1 %2 ?1").arg(col, op);
+    }
+    f.values = {c.number};
+    return f;
+}
+
+FindCondition dateCondition(const Criterion &c, const QString &col, const QString &op)
+{
+    FindCondition f;
+    f.sql = QStringLiteral("typeof(%1) = 'text' AND %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
+                           "AND %1 %2 ?1")
+                .arg(col, op);
+    f.values = {c.date.toString(Qt::ISODate)};
+    return f;
+}
+
+// Only the verified column name reaches the SQL text; the value is bound.
+FindCondition findCondition(const Criterion &c)
+{
+    const QString col = detail::quoteIdentifier(c.field);
+    const QString op = sqlOperator(c.op);
+    switch (c.kind) {
+    case Criterion::Kind::Text:
+        return textCondition(c, col, op);
+    case Criterion::Kind::Number:
+        return numberCondition(c, col, op);
+    case Criterion::Kind::Date:
+        return dateCondition(c, col, op);
+    }
+    return {};
+}
+
+}  // namespace
+
+Recordset::Private::FindWindow Recordset::Private::findWindow(FindKind kind) const
+{
+    FindWindow w{0, count() - 1, true};
+    switch (kind) {
+    case FindKind::First:
+        break;
+    case FindKind::Last:
+        w.takeFirst = false;
+        break;
+    case FindKind::Next:
+        if (eof)
+            w.high = -1;
+        else if (!bof)
+            w.low = index + 1;
+        break;
+    case FindKind::Previous:
+        w.takeFirst = false;
+        if (bof)
+            w.high = -1;
+        else if (!eof)
+            w.high = index - 1;
+        break;
+    }
+    return w;
+}
+
+int Recordset::Private::bestMatch(const QString &condition, const QVariantList &values, const FindWindow &w)
+{
+    if (w.low > w.high)
+        return -1;
+    ensurePositions();
+    Statement q(
+        handle(),
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(detail::quoteIdentifier(table), condition));
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i + 1, values[i]);
+    int best = -1;
+    while (q.step()) {
+        const int pos = positionOf(q.int64(0));
+        if (pos < 0 || pos < w.low || pos > w.high || deleted[std::size_t(pos)])
+            continue;
+        if (best < 0 || (w.takeFirst ? pos < best : pos > best))
+            best = pos;
+    }
+    return best;
+}
+
 void Recordset::Private::find(const QString &criterion, FindKind kind)
 {
     ensureOpen();
@@ -726,126 +890,8 @@ void Recordset::Private::find(const QString &criterion, FindKind kind)
         throw EngineError(errBadCriterion,
                           QStringLiteral("Criterio di ricerca non valido (%1): %2").arg(why, criterion));
     cancelEdit();
-
-    // Only the verified column name reaches the SQL text; the value is bound.
-    const QString col = detail::quoteIdentifier(c->field);
-    QString op;
-    switch (c->op) {
-    case CriterionOp::Equal:
-        op = QStringLiteral("=");
-        break;
-    case CriterionOp::Greater:
-        op = QStringLiteral(">");
-        break;
-    case CriterionOp::Less:
-        op = QStringLiteral("<");
-        break;
-    case CriterionOp::GreaterEqual:
-        op = QStringLiteral(">=");
-        break;
-    case CriterionOp::LessEqual:
-        op = QStringLiteral("<=");
-        break;
-    case CriterionOp::NotEqual:
-        op = QStringLiteral("<>");
-        break;
-    case CriterionOp::Like:
-        break;
-    }
-    QString condition;
-    QVariant parameter;
-    QVariantList narrowing;  // ?2, ?3: bounds that let an index on the column serve
-    auto isAscii = [](const QString &s) {
-        return std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 0x80; });
-    };
-    switch (c->kind) {
-    case Criterion::Kind::Text:
-        // Folded ASCII text compares as NOCASE does (foldChar), so a NOCASE range or
-        // equality picks out a superset of the matches, found through the index.
-        if (c->op == CriterionOp::Like) {
-            condition = QStringLiteral("tarvoni_like(%1, ?1)").arg(col);
-            parameter = c->text;
-            const QString prefix = LikePattern::compile(c->text)->literalPrefix();
-            if (!prefix.isEmpty() && isAscii(prefix)) {
-                QString upper = prefix;
-                upper.back() = QChar(upper.back().unicode() + 1);
-                condition =
-                    QStringLiteral("%1 >= ?2 COLLATE NOCASE AND %1 < ?3 COLLATE NOCASE AND ").arg(col) +
-                    condition;
-                narrowing = {prefix, upper};
-            }
-        } else {
-            condition = QStringLiteral("tarvoni_fold(%1) %2 ?1").arg(col, op);
-            parameter = foldCase(c->text);
-            if (c->op == CriterionOp::Equal && isAscii(parameter.toString())) {
-                condition = QStringLiteral("%1 = ?2 COLLATE NOCASE AND ").arg(col) + condition;
-                narrowing = {parameter};
-            }
-        }
-        break;
-    case Criterion::Kind::Number:
-        if (c->fieldType == dbBoolean) {
-            // yes/no as -1/0, whatever non-zero number stands for yes
-            condition =
-                QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN (CASE WHEN %1 <> 0 THEN -1 "
-                               "ELSE 0 END) END) %2 ?1")
-                    .arg(col, op);
-        } else {
-            condition = QStringLiteral("typeof(%1) IN ('integer', 'real') AND %1 %2 ?1").arg(col, op);
-        }
-        parameter = c->number;
-        break;
-    case Criterion::Kind::Date:
-        condition =
-            QStringLiteral("typeof(%1) = 'text' AND %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
-                           "AND %1 %2 ?1")
-                .arg(col, op);
-        parameter = c->date.toString(Qt::ISODate);
-        break;
-    }
-
-    // The window of positions that may answer, in set order.
-    int low = 0;
-    int high = count() - 1;
-    bool takeFirst = true;
-    switch (kind) {
-    case FindKind::First:
-        break;
-    case FindKind::Last:
-        takeFirst = false;
-        break;
-    case FindKind::Next:
-        if (eof)
-            high = -1;
-        else if (!bof)
-            low = index + 1;
-        break;
-    case FindKind::Previous:
-        takeFirst = false;
-        if (bof)
-            high = -1;
-        else if (!eof)
-            high = index - 1;
-        break;
-    }
-
-    int best = -1;
-    if (low <= high) {
-        ensurePositions();
-        Statement q(
-            handle(),
-            QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(detail::quoteIdentifier(table), condition));
-        q.bind(1, parameter);
-        for (int i = 0; i < narrowing.size(); ++i)
-            q.bind(i + 2, narrowing[i]);
-        while (q.step()) {
-            const int pos = positionOf(q.int64(0));
-            if (pos < 0 || pos < low || pos > high || deleted[std::size_t(pos)])
-                continue;
-            if (best < 0 || (takeFirst ? pos < best : pos > best))
-                best = pos;
-        }
-    }
+    const FindCondition condition = findCondition(*c);
+    const int best = bestMatch(condition.sql, condition.values, findWindow(kind));
     if (best < 0) {
         noMatch = true;  // the current row stays where it was
         return;
