@@ -66,17 +66,9 @@ Stato statoDi(const QString &l)
 
 QColor colore(Stato stato)
 {
-    switch (stato) {
-    case Lavorato:
-        return QColor(0xF0, 0x9A, 0x1A);  // orange
-    case Confermato:
-        return QColor(0x2E, 0xA0, 0x3C);  // green
-    case Accreditato:
-        return QColor(0x25, 0x5F, 0xD0);  // blue
-    case NonLavorato:
-        break;
-    }
-    return QColor(0xD0, 0x25, 0x25);  // red: still to be worked
+    static const QString lettere[STATI] = {diploma::STATO_NONLAVORATO, diploma::STATO_LAVORATO,
+                                           diploma::STATO_CONFERMATO, diploma::STATO_ACCREDITATO};
+    return QColor::fromRgba(diploma::coloreStato(lettere[stato]));
 }
 
 std::optional<QPointF> centroLocatore(const QString &locator)

@@ -13,6 +13,17 @@ QString nomeStato(const QString &lettera)
     return QStringLiteral("Non lavorato");
 }
 
+quint32 coloreStato(const QString &lettera)
+{
+    if (lettera == STATO_LAVORATO)
+        return 0xFFF09A1A;
+    if (lettera == STATO_CONFERMATO)
+        return 0xFF2EA03C;
+    if (lettera == STATO_ACCREDITATO)
+        return 0xFF255FD0;
+    return 0xFFD02525;
+}
+
 QString rapportoPerModo(const QString &modo)
 {
     return modo == QLatin1String("SSB") || modo == QLatin1String("AM") || modo == QLatin1String("FM")

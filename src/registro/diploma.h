@@ -20,6 +20,11 @@ inline const QString STATO_ACCREDITATO = QStringLiteral("A");
 // not L, C or A is a section not worked.
 QString nomeStato(const QString &lettera);
 
+// The colour of each status wherever a status is drawn or sent (the map, the live spots,
+// WSJT-X's highlights), as 0xAARRGGBB: red still to be worked, orange worked, green
+// confirmed, blue credited.
+quint32 coloreStato(const QString &lettera);
+
 // The modes of the record form's list, in list order.
 inline const QStringList MODI = {QStringLiteral("AM"),   QStringLiteral("CW"),     QStringLiteral("FM"),
                                  QStringLiteral("SSB"),  QStringLiteral("PACKET"), QStringLiteral("PSK31"),

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 namespace store {
 
@@ -120,6 +123,23 @@ QString aggiorna(QSqlDatabase &conn, const QList<Aggiornamento> &aggiornamenti)
 QString scriviAggiornamenti(Database &archivio, const QList<Aggiornamento> &aggiornamenti)
 {
     return scriviImportazione(archivio, aggiornamenti, {});
+}
+
+qint64 versione(Database &archivio)
+{
+    QString errore;
+    QSqlDatabase db = detail::connessioneAperta(archivio, &errore);
+    if (!errore.isEmpty())
+        return -1;
+    // data_version moves with the commits of other connections, total_changes with ours.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return -1;
+    const qint64 altri = q.value(0).toLongLong();
+    q.finish();
+    const QVariant h = db.driver()->handle();
+    sqlite3 *s = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+    return s ? (altri << 32) + sqlite3_total_changes(s) : altri << 32;
 }
 
 QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggiornamenti,

@@ -20,6 +20,11 @@ class Database;
 // Reads rowid, codice, nome, call, special, locatore and the contact.
 QList<Sezione> leggiSezioni(Database &db, QString *errore);
 
+// A number that changes whenever the archive changes, through this connection or another
+// program's: those who keep something read from it know when to read again. -1 when the
+// archive is not open.
+qint64 versione(Database &db);
+
 // What one imported contact changes in its record: a change, not a row (which columns it
 // writes depends on soloStato).
 struct Aggiornamento
