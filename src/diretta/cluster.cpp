@@ -109,7 +109,7 @@ void ClienteCluster::ferma()
     m_riprova.stop();
     m_scadenza.stop();
     m_socket.abort();
-    m_riga.clear();
+    m_righe.svuota();
     if (eraAttivo)
         cambiaStato(Stato::Spento, QStringLiteral("spento"));
 }
@@ -127,8 +127,7 @@ void ClienteCluster::connetti()
     if (!m_attivo)
         return;
     m_socket.abort();
-    m_riga.clear();
-    m_scarta = false;
+    m_righe.svuota();
     m_callInviato = false;
     m_passwordInviata = false;
     m_connesso = false;
@@ -158,34 +157,12 @@ void ClienteCluster::interrotta(const QString &motivo)
 
 void ClienteCluster::leggiDati()
 {
-    const QByteArray dati = m_socket.readAll();
-    qsizetype inizio = 0;
-    for (qsizetype i = 0; i <= dati.size(); ++i) {
-        const bool fine = i == dati.size();
-        if (!fine && dati[i] != '\n' && dati[i] != '\r')
-            continue;
-        // Bytes from inizio to i belong to the current line.
-        const qsizetype n = i - inizio;
-        if (!m_scarta) {
-            if (m_riga.size() + n > RIGA_MASSIMA) {
-                m_scarta = true;
-                m_riga.clear();
-            } else {
-                m_riga.append(dati.constData() + inizio, n);
-            }
-        }
-        inizio = i + 1;
-        if (fine)
-            break;
-        if (!m_scarta)
-            rigaCompleta(m_riga);
-        m_riga.clear();
-        m_scarta = false;
-    }
+    for (const QByteArray &r : m_righe.aggiungi(m_socket.readAll()))
+        rigaCompleta(r);
     // A prompt waits without a line end; once answered, its line is over.
-    if (!m_scarta && !m_riga.isEmpty() && rispondiInvito(m_riga)) {
-        emit riga(testoRiga(m_riga).trimmed());
-        m_riga.clear();
+    if (!m_righe.parziale().isEmpty() && rispondiInvito(m_righe.parziale())) {
+        emit riga(testoRiga(m_righe.parziale()).trimmed());
+        m_righe.chiudiParziale();
     }
 }
 

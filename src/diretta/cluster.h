@@ -94,9 +94,8 @@ private:
     int m_tentativi = 0;       // failed attempts since the last good connection
     int m_prossimaAttesa = 0;
 
-    // Per connection: the line being read, and which prompts were answered.
-    QByteArray m_riga;
-    bool m_scarta = false;  // inside a line too long, until its end
+    // Per connection: the lines being read, and which prompts were answered.
+    Righe m_righe;
     bool m_callInviato = false;
     bool m_passwordInviata = false;
 

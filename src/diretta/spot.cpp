@@ -346,6 +346,40 @@ QString modoDaFrequenza(double kHz)
     return modo ? QString::fromLatin1(modo) : QString();
 }
 
+QList<QByteArray> Righe::aggiungi(QByteArrayView dati)
+{
+    QList<QByteArray> righe;
+    qsizetype inizio = 0;
+    while (inizio <= dati.size()) {
+        qsizetype fine = inizio;
+        while (fine < dati.size() && dati[fine] != '\n' && dati[fine] != '\r')
+            ++fine;
+        // The bytes from inizio to fine belong to the current line.
+        if (!m_scarta) {
+            if (m_riga.size() + (fine - inizio) > RIGA_MASSIMA) {
+                m_scarta = true;
+                m_riga.clear();
+            } else {
+                m_riga.append(dati.data() + inizio, fine - inizio);
+            }
+        }
+        if (fine == dati.size())
+            break;
+        if (!m_scarta && !m_riga.isEmpty())
+            righe.append(m_riga);
+        m_riga.clear();
+        m_scarta = false;
+        inizio = fine + 1;
+    }
+    return righe;
+}
+
+void Righe::svuota()
+{
+    m_riga.clear();
+    m_scarta = false;
+}
+
 bool Recenti::ripetuto(const QString &call, const QString &banda, const QDateTime &quando)
 {
     if (!quando.isValid())

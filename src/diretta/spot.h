@@ -7,10 +7,12 @@
 // Everything else a node sends (banners, prompts, announcements, WWV, talk) is no spot.
 // Bytes from the network are untrusted: any bytes give a spot or nothing, never a crash.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -63,6 +65,25 @@ QString modoDaCommento(QStringView commento);
 // frequency (within 3 kHz, the nearer wins), in a CW segment, in a phone segment (SSB).
 // Empty elsewhere.
 QString modoDaFrequenza(double kHz);
+
+// The lines of a byte stream that comes in pieces. CR, LF or both end a line; a line
+// longer than RIGA_MASSIMA is dropped whole, however long it runs, and never held.
+class Righe
+{
+public:
+    // The lines these bytes complete, in order, without their line ends; empty lines are
+    // left out.
+    QList<QByteArray> aggiungi(QByteArrayView dati);
+    // The line begun and not ended (a prompt waits like this); empty inside a dropped line.
+    const QByteArray &parziale() const { return m_riga; }
+    // The begun line is over without its line end (a prompt that was answered).
+    void chiudiParziale() { m_riga.clear(); }
+    void svuota();
+
+private:
+    QByteArray m_riga;
+    bool m_scarta = false;  // inside a line too long, until its end
+};
 
 // The same station is spotted again and again while it is on: the window keeps one row
 // per call and band and updates it, rather than adding a row for every spot.

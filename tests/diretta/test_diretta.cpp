@@ -175,6 +175,8 @@ private slots:
     void modo();
     void recenti_data();
     void recenti();
+    void righe_data();
+    void righe();
 
     void clusterAccesso_data();
     void clusterAccesso();
@@ -429,6 +431,44 @@ void TestDiretta::recenti()
         const QDateTime quando = utc(2024, 3, 12, 14, 0).addSecs(p[2].toInt());
         QVERIFY2(r.ripetuto(p[0], p[1], quando) == (p[3] == "si"), qPrintable(passo));
     }
+}
+
+void TestDiretta::righe_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pezzi");
+    QTest::addColumn<QList<QByteArray>>("righe");
+    QTest::addColumn<QByteArray>("parziale");
+
+    QTest::newRow("CR LF, LF, CR") << QList<QByteArray>{"a\r\nb\nc\rd"} << QList<QByteArray>{"a", "b", "c"}
+                                   << QByteArray("d");
+    QTest::newRow("CR LF diviso fra due pezzi")
+        << QList<QByteArray>{"a\r", "\nb\n"} << QList<QByteArray>{"a", "b"} << QByteArray();
+    QTest::newRow("512 byte") << QList<QByteArray>{QByteArray(512, 'a') + "\n"}
+                              << QList<QByteArray>{QByteArray(512, 'a')} << QByteArray();
+    // A reader that kept going after 512 bytes, or kept only the tail, would give a spot.
+    QTest::newRow("513 byte in tre pezzi")
+        << QList<QByteArray>{QByteArray(200, 'x'), QByteArray(200, 'x'),
+                             QByteArray(90, 'x') + "DX de IK1ABC: 7025.0 IQ1ZZZ 1423Z\r\nok"}
+        << QList<QByteArray>{} << QByteArray("ok");
+    QTest::newRow("513 byte senza fine, poi una riga")
+        << QList<QByteArray>{QByteArray(513, 'x'), QByteArray(4000, 'x'), "\nok\n"} << QList<QByteArray>{"ok"}
+        << QByteArray();
+}
+
+void TestDiretta::righe()
+{
+    QFETCH(QList<QByteArray>, pezzi);
+    QFETCH(QList<QByteArray>, righe);
+    QFETCH(QByteArray, parziale);
+
+    Righe r;
+    QList<QByteArray> lette;
+    for (const QByteArray &p : pezzi) {
+        lette += r.aggiungi(p);
+        QVERIFY(r.parziale().size() <= RIGA_MASSIMA);
+    }
+    QCOMPARE(lette, righe);
+    QCOMPARE(r.parziale(), parziale);
 }
 
 // ---------------------------------------------------------------- cluster
