@@ -24,6 +24,8 @@ AscoltoWsjtx::AscoltoWsjtx(QObject *parent)
 AscoltoWsjtx::~AscoltoWsjtx()
 {
     m_socket.disconnect(this);
+    // WSJT-X would keep our colours after the program is gone.
+    cancellaEvidenziati();
 }
 
 bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta)

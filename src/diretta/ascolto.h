@@ -38,6 +38,7 @@ public:
     static constexpr int MASSIMO_EVIDENZIATI = 100;
 
     explicit AscoltoWsjtx(QObject *parent = nullptr);
+    // Clears the highlights it set.
     ~AscoltoWsjtx() override;
 
     // Binds to the address and port (port 0: any free one, for tests). A multicast group

@@ -16,6 +16,7 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <memory>
 
 using namespace diretta;
 namespace w = diretta::wsjtx;
@@ -198,6 +199,7 @@ private slots:
 
     void udpEvidenzia();
     void udpLimiteEvidenziati();
+    void udpMulticast();
 };
 
 // ---------------------------------------------------------------- spot lines
@@ -980,7 +982,8 @@ void TestDiretta::campoAdif()
 
 void TestDiretta::udpEvidenzia()
 {
-    AscoltoWsjtx ascolto;
+    auto proprio = std::make_unique<AscoltoWsjtx>();
+    AscoltoWsjtx &ascolto = *proprio;
     QVERIFY2(ascolto.avvia(QHostAddress::LocalHost, 0), qPrintable(ascolto.errore()));
     QSignalSpy ricevuti(&ascolto, &AscoltoWsjtx::ricevuto);
 
@@ -1016,6 +1019,14 @@ void TestDiretta::udpEvidenzia()
     QCOMPARE(ascolto.evidenziati(), 0);
     QTRY_VERIFY(wsjtx.hasPendingDatagrams());
     const QByteArray cancella = ((Flusso(2, 13) << "IQ1XCN").colore({}).colore({}) << false).dati();
+    QCOMPARE(wsjtx.receiveDatagram().data().toHex(' '), cancella.toHex(' '));
+
+    // The program closing clears them too.
+    QVERIFY(ascolto.evidenzia(mittente, "IQ1XCN", rgb(255, 0, 0), std::nullopt));
+    QTRY_VERIFY(wsjtx.hasPendingDatagrams());
+    wsjtx.receiveDatagram();
+    proprio.reset();
+    QTRY_VERIFY(wsjtx.hasPendingDatagrams());
     QCOMPARE(wsjtx.receiveDatagram().data().toHex(' '), cancella.toHex(' '));
 }
 
@@ -1063,6 +1074,41 @@ void TestDiretta::udpLimiteEvidenziati()
     QTRY_COMPARE((leggiTutto(), detto.size()), AscoltoWsjtx::MASSIMO_EVIDENZIATI - 1);
     QVERIFY(std::all_of(detto.cbegin(), detto.cend(), [](const QString &s) { return s.endsWith(" via"); }));
     QVERIFY(!detto.contains("IQ0XCN via") && !detto.contains("IQ5XCN via") && detto.contains("IK1ABC via"));
+}
+
+void TestDiretta::udpMulticast()
+{
+    // WSJT-X may send to a group that several programs listen to.
+    QUdpSocket libera;
+    libera.bind(QHostAddress::AnyIPv4, 0);
+    const quint16 porta = libera.localPort();
+    libera.close();
+    const QHostAddress gruppo("239.255.0.1");
+    AscoltoWsjtx ascolto;
+    if (!ascolto.avvia(gruppo, porta))
+        QSKIP(qPrintable("no multicast on this machine: " + ascolto.errore()));
+    QSignalSpy ricevuti(&ascolto, &AscoltoWsjtx::ricevuto);
+
+    QUdpSocket wsjtx;
+    QVERIFY(wsjtx.bind(QHostAddress::AnyIPv4, 0));
+    wsjtx.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    const QByteArray battito = (Flusso(3, 0) << quint32(3) << "2.6.1"
+                                             << "a1b2c3")
+                                   .dati();
+    if (wsjtx.writeDatagram(battito, gruppo, porta) != battito.size())
+        QSKIP(qPrintable("no multicast route on this machine: " + wsjtx.errorString()));
+    QTRY_COMPARE(ricevuti.size(), 1);
+    const auto mittente = ricevuti.at(0).at(1).value<Mittente>();
+    QCOMPARE(mittente.porta, wsjtx.localPort());
+    QCOMPARE(ricevuti.at(0).at(0).value<w::Datagramma>(),
+             (w::Datagramma{3, "WSJT-X", w::Heartbeat{3, "2.6.1", "a1b2c3"}}));
+
+    // The answer goes straight to the sender.
+    QVERIFY(ascolto.evidenzia(mittente, "IQ1XCN", rgb(255, 0, 0), std::nullopt));
+    QTRY_VERIFY(wsjtx.hasPendingDatagrams());
+    const auto h = w::leggi(wsjtx.receiveDatagram().data());
+    QVERIFY(h);
+    QCOMPARE(h->messaggio, w::Messaggio(w::HighlightCallsign{"IQ1XCN", rgb(255, 0, 0), std::nullopt, false}));
 }
 
 QTEST_GUILESS_MAIN(TestDiretta)
