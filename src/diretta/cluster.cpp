@@ -144,8 +144,12 @@ void ClienteCluster::interrotta(const QString &motivo)
         return;
     m_tentativo = false;
     m_scadenza.stop();
-    if (!m_connesso)
+    if (!m_connesso) {
         cambiaStato(Stato::Rifiutato, QStringLiteral("rifiutato (%1)").arg(motivo));
+        // The window may have said "Disconnetti" on hearing it.
+        if (!m_attivo)
+            return;
+    }
     if (attese.isEmpty())
         attese = {10'000};
     m_prossimaAttesa = attese.at(std::min<qsizetype>(m_tentativi, attese.size() - 1));
@@ -170,7 +174,8 @@ void ClienteCluster::rigaCompleta(const QByteArray &byte)
 {
     if (byte.isEmpty())
         return;
-    if (const std::optional<Spot> s = leggiRiga(byte, orologio())) {
+    const QDateTime adesso = orologio ? orologio() : QDateTime::currentDateTimeUtc();
+    if (const std::optional<Spot> s = leggiRiga(byte, adesso)) {
         // The node serves spots: the next failure starts the waits over.
         m_tentativi = 0;
         emit spot(*s);

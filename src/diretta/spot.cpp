@@ -1,6 +1,5 @@
 #include "diretta/spot.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
@@ -40,7 +39,7 @@ constexpr std::array<double, 10> DIAL_FT4 = {3575,  7047.5, 10140, 14080, 18104,
 constexpr double SCARTO_DIAL = 3;
 
 // IARU Region 1: the CW-only (or CW-first) segments and the segments where phone goes.
-constexpr std::array<Intervallo, 13> SEGMENTI_CW = {{
+constexpr std::array<Intervallo, 14> SEGMENTI_CW = {{
     {1810, 1838, "CW"},
     {3500, 3570, "CW"},
     {5351.5, 5354, "CW"},
@@ -54,6 +53,7 @@ constexpr std::array<Intervallo, 13> SEGMENTI_CW = {{
     {50000, 50100, "CW"},
     {144000, 144110, "CW"},
     {432000, 432100, "CW"},
+    {1296000, 1296150, "CW"},
 }};
 constexpr std::array<Intervallo, 13> SEGMENTI_FONIA = {{
     {1843, 2000, "SSB"},

@@ -35,8 +35,8 @@ struct Spot
     bool operator==(const Spot &) const = default;
 };
 
-// Longer lines (line end aside) are dropped whole: no node writes them, and a reader that stops there
-// never holds more than this for one line.
+// Longer lines (line end aside) are dropped whole: no node writes them, and a reader
+// that stops there never holds more than this for one line.
 inline constexpr qsizetype RIGA_MASSIMA = 512;
 
 // The frequencies a spot may carry: 160 m up to 10 GHz.

@@ -185,6 +185,7 @@ private slots:
     void clusterPassword();
     void clusterRiconnessione();
     void clusterRifiutato();
+    void clusterFermaAlRifiuto();
 
     void datagramma_data();
     void datagramma();
@@ -391,7 +392,8 @@ void TestDiretta::modo_data()
     QTest::newRow("FT8 a 2.5 kHz") << "" << 14076.5 << "FT8";
     QTest::newRow("FT4 il piu' vicino") << "" << 14078.5 << "FT4";
     QTest::newRow("a pari distanza FT8") << "" << 14077.0 << "FT8";
-    QTest::newRow("FT8 in 30m prima del CW") << "" << 10133.5 << "FT8";
+    QTest::newRow("FT8 dentro la fonia dei 40m") << "" << 7075.5 << "FT8";
+    QTest::newRow("FT8 dentro il CW dei 160m") << "" << 1837.5 << "FT8";
     QTest::newRow("FT4 40m") << "" << 7047.5 << "FT4";
     QTest::newRow("segmento CW") << "" << 10120.0 << "CW";
     QTest::newRow("fra CW e FT8") << "" << 14070.5 << "";
@@ -646,6 +648,27 @@ void TestDiretta::clusterRifiutato()
     QVERIFY(nodo.isListening());
     QTRY_COMPARE(cliente.stato(), ClienteCluster::Stato::Connesso);
     QCOMPARE(nodo.connessioni.size(), 1);
+}
+
+void TestDiretta::clusterFermaAlRifiuto()
+{
+    // The window may say "Disconnetti" on hearing of a refusal: no retry follows it.
+    const quint16 porta = portaLibera();
+    ClienteCluster cliente;
+    cliente.attese = {20};
+    QSignalSpy stati(&cliente, &ClienteCluster::statoCambiato);
+    connect(&cliente, &ClienteCluster::statoCambiato, &cliente, [&cliente](ClienteCluster::Stato s) {
+        if (s == ClienteCluster::Stato::Rifiutato)
+            cliente.ferma();
+    });
+    QVERIFY(cliente.avvia("127.0.0.1", porta, "IQ1XCN"));
+    QTRY_COMPARE(cliente.stato(), ClienteCluster::Stato::Spento);
+    QTest::qWait(100);
+    QStringList testi;
+    for (const auto &s : stati)
+        testi << s.at(1).toString();
+    QCOMPARE(testi, QStringList({QStringLiteral("connessione a 127.0.0.1:%1").arg(porta),
+                                 "rifiutato (connessione rifiutata)", "spento"}));
 }
 
 // ---------------------------------------------------------------- WSJT-X datagrams
