@@ -1,0 +1,87 @@
+#pragma once
+// Listens for WSJT-X (or JTDX) on UDP, where it sends what it decodes, its status and
+// the QSOs it logs, and answers it: the calls of sections still needed are highlighted
+// in its Band Activity window.
+//
+// WSJT-X sends from a port of its own and reads the answers there, so every message is
+// handed on with its sender, and a highlight goes back to the sender it is for.
+
+#include "diretta/wsjtx.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+#include <optional>
+
+namespace diretta {
+
+// Who sent a message: the address and port to answer, WSJT-X's id for the instance, and
+// the schema it writes (the answer uses the same).
+struct Mittente
+{
+    QHostAddress indirizzo;
+    quint16 porta = 0;
+    QString id;
+    quint32 schema = wsjtx::SCHEMA_MINIMO;
+    bool operator==(const Mittente &) const = default;
+};
+
+class AscoltoWsjtx : public QObject
+{
+    Q_OBJECT
+
+public:
+    // WSJT-X keeps every highlight it is given; the oldest of ours is cleared beyond this.
+    static constexpr int MASSIMO_EVIDENZIATI = 100;
+
+    explicit AscoltoWsjtx(QObject *parent = nullptr);
+    // Clears the highlights it set.
+    ~AscoltoWsjtx() override;
+
+    // Binds to the address and port (port 0: any free one, for tests). A multicast group
+    // address is joined instead, on a port shared with the other programs that listen to
+    // the same group. False, with errore() saying why, when the port is taken or the group
+    // cannot be joined. A running listener is stopped first.
+    bool avvia(const QHostAddress &indirizzo = QHostAddress(QHostAddress::LocalHost),
+               quint16 porta = wsjtx::PORTA_PREDEFINITA);
+    // Clears the highlights it set, then closes.
+    void ferma();
+
+    bool attivo() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    quint16 porta() const { return m_socket.localPort(); }
+    QString errore() const { return m_errore; }
+
+    // Highlights the call in the sender's decodes (colours as QColor::rgba() gives them);
+    // with neither colour it clears the call's highlight. False when not listening or the
+    // datagram could not be sent.
+    bool evidenzia(const Mittente &a, const QString &call, std::optional<wsjtx::Rgb> sfondo,
+                   std::optional<wsjtx::Rgb> testo, bool soloUltimo = false);
+    // Clears every highlight this listener set, in every sender.
+    void cancellaEvidenziati();
+    qsizetype evidenziati() const { return m_evidenziati.size(); }
+
+signals:
+    // Every message read, with its sender; broken datagrams and unknown types are left
+    // out silently.
+    void ricevuto(const diretta::wsjtx::Datagramma &datagramma, const diretta::Mittente &mittente);
+
+private:
+    void leggiDatagrammi();
+    bool invia(const Mittente &a, const wsjtx::HighlightCallsign &h);
+
+    struct Evidenziato
+    {
+        Mittente a;
+        QString call;
+    };
+
+    QUdpSocket m_socket;
+    QHostAddress m_gruppo;  // the multicast group joined, if any
+    QString m_errore;
+    QList<Evidenziato> m_evidenziati;  // oldest first
+};
+
+}  // namespace diretta

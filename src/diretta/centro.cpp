@@ -1,0 +1,431 @@
+#include "diretta/centro.h"
+
+#include "geo/azimut.h"
+#include "geo/locator.h"
+#include "registro/contatti.h"
+#include "registro/diploma.h"
+#include "store/tabelle/sezioni.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace diretta {
+
+namespace {
+
+// The section index is read again at most this often, and only when the archive changed.
+constexpr qint64 CONTROLLO_MS = 500;
+
+QString chiaveRiga(const QString &call, const QString &banda)
+{
+    return call.toUpper() + u'|' + banda;
+}
+
+// A QSO Logged message as an ADIF record, for a peer that sends no Logged ADIF.
+adif::Record recordDa(const wsjtx::QsoLogged &q)
+{
+    adif::Record r;
+    const auto metti = [&r](const char *nome, const QString &valore) {
+        if (!valore.trimmed().isEmpty())
+            r.campi.append({QString::fromLatin1(nome), valore.trimmed()});
+    };
+    const QDateTime inizio = (q.dateTimeOn.isValid() ? q.dateTimeOn : q.dateTimeOff).toUTC();
+    metti("CALL", q.dxCall);
+    metti("GRIDSQUARE", q.dxGrid);
+    if (inizio.isValid()) {
+        metti("QSO_DATE", inizio.toString(QStringLiteral("yyyyMMdd")));
+        metti("TIME_ON", inizio.toString(QStringLiteral("HHmmss")));
+    }
+    if (q.txFrequency > 0)
+        metti("FREQ", QString::number(double(q.txFrequency) / 1e6, 'f', 6));
+    metti("MODE", q.mode);
+    metti("RST_SENT", q.reportSent);
+    metti("RST_RCVD", q.reportReceived);
+    metti("PROP_MODE", q.propagationMode);
+    return r;
+}
+
+}  // namespace
+
+void IndiceSezioni::ricostruisci(const QList<store::Sezione> &sezioni)
+{
+    m_sezioni = sezioni;
+    m_perChiave.clear();
+    m_perChiave.reserve(sezioni.size() * 2);
+    // The first section in code order keeps a call that two share, as the import does.
+    for (int i = int(sezioni.size()) - 1; i >= 0; --i)
+        for (const QString &c : {sezioni[i].call, sezioni[i].special})
+            if (!c.trimmed().isEmpty())
+                m_perChiave.insert(adif::chiaveCall(c), i);
+}
+
+const store::Sezione *IndiceSezioni::trova(QStringView call) const
+{
+    const auto it = m_perChiave.constFind(adif::chiaveCall(call));
+    return it == m_perChiave.constEnd() ? nullptr : &m_sezioni[it.value()];
+}
+
+CentroDiretta::CentroDiretta(store::Database &db, const QString &cartella, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_servizio(db, cartella, registro::ServizioImportazione::Copia::PrimaScrittura)
+{
+    connect(&m_cluster, &ClienteCluster::spot, this, &CentroDiretta::spotArrivato);
+    connect(&m_cluster, &ClienteCluster::statoCambiato, this,
+            [this](ClienteCluster::Stato stato, const QString &testo) {
+                m_statoCluster.testo = testo;
+                switch (stato) {
+                case ClienteCluster::Stato::Spento:
+                    m_statoCluster.tipo = StatoFonte::Spenta;
+                    break;
+                case ClienteCluster::Stato::Connesso:
+                    m_statoCluster.tipo = StatoFonte::Connessa;
+                    break;
+                case ClienteCluster::Stato::Rifiutato:
+                    m_statoCluster.tipo = StatoFonte::Rifiutata;
+                    break;
+                case ClienteCluster::Stato::Connessione:
+                case ClienteCluster::Stato::Riconnessione:
+                    m_statoCluster.tipo = StatoFonte::Riconnessione;
+                    break;
+                }
+                emit statoCambiato();
+            });
+    connect(&m_wsjtx, &AscoltoWsjtx::ricevuto, this, &CentroDiretta::datagrammaArrivato);
+}
+
+CentroDiretta::~CentroDiretta() = default;
+
+void CentroDiretta::impostaStazione(const QString &call, std::optional<std::pair<double, double>> coordinate)
+{
+    m_callStazione = call.trimmed().toUpper();
+    m_coordinate = coordinate;
+}
+
+void CentroDiretta::impostaImpostazioni(const Impostazioni &i)
+{
+    m_impostazioni = i;
+}
+
+void CentroDiretta::avvia()
+{
+    const QString gruppo = m_impostazioni.multicastWsjtx.trimmed();
+    const QHostAddress indirizzo(gruppo.isEmpty() ? m_impostazioni.indirizzoWsjtx.trimmed() : gruppo);
+    if (indirizzo.isNull()) {
+        m_statoWsjtx = {StatoFonte::Rifiutata,
+                        QStringLiteral("rifiutato (indirizzo non valido: %1)")
+                            .arg(gruppo.isEmpty() ? m_impostazioni.indirizzoWsjtx : gruppo)};
+    } else if (m_wsjtx.avvia(indirizzo, m_impostazioni.portaWsjtx)) {
+        m_statoWsjtx = {StatoFonte::Connessa,
+                        QStringLiteral("in ascolto su %1:%2").arg(indirizzo.toString()).arg(m_wsjtx.porta())};
+    } else {
+        m_statoWsjtx = {StatoFonte::Rifiutata, QStringLiteral("rifiutato (%1)").arg(m_wsjtx.errore())};
+    }
+    emit statoCambiato();
+    if (m_impostazioni.clusterAllAvvio)
+        connettiCluster();
+}
+
+void CentroDiretta::connettiCluster()
+{
+    const QString host = m_impostazioni.host.trimmed();
+    if (host.isEmpty()) {
+        m_statoCluster = {StatoFonte::Spenta, QStringLiteral("spento (nessun nodo indicato)")};
+        emit statoCambiato();
+        return;
+    }
+    const QString call =
+        m_impostazioni.call.trimmed().isEmpty() ? m_callStazione : m_impostazioni.call.trimmed();
+    if (!m_cluster.avvia(host, m_impostazioni.porta, call)) {
+        m_statoCluster = {StatoFonte::Rifiutata,
+                          QStringLiteral("rifiutato (nodo, porta o nominativo non validi)")};
+        emit statoCambiato();
+    }
+}
+
+void CentroDiretta::disconnettiCluster()
+{
+    m_cluster.ferma();
+}
+
+void CentroDiretta::fermaWsjtx()
+{
+    m_wsjtx.ferma();
+    m_statoWsjtx = {};
+    emit statoCambiato();
+}
+
+void CentroDiretta::cancellaEvidenziati()
+{
+    m_wsjtx.cancellaEvidenziati();
+}
+
+void CentroDiretta::aggiorna()
+{
+    if (m_versione >= 0 && m_ultimoControllo.isValid() && m_ultimoControllo.elapsed() < CONTROLLO_MS)
+        return;
+    m_ultimoControllo.start();
+    const qint64 v = store::versione(m_db);
+    if (v == m_versione && v >= 0)
+        return;
+    QString errore;
+    const QList<store::Sezione> sezioni = store::leggiSezioni(m_db, &errore);
+    if (!errore.isEmpty())
+        return;  // the last index serves until the archive reads again
+    m_indice.ricostruisci(sezioni);
+    m_versione = v;
+}
+
+void CentroDiretta::completa(Segnalazione &s, const store::Sezione &sezione) const
+{
+    s.codice = sezione.codice.trimmed();
+    s.nome = sezione.nome.trimmed();
+    s.stato = sezione.stato.trimmed().toUpper();
+    if (s.stato.isEmpty())
+        s.stato = diploma::STATO_NONLAVORATO;
+    if (!m_coordinate)
+        return;
+    const auto g = geo::locatorgradi(sezione.locatore.trimmed());
+    if (!g || sezione.locatore.trimmed().size() < 4)
+        return;
+    const geo::Qrb q = geo::calcolaqrb(m_coordinate->first, m_coordinate->second, *g);
+    if (!std::isfinite(q.a))
+        return;
+    s.km = q.km;
+    const double r = geo::kPigreco / 180;
+    s.gradi = int(std::lround(geo::azimut(m_coordinate->first, m_coordinate->second, g->latitudine() * r,
+                                          g->longitudine() * r))) %
+              360;
+}
+
+void CentroDiretta::spotArrivato(const Spot &spot)
+{
+    aggiorna();
+    Segnalazione s;
+    s.quando = spot.quando.isValid() ? spot.quando : adesso();
+    s.fonte = Fonte::Cluster;
+    s.call = spot.call;
+    s.kHz = spot.kHz;
+    s.banda = spot.banda;
+    s.modo = spot.modo;
+    s.spotterOSnr = spot.spotter;
+    s.commento = spot.commento;
+    if (const store::Sezione *sezione = m_indice.trova(spot.call))
+        completa(s, *sezione);
+    aggiungi(std::move(s));
+}
+
+void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittente &mittente)
+{
+    const QString chi = mittente.indirizzo.toString() + u':' + QString::number(mittente.porta) + u'|' + d.id;
+    if (const auto *st = std::get_if<wsjtx::Status>(&d.messaggio)) {
+        m_mittenti[chi] = {st->dialFrequency, st->mode};
+    } else if (const auto *dec = std::get_if<wsjtx::Decode>(&d.messaggio)) {
+        decodifica(*dec, mittente);
+    } else if (const auto *q = std::get_if<wsjtx::QsoLogged>(&d.messaggio)) {
+        const auto qso = qsoRegistrato(d.messaggio);
+        if (qso && !m_coppie.secondo(chi, *qso))
+            registra(recordDa(*q), QStringLiteral("WSJT-X"));
+    } else if (const auto *a = std::get_if<wsjtx::LoggedAdif>(&d.messaggio)) {
+        const auto qso = qsoRegistrato(d.messaggio);
+        if (qso && !m_coppie.secondo(chi, *qso)) {
+            const adif::Lettura l = adif::leggi(a->adif.toUtf8());
+            if (l.adif && !l.record.isEmpty())
+                registra(l.record.first(), QStringLiteral("WSJT-X"));
+        }
+    } else if (std::holds_alternative<wsjtx::Close>(d.messaggio)) {
+        m_mittenti.remove(chi);
+    }
+}
+
+void CentroDiretta::decodifica(const wsjtx::Decode &d, const Mittente &mittente)
+{
+    aggiorna();
+    const QString chi =
+        mittente.indirizzo.toString() + u':' + QString::number(mittente.porta) + u'|' + mittente.id;
+    const StatoMittente st = m_mittenti.value(chi);
+    for (const QString &call : wsjtx::chiamateNominate(d.message)) {
+        const store::Sezione *sezione = m_indice.trova(call);
+        if (!sezione || adif::chiaveCall(call) == adif::chiaveCall(m_callStazione))
+            continue;
+        Segnalazione s;
+        const QDateTime ora = adesso();
+        s.quando = d.time.isValid() ? QDateTime(ora.date(), d.time, QTimeZone::utc()) : ora;
+        if (s.quando > ora.addSecs(60))
+            s.quando = s.quando.addDays(-1);  // a period of just before midnight
+        s.fonte = Fonte::Wsjtx;
+        s.call = call;
+        if (st.dialHz > 0) {
+            s.kHz = double(st.dialHz + d.deltaFrequency) / 1000.0;
+            s.banda = bandaDaKHz(s.kHz);
+        }
+        s.modo = st.modo;
+        s.spotterOSnr = QStringLiteral("%1 dB").arg(d.snr);
+        s.commento = d.message;
+        completa(s, *sezione);
+        // Still needed or not yet confirmed: WSJT-X shows the call in the status colour.
+        if (s.stato == diploma::STATO_NONLAVORATO || s.stato == diploma::STATO_LAVORATO) {
+            const wsjtx::Rgb testo = 0xFFFFFFFF;
+            m_wsjtx.evidenzia(mittente, call, diploma::coloreStato(s.stato), testo);
+        }
+        aggiungi(std::move(s));
+    }
+}
+
+void CentroDiretta::aggiungi(Segnalazione s)
+{
+    const QString chiave = chiaveRiga(s.call, s.banda);
+    if (const auto it = m_rigaDi.constFind(chiave); it != m_rigaDi.constEnd()) {
+        const qint64 posizione = m_prossimoId - 1 - it.value();
+        if (posizione >= 0 && posizione < qint64(m_righe.size())) {
+            Segnalazione &vecchia = m_righe[size_t(posizione)];
+            if (vecchia.quando.secsTo(s.quando) <= RIPETIZIONE_S &&
+                s.quando.secsTo(vecchia.quando) <= RIPETIZIONE_S) {
+                s.id = vecchia.id;
+                vecchia = s;
+                emit rigaAggiornata(int(posizione));
+                valuta(vecchia);
+                return;
+            }
+        }
+    }
+    s.id = m_prossimoId++;
+    m_rigaDi.insert(chiave, s.id);
+    m_righe.push_front(s);
+    emit rigaAggiunta();
+    if (m_righe.size() > size_t(RIGHE_MASSIME)) {
+        const int togliere = int(m_righe.size()) - RIGHE_MASSIME;
+        for (int i = 0; i < togliere; ++i) {
+            const Segnalazione &ultima = m_righe.back();
+            const QString k = chiaveRiga(ultima.call, ultima.banda);
+            if (m_rigaDi.value(k) == ultima.id)
+                m_rigaDi.remove(k);
+            m_righe.pop_back();
+        }
+        emit righeTolte(togliere);
+    }
+    valuta(m_righe.front());
+}
+
+void CentroDiretta::valuta(const Segnalazione &s)
+{
+    if (s.codice.isEmpty())
+        return;
+    const bool lavorata = s.stato == diploma::STATO_LAVORATO;
+    if (s.stato != diploma::STATO_NONLAVORATO && !(lavorata && m_impostazioni.avvisaLavorate))
+        return;
+    const QString chiave = s.codice + u'|' + s.banda + u'|' + s.modo;
+    const QDateTime ora = adesso();
+    const auto it = m_avvisati.constFind(chiave);
+    if (it != m_avvisati.constEnd() &&
+        it.value().secsTo(ora) < qint64(std::max(1, m_impostazioni.oreAvvisi)) * 3600)
+        return;
+    m_avvisati.insert(chiave, ora);
+    const QString titolo = lavorata ? QStringLiteral("Sezione %1 da confermare in aria").arg(s.codice)
+                                    : QStringLiteral("Sezione %1 da lavorare in aria").arg(s.codice);
+    QString testo = QStringLiteral("%1 (%2)").arg(s.call, s.nome);
+    if (s.kHz > 0)
+        testo += QStringLiteral(" su %1 kHz").arg(QString::number(s.kHz, 'f', 1));
+    if (!s.modo.isEmpty())
+        testo += u' ' + s.modo;
+    testo += s.fonte == Fonte::Cluster ? QStringLiteral(", dal cluster") : QStringLiteral(", da WSJT-X");
+    emit avviso(titolo, testo);
+}
+
+void CentroDiretta::registra(const adif::Record &record, const QString &origine)
+{
+    if (!m_impostazioni.registraWsjtx)
+        return;
+    QString errore;
+    const auto contatto = adif::contatto(record, adif::Origine::Log, &errore);
+    if (!contatto) {
+        emit registrazioneFallita(QStringLiteral("Collegamento di %1 non registrato (%2): %3")
+                                      .arg(origine, record.valore(u"CALL"), errore));
+        return;
+    }
+    aggiorna();
+    const store::Sezione *sezione = m_indice.trova(contatto->call);
+    if (!sezione)
+        return;  // a call of no section is not stored
+    const QString codice = sezione->codice.trimmed();
+    if (sezioneInModifica && sezioneInModifica(codice)) {
+        m_inAttesa.append({record, origine});
+        Segnalazione s;
+        s.quando = adesso();
+        s.fonte = Fonte::Wsjtx;
+        s.call = contatto->call;
+        s.modo = contatto->modo;
+        s.banda = contatto->banda;
+        s.kHz = contatto->frequenza * 1000;
+        s.commento = QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice);
+        completa(s, *sezione);
+        aggiungi(std::move(s));
+        return;
+    }
+    QString esito;
+    const bool scritto = scrivi(*contatto, *sezione, &esito);
+    if (!scritto) {
+        emit registrazioneFallita(esito);
+        return;
+    }
+    m_versione = -1;  // the index reads the new status
+    m_ultimoControllo.invalidate();
+    aggiorna();
+    Segnalazione s;
+    s.quando = adesso();
+    s.fonte = Fonte::Wsjtx;
+    s.call = contatto->call;
+    s.modo = contatto->modo;
+    s.banda = contatto->banda;
+    s.kHz = contatto->frequenza * 1000;
+    s.commento = esito;
+    if (const store::Sezione *nuova = m_indice.trova(contatto->call))
+        completa(s, *nuova);
+    aggiungi(std::move(s));
+    emit archivioCambiato();
+}
+
+bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito)
+{
+    QString errore;
+    registro::Archivio archivio = registro::leggiArchivio(m_db, &errore);
+    if (!errore.isEmpty()) {
+        *esito = QStringLiteral("Collegamento con %1 non registrato: impossibile leggere le sezioni "
+                                "dall'archivio (%2).")
+                     .arg(c.call, errore);
+        return false;
+    }
+    adif::Opzioni opzioni;  // the ADIF import's rules: a held contact is never replaced
+    registro::PropostaContatti proposta =
+        registro::proponi(archivio, {c}, opzioni, QStringLiteral("WSJT-X"), adesso().toLocalTime());
+    if (!proposta.scrive()) {
+        *esito = QStringLiteral("QSO già registrato per la sezione %1").arg(s.codice.trimmed());
+        return true;
+    }
+    const auto r = m_servizio.scrivi([] { return registro::ServizioImportazione::Ricontrollo::Uguale; },
+                                     [&] { return registro::scriviProposta(m_db, archivio, proposta); },
+                                     adesso().toLocalTime());
+    if (!r.scritta()) {
+        *esito = QStringLiteral("Collegamento con %1 non registrato. %2")
+                     .arg(c.call, r.messaggio(QStringLiteral("Nessun collegamento è stato registrato")));
+        return false;
+    }
+    const adif::Proposta *p = nullptr;
+    for (const adif::Proposta &x : proposta.abbinamento.proposte)
+        if (x.scrive())
+            p = &x;
+    *esito = p && p->azione == adif::Azione::Nuovo
+                 ? QStringLiteral("QSO registrato: sezione %1 lavorata").arg(s.codice.trimmed())
+                 : QStringLiteral("QSO conservato per la sezione %1").arg(s.codice.trimmed());
+    return true;
+}
+
+void CentroDiretta::riprovaInAttesa()
+{
+    const auto attesa = std::exchange(m_inAttesa, {});
+    for (const auto &[record, origine] : attesa)
+        registra(record, origine);
+}
+
+}  // namespace diretta

@@ -1,0 +1,196 @@
+#pragma once
+// What comes from the air, tied to the sections: the spots of the DX cluster and the
+// decodes of WSJT-X become rows for the sections they name, with status, distance and
+// heading; WSJT-X is answered with highlights of the calls still needed; a QSO that WSJT-X
+// logs is written into the archive through the one import service; alerts are decided
+// here. It lives from program start to its end, whether the window is open or not, so that
+// a QSO logged while the window is closed is never lost. Qt Core only: the window shows.
+//
+// Nothing received becomes SQL, a path or a command: calls are looked up in a hash, the
+// contact goes through the ADIF reader and the import service's bound statements.
+
+#include "diretta/ascolto.h"
+#include "diretta/cluster.h"
+#include "diretta/registrati.h"
+#include "diretta/spot.h"
+#include "registro/adif.h"
+#include "registro/importazione.h"
+#include "store/tabelle/sezione.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace store {
+class Database;
+}
+
+namespace diretta {
+
+// What Tarvoni.ini keeps for the live spots ([Cluster], [WSJTX], [Segnalazioni]).
+struct Impostazioni
+{
+    QString host;  // none built in: the user names a node
+    quint16 porta = 7300;
+    QString call;  // the login; the station's call when empty
+    bool clusterAllAvvio = false;
+
+    QString indirizzoWsjtx = QStringLiteral("127.0.0.1");  // loopback unless the user chose
+    quint16 portaWsjtx = wsjtx::PORTA_PREDEFINITA;
+    QString multicastWsjtx;  // a group the user set WSJT-X to, else empty
+    bool registraWsjtx = true;
+
+    int oreAvvisi = 1;            // an alert once per section, band and mode in this time
+    bool avvisaLavorate = false;  // alerts also for worked sections not confirmed (L)
+    bool suono = false;           // a sound with each alert
+};
+
+// The award's sections as the air names them: one lookup per call, whatever the number
+// of sections, through the contact model's call key (portable and prefixed forms).
+class IndiceSezioni
+{
+public:
+    void ricostruisci(const QList<store::Sezione> &sezioni);
+    // The section a call belongs to; nothing for the others.
+    const store::Sezione *trova(QStringView call) const;
+    qsizetype size() const { return m_sezioni.size(); }
+
+private:
+    QList<store::Sezione> m_sezioni;
+    QHash<QString, int> m_perChiave;
+};
+
+enum class Fonte { Cluster, Wsjtx };
+
+struct Segnalazione
+{
+    qint64 id = 0;     // grows with each row added
+    QDateTime quando;  // UTC: the spot's time, or the decode's arrival
+    Fonte fonte = Fonte::Cluster;
+    QString call;          // as spotted or decoded
+    QString codice, nome;  // the section, empty for a call of no section
+    QString stato;         // N, L, C, A; empty for a call of no section
+    double kHz = 0;
+    QString banda, modo;
+    QString spotterOSnr;      // the spotter (cluster) or the SNR in dB (WSJT-X)
+    QString commento;         // the spot's comment, the decoded message, or what happened to a QSO
+    int km = -1, gradi = -1;  // from the station to the section; -1 when a locator is missing
+    bool operator==(const Segnalazione &) const = default;
+};
+
+// The state of one source as the status line shows it.
+struct StatoFonte
+{
+    enum Tipo { Spenta, Connessa, Riconnessione, Rifiutata };
+    Tipo tipo = Spenta;
+    QString testo = QStringLiteral("spento");
+};
+
+class CentroDiretta : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RIGHE_MASSIME = 2000;
+    static constexpr qint64 RIPETIZIONE_S = 10 * 60;  // the same (call, band) again: its row
+
+    // db and cartella: the archive and the program folder (for the backups); latstazione and
+    // longstazione: the own coordinates in radians, unless the station has no locator.
+    CentroDiretta(store::Database &db, const QString &cartella, QObject *parent = nullptr);
+    ~CentroDiretta() override;
+
+    void impostaStazione(const QString &call, std::optional<std::pair<double, double>> coordinate);
+    void impostaImpostazioni(const Impostazioni &i);
+    const Impostazioni &impostazioni() const { return m_impostazioni; }
+
+    // Starts listening to WSJT-X (and the cluster, when set to start with the program).
+    void avvia();
+    void connettiCluster();
+    void disconnettiCluster();
+    void fermaWsjtx();
+
+    const StatoFonte &statoCluster() const { return m_statoCluster; }
+    const StatoFonte &statoWsjtx() const { return m_statoWsjtx; }
+
+    // Newest first.
+    const std::deque<Segnalazione> &righe() const { return m_righe; }
+
+    // True while the record form is modifying the section with that code: a QSO for it
+    // waits, and is written when the form is saved or left (riprovaInAttesa).
+    std::function<bool(const QString &codice)> sezioneInModifica;
+    // The clock (UTC); tests replace it.
+    std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTimeUtc(); };
+
+    // Writes the QSOs that waited for the record form.
+    void riprovaInAttesa();
+    // Clears the highlights set in WSJT-X (the window closed).
+    void cancellaEvidenziati();
+    qsizetype inAttesa() const { return m_inAttesa.size(); }
+
+    AscoltoWsjtx &ascoltoWsjtx() { return m_wsjtx; }
+    ClienteCluster &clienteCluster() { return m_cluster; }
+
+    // The spot or decode as if it had arrived (the benchmark and the tests feed it so).
+    void spotArrivato(const Spot &spot);
+    void datagrammaArrivato(const wsjtx::Datagramma &d, const Mittente &mittente);
+
+signals:
+    void rigaAggiunta();            // a row at the top
+    void rigaAggiornata(int riga);  // the row at that position changed
+    void righeTolte(int quante);    // the oldest rows dropped from the bottom
+    void statoCambiato();           // of a source
+    // A section needed was heard: once per section, band and mode in the alerts' time.
+    void avviso(const QString &titolo, const QString &testo);
+    // A QSO from WSJT-X was written into the archive: the windows show it.
+    void archivioCambiato();
+    // A QSO could not be written (the text says why, in Italian).
+    void registrazioneFallita(const QString &testo);
+
+private:
+    void aggiorna();  // the section index, when the table changed
+    void aggiungi(Segnalazione s);
+    void decodifica(const wsjtx::Decode &d, const Mittente &mittente);
+    void registra(const adif::Record &record, const QString &origine);
+    bool scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito);
+    void valuta(const Segnalazione &s);
+    void completa(Segnalazione &s, const store::Sezione &sezione) const;
+
+    store::Database &m_db;
+    registro::ServizioImportazione m_servizio;
+    Impostazioni m_impostazioni;
+    QString m_callStazione;
+    std::optional<std::pair<double, double>> m_coordinate;
+
+    ClienteCluster m_cluster;
+    AscoltoWsjtx m_wsjtx;
+    StatoFonte m_statoCluster, m_statoWsjtx;
+
+    IndiceSezioni m_indice;
+    qint64 m_versione = -1;
+    QElapsedTimer m_ultimoControllo;
+
+    std::deque<Segnalazione> m_righe;
+    qint64 m_prossimoId = 1;
+    QHash<QString, qint64> m_rigaDi;       // "CALL|band" -> id of its row
+    QHash<QString, QDateTime> m_avvisati;  // "code|band|mode" -> last alert
+
+    // WSJT-X's dial frequency and mode, per sender.
+    struct StatoMittente
+    {
+        quint64 dialHz = 0;
+        QString modo;
+    };
+    QHash<QString, StatoMittente> m_mittenti;
+    CoppieRegistrate m_coppie;
+    QList<std::pair<adif::Record, QString>> m_inAttesa;  // QSOs waiting for the record form
+};
+
+}  // namespace diretta
