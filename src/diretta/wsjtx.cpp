@@ -58,10 +58,10 @@ public:
         return *this;
     }
 
-    // As Qt 5.2 and later stream it: Julian day, milliseconds, time spec (0 local, 1 UTC,
-    // 2 offset with its seconds). Spec 3 is followed by a zone's name, which WSJT-X never
-    // sends and which would have the system look up a file by a received name: the
-    // datagram is refused. A value no clock can show is an invalid date and time.
+    // As Qt 5.2 and later stream it: Julian day, milliseconds, kind of time (0 local,
+    // 1 UTC, 2 offset with its seconds). Kind 3 is followed by a zone's name, which
+    // WSJT-X never sends and which would have the system look up a file by a received
+    // name: the datagram is refused. A value no clock can show is an invalid date and time.
     Lettore &operator>>(QDateTime &quando)
     {
         qint64 giorno = 0;
@@ -88,17 +88,18 @@ public:
         return *this;
     }
 
-    // QColor as streamed: spec, alpha, red, green, blue, pad (16 bits each but the spec).
-    // Only an invalid colour or an RGB one is read: nothing else is sent in this program.
+    // QColor as streamed: colour model (1 for RGB), alpha, red, green, blue, pad (16 bits
+    // each but the model). Only an invalid colour or an RGB one is read: nothing else is
+    // sent in this program.
     Lettore &operator>>(std::optional<Rgb> &colore)
     {
-        qint8 spec = 0;
+        qint8 modello = 0;
         quint16 a = 0, r = 0, g = 0, b = 0, pad = 0;
-        *this >> spec >> a >> r >> g >> b >> pad;
+        *this >> modello >> a >> r >> g >> b >> pad;
         colore.reset();
-        if (spec == 1)
+        if (modello == 1)
             colore = Rgb(a >> 8) << 24 | Rgb(r >> 8) << 16 | Rgb(g >> 8) << 8 | Rgb(b >> 8);
-        else if (spec != 0)
+        else if (modello != 0)
             m_rotto = true;
         return *this;
     }
@@ -153,7 +154,7 @@ public:
 
     Scrittore &operator<<(const std::optional<Rgb> &colore)
     {
-        // An invalid QColor streams as spec 0 with alpha 0xffff; a colour's 8-bit
+        // An invalid QColor streams as model 0 with alpha 0xffff; a colour's 8-bit
         // channels are widened to 16 bits as QColor holds them (x * 0x101).
         if (!colore) {
             m_out << qint8(0) << quint16(0xffff) << quint16(0) << quint16(0) << quint16(0) << quint16(0);

@@ -78,13 +78,14 @@ public:
         m_out << QByteArray(testo);
         return *this;
     }
-    // QDateTime in UTC: Julian day, ms since midnight, spec 1.
+    // QDateTime in UTC: Julian day, ms since midnight, 1 for UTC.
     Flusso &dataOra(const QDateTime &t)
     {
         m_out << qint64(t.date().toJulianDay()) << quint32(t.time().msecsSinceStartOfDay()) << quint8(1);
         return *this;
     }
-    // QColor: spec, alpha, red, green, blue, pad; no colour is spec 0 with alpha 0xffff.
+    // QColor: model (1 RGB), alpha, red, green, blue, pad; no colour is model 0 with alpha
+    // 0xffff.
     Flusso &colore(std::optional<w::Rgb> c)
     {
         if (!c) {
