@@ -64,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString testo = QString::fromUtf8(dati);
     controllaChiamate(testo, dati);
-    for (const char *campo : {"call", "qso_date", "time_on"}) {
-        const QString valore = diretta::campoAdif(testo, QLatin1String(campo));
-        if (!testo.contains(valore))
-            fuzz::fail("an ADIF field's value is a piece of the text", descrivi(dati));
-    }
+    // Any text as a Logged ADIF message: its QSO, when it has one, has a call.
+    if (const auto qso = diretta::qsoRegistrato(w::LoggedAdif{testo}))
+        if (qso->call.isEmpty() || !qso->daAdif)
+            fuzz::fail("a logged ADIF text gives a QSO with a call", descrivi(dati));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "diretta/registrati.h"
 
+#include "registro/adif.h"
+
 #include <cstdlib>
 
 namespace diretta {
@@ -34,41 +36,6 @@ bool stessoQso(const QsoRegistrato &a, const QsoRegistrato &b)
 
 }  // namespace
 
-QString campoAdif(QStringView adif, QLatin1String nome)
-{
-    qsizetype pos = 0;
-    const qsizetype intestazione = adif.indexOf(QLatin1String("<eoh>"), 0, Qt::CaseInsensitive);
-    if (intestazione >= 0)
-        pos = intestazione + 5;
-    while (pos < adif.size()) {
-        const qsizetype apre = adif.indexOf(u'<', pos);
-        if (apre < 0)
-            break;
-        const qsizetype chiude = adif.indexOf(u'>', apre);
-        if (chiude < 0)
-            break;
-        const QStringView etichetta = adif.mid(apre + 1, chiude - apre - 1);
-        pos = chiude + 1;
-        if (etichetta.compare(QLatin1String("eor"), Qt::CaseInsensitive) == 0)
-            break;
-        const qsizetype duepunti = etichetta.indexOf(u':');
-        if (duepunti < 0)
-            continue;
-        const QStringView campo = etichetta.left(duepunti);
-        QStringView lunghezza = etichetta.mid(duepunti + 1);
-        if (const qsizetype tipoDato = lunghezza.indexOf(u':'); tipoDato >= 0)
-            lunghezza = lunghezza.left(tipoDato);
-        bool ok = false;
-        const qlonglong n = lunghezza.toLongLong(&ok);
-        if (!ok || n < 0 || n > adif.size() - pos)
-            break;
-        if (campo.compare(nome, Qt::CaseInsensitive) == 0)
-            return adif.mid(pos, qsizetype(n)).toString();
-        pos += qsizetype(n);
-    }
-    return {};
-}
-
 std::optional<QsoRegistrato> qsoRegistrato(const wsjtx::Messaggio &messaggio)
 {
     QsoRegistrato qso;
@@ -78,13 +45,17 @@ std::optional<QsoRegistrato> qsoRegistrato(const wsjtx::Messaggio &messaggio)
         qso.fine = m->dateTimeOff.toUTC();
     } else if (const auto *m = std::get_if<wsjtx::LoggedAdif>(&messaggio)) {
         qso.daAdif = true;
-        qso.call = campoAdif(m->adif, QLatin1String("call"));
-        qso.inizio = dataOra(campoAdif(m->adif, QLatin1String("qso_date")),
-                             campoAdif(m->adif, QLatin1String("time_on")));
-        QString giornoFine = campoAdif(m->adif, QLatin1String("qso_date_off"));
+        // Read by the program's one ADIF reader: its first record is the QSO.
+        const adif::Lettura lettura = adif::leggi(m->adif.toUtf8());
+        if (!lettura.adif || lettura.record.isEmpty())
+            return std::nullopt;
+        const adif::Record &r = lettura.record.first();
+        qso.call = r.valore(u"CALL");
+        qso.inizio = dataOra(r.valore(u"QSO_DATE"), r.valore(u"TIME_ON"));
+        QString giornoFine = r.valore(u"QSO_DATE_OFF");
         if (giornoFine.isEmpty())
-            giornoFine = campoAdif(m->adif, QLatin1String("qso_date"));
-        qso.fine = dataOra(giornoFine, campoAdif(m->adif, QLatin1String("time_off")));
+            giornoFine = r.valore(u"QSO_DATE");
+        qso.fine = dataOra(giornoFine, r.valore(u"TIME_OFF"));
     } else {
         return std::nullopt;
     }

@@ -24,14 +24,9 @@ struct QsoRegistrato
 };
 
 // The contact of a QSO Logged or Logged ADIF message; nothing for the other messages, or
-// for an ADIF text without a call. Of the ADIF text only CALL, QSO_DATE, TIME_ON,
-// QSO_DATE_OFF and TIME_OFF of its first record are read.
+// for an ADIF text without a call. The ADIF text is read by the program's ADIF reader;
+// only CALL, QSO_DATE, TIME_ON, QSO_DATE_OFF and TIME_OFF of its first record are used.
 std::optional<QsoRegistrato> qsoRegistrato(const wsjtx::Messaggio &messaggio);
-
-// The value of an ADIF field (name in any case) in the first record of a text, after
-// <EOH> when there is a header; empty when absent. A length that runs past the text
-// ends the reading there.
-QString campoAdif(QStringView adif, QLatin1String nome);
 
 class CoppieRegistrate
 {

@@ -196,8 +196,6 @@ private slots:
     void chiamate();
     void coppie_data();
     void coppie();
-    void campoAdif_data();
-    void campoAdif();
 
     void udpEvidenzia();
     void udpLimiteEvidenziati();
@@ -962,44 +960,6 @@ void TestDiretta::coppie()
         QCOMPARE(qso->fine, fine);
         QVERIFY2(coppie.secondo(p[1], *qso) == (p[4] == "si"), qPrintable(m));
     }
-}
-
-void TestDiretta::campoAdif_data()
-{
-    QTest::addColumn<QString>("adif");
-    QTest::addColumn<QString>("campo");
-    QTest::addColumn<QString>("valore");
-
-    const QString wsjtx = adifWsjtx("IK1ABC", "20240312", "142300", "142415");
-    QTest::newRow("call") << wsjtx << "call"
-                          << "IK1ABC";
-    QTest::newRow("maiuscole") << wsjtx << "TIME_ON"
-                               << "142300";
-    QTest::newRow("non nell'intestazione") << wsjtx << "programid"
-                                           << "";
-    QTest::newRow("con il tipo") << "<call:6:s>IK1ABC<eor>"
-                                 << "call"
-                                 << "IK1ABC";
-    QTest::newRow("senza intestazione, primo record") << "<call:6>IK1ABC<eor><call:6>IK1ABD<eor>"
-                                                      << "call"
-                                                      << "IK1ABC";
-    QTest::newRow("il valore non e' un campo") << "<comment:10><call:3>XX <call:6>IK1ABC<eor>"
-                                               << "call"
-                                               << "IK1ABC";
-    QTest::newRow("lunghezza oltre la fine") << "<call:60>IK1ABC"
-                                             << "call"
-                                             << "";
-    QTest::newRow("lunghezza negativa") << "<call:-1>IK1ABC"
-                                        << "call"
-                                        << "";
-}
-
-void TestDiretta::campoAdif()
-{
-    QFETCH(QString, adif);
-    QFETCH(QString, campo);
-    QFETCH(QString, valore);
-    QCOMPARE(diretta::campoAdif(adif, QLatin1String(campo.toLatin1())), valore);
 }
 
 // ---------------------------------------------------------------- UDP

@@ -1,0 +1,492 @@
+// The live centre over a real archive: spots from a local cluster and datagrams built as
+// WSJT-X writes them become rows for the sections they name; WSJT-X is answered with
+// highlights; a logged QSO is written once, through the import service, and waits while
+// the record form holds its section.
+#include "diretta/centro.h"
+#include "registro/diploma.h"
+#include "store/engine/engine.h"
+#include "support/connessionepropria.h"
+#include "support/programdir.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimeZone>
+#include <QUdpSocket>
+
+#include <cmath>
+
+using namespace diretta;
+
+namespace {
+
+// Cuneo (IQ1XCN, JN34SJ) not worked; Torino (IQ1XTO, special II1XTO) worked; Genova (IQ1XGE)
+// confirmed.
+const QList<QMap<QString, QVariant>> SEZIONI = {
+    {{"secodice", "0101"},
+     {"senome", "Sezione di Torino"},
+     {"secall", "IQ1XTO"},
+     {"sespecial", "II1XTO"},
+     {"sewwlocator", "JN35UB"},
+     {"sestatus", "L"},
+     {"sedata", "2024-03-01"},
+     {"seora", "10.00"}},
+    {{"secodice", "0102"},
+     {"senome", "Sezione di Cuneo"},
+     {"secall", "IQ1XCN"},
+     {"sewwlocator", "JN34SJ"},
+     {"sestatus", "N"}},
+    {{"secodice", "0201"},
+     {"senome", "Sezione di Genova"},
+     {"secall", "IQ1XGE"},
+     {"sewwlocator", "JN44LK"},
+     {"sestatus", "C"},
+     {"sedata", "2024-01-05"}},
+};
+
+const QDateTime ADESSO(QDate(2024, 6, 1), QTime(14, 30), QTimeZone::utc());
+
+struct Banco
+{
+    ProgramDir dir;
+    store::Workspace ws;
+    std::shared_ptr<store::Database> db;
+    std::unique_ptr<CentroDiretta> centro;
+    QDateTime ora = ADESSO;
+
+    explicit Banco(Impostazioni imp = {})
+    {
+        dir.creaDatabase(SEZIONI);
+        db = ws.OpenDatabase(dir.file(QStringLiteral("Tarvoni.mdb")));
+        centro = std::make_unique<CentroDiretta>(*db, dir.path());
+        centro->adesso = [this] { return ora; };
+        const double r = M_PI / 180;
+        // JN45AA: the own station.
+        centro->impostaStazione(QStringLiteral("IZ0XYZ"), std::make_pair(45.0 * r, 8.0 * r));
+        imp.portaWsjtx = 0;  // any free port
+        centro->impostaImpostazioni(imp);
+    }
+    QVariant valore(const QString &sql) const
+    {
+        QVariant v;
+        suConnessionePropria(dir.file(QStringLiteral("Tarvoni.mdb")), QString(), [&](QSqlDatabase &c) {
+            QSqlQuery q(c);
+            if (q.exec(sql) && q.next())
+                v = q.value(0);
+            return QString();
+        });
+        return v;
+    }
+    int backup() const { return int(QDir(dir.path()).entryList({QStringLiteral("Tarvoni-*.bak")}).size()); }
+};
+
+QByteArray datagramma(wsjtx::Messaggio m, quint32 schema = 2)
+{
+    wsjtx::Datagramma d;
+    d.schema = schema;
+    d.id = QStringLiteral("WSJT-X");
+    d.messaggio = std::move(m);
+    return wsjtx::scrivi(d);
+}
+
+wsjtx::Decode decode(const QString &testo, qint32 snr = -10)
+{
+    wsjtx::Decode d;
+    d.time = QTime(14, 29, 45);
+    d.snr = snr;
+    d.deltaFrequency = 1500;
+    d.mode = QStringLiteral("~");
+    d.message = testo;
+    return d;
+}
+
+wsjtx::Status status(quint64 hz, const QString &modo)
+{
+    wsjtx::Status s;
+    s.dialFrequency = hz;
+    s.mode = modo;
+    return s;
+}
+
+const char *ADIF_CUNEO = "<adif_ver:5>3.1.0 <programid:6>WSJT-X <EOH>\n"
+                         "<call:6>IQ1XCN <gridsquare:4>JN34 <mode:3>FT8 <rst_sent:3>-07 <rst_rcvd:3>-12 "
+                         "<qso_date:8>20240601 <time_on:6>142800 <qso_date_off:8>20240601 "
+                         "<time_off:6>142945 <band:3>20m <freq:9>14.075500 <EOR>";
+
+wsjtx::QsoLogged qsoCuneo()
+{
+    wsjtx::QsoLogged q;
+    q.dateTimeOff = QDateTime(QDate(2024, 6, 1), QTime(14, 29, 45), QTimeZone::utc());
+    q.dateTimeOn = QDateTime(QDate(2024, 6, 1), QTime(14, 28), QTimeZone::utc());
+    q.dxCall = QStringLiteral("IQ1XCN");
+    q.dxGrid = QStringLiteral("JN34");
+    q.txFrequency = 14074000;
+    q.mode = QStringLiteral("FT8");
+    q.reportSent = QStringLiteral("-07");
+    q.reportReceived = QStringLiteral("-12");
+    return q;
+}
+
+// A "WSJT-X" on its own port: sends to the centre, reads what comes back.
+struct WsjtxFinto
+{
+    QUdpSocket socket;
+    quint16 verso;
+    explicit WsjtxFinto(quint16 porta)
+        : verso(porta)
+    {
+        socket.bind(QHostAddress::LocalHost, 0);
+    }
+    void invia(const QByteArray &d) { socket.writeDatagram(d, QHostAddress::LocalHost, verso); }
+    QList<wsjtx::HighlightCallsign> evidenziati(int attesaMs = 2000)
+    {
+        QList<wsjtx::HighlightCallsign> h;
+        (void)QTest::qWaitFor([&] { return socket.hasPendingDatagrams(); }, attesaMs);
+        while (socket.hasPendingDatagrams()) {
+            QByteArray b(int(socket.pendingDatagramSize()), '\0');
+            socket.readDatagram(b.data(), b.size());
+            if (const auto d = wsjtx::leggi(b))
+                if (const auto *x = std::get_if<wsjtx::HighlightCallsign>(&d->messaggio))
+                    h << *x;
+        }
+        return h;
+    }
+};
+
+}  // namespace
+
+class TestCentro : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodeDiUnaSezione_data();
+    void decodeDiUnaSezione();
+    void qsoRegistratoUnaVolta_data();
+    void qsoRegistratoUnaVolta();
+    void schedaInModifica();
+    void datagrammiGuasti();
+    void clusterLocale();
+    void avvisiUnaVoltaLOra();
+    void righeMassime();
+};
+
+void TestCentro::decodeDiUnaSezione_data()
+{
+    QTest::addColumn<QString>("messaggio");
+    QTest::addColumn<quint32>("schema");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("codice");
+    QTest::addColumn<QString>("stato");
+    QTest::addColumn<bool>("evidenziato");
+
+    QTest::newRow("CQ, schema 2") << "CQ IQ1XCN JN34" << 2u << "IQ1XCN"
+                                  << "0102"
+                                  << "N" << true;
+    QTest::newRow("CQ POTA, schema 3") << "CQ POTA IQ1XCN JN34" << 3u << "IQ1XCN"
+                                       << "0102"
+                                       << "N" << true;
+    QTest::newRow("risposta a un altro") << "IK1ABC IQ1XCN R-07" << 2u << "IQ1XCN"
+                                         << "0102"
+                                         << "N" << true;
+    QTest::newRow("nominativo tra parentesi") << "<IQ1XCN> IK1ABC RR73" << 2u << "IQ1XCN"
+                                              << "0102"
+                                              << "N" << true;
+    QTest::newRow("portatile") << "CQ IQ1XCN/P JN34" << 2u << "IQ1XCN/P"
+                               << "0102"
+                               << "N" << true;
+    QTest::newRow("nominativo speciale, lavorata") << "CQ II1XTO JN35" << 3u << "II1XTO"
+                                                   << "0101"
+                                                   << "L" << true;
+    QTest::newRow("confermata: nessun colore") << "CQ IQ1XGE JN44" << 2u << "IQ1XGE"
+                                               << "0201"
+                                               << "C" << false;
+}
+
+void TestCentro::decodeDiUnaSezione()
+{
+    QFETCH(QString, messaggio);
+    QFETCH(quint32, schema);
+    QFETCH(QString, call);
+    QFETCH(QString, codice);
+    QFETCH(QString, stato);
+    QFETCH(bool, evidenziato);
+
+    Banco b;
+    b.centro->avvia();
+    QVERIFY(b.centro->ascoltoWsjtx().attivo());
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy righe(b.centro.get(), &CentroDiretta::rigaAggiunta);
+    w.invia(datagramma(status(14074000, QStringLiteral("FT8")), schema));
+    w.invia(datagramma(decode(messaggio), schema));
+    QVERIFY(righe.wait(2000));
+
+    QCOMPARE(b.centro->righe().size(), size_t(1));
+    const Segnalazione &r = b.centro->righe().front();
+    QCOMPARE(r.fonte, Fonte::Wsjtx);
+    QCOMPARE(r.call, call);
+    QCOMPARE(r.codice, codice);
+    QCOMPARE(r.stato, stato);
+    QCOMPARE(r.kHz, 14075.5);
+    QCOMPARE(r.banda, QStringLiteral("20m"));
+    QCOMPARE(r.modo, QStringLiteral("FT8"));
+    QCOMPARE(r.spotterOSnr, QStringLiteral("-10 dB"));
+    QCOMPARE(r.quando, QDateTime(QDate(2024, 6, 1), QTime(14, 29, 45), QTimeZone::utc()));
+    QVERIFY(r.km > 0 && r.gradi >= 0 && r.gradi < 360);
+
+    const auto h = w.evidenziati(evidenziato ? 2000 : 300);
+    if (!evidenziato) {
+        QVERIFY(h.isEmpty());
+        return;
+    }
+    QCOMPARE(h.size(), 1);
+    QCOMPARE(h[0].call, call);
+    QCOMPARE(h[0].background, std::optional<wsjtx::Rgb>(diploma::coloreStato(stato)));
+    // Closing the window clears what was highlighted.
+    b.centro->cancellaEvidenziati();
+    const auto tolti = w.evidenziati();
+    QCOMPARE(tolti.size(), 1);
+    QCOMPARE(tolti[0].call, call);
+    QVERIFY(!tolti[0].background && !tolti[0].foreground);
+}
+
+void TestCentro::qsoRegistratoUnaVolta_data()
+{
+    QTest::addColumn<bool>("adifPrima");
+    QTest::newRow("QSO Logged, poi Logged ADIF") << false;
+    QTest::newRow("Logged ADIF, poi QSO Logged") << true;
+}
+
+void TestCentro::qsoRegistratoUnaVolta()
+{
+    QFETCH(bool, adifPrima);
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy scritto(b.centro.get(), &CentroDiretta::archivioCambiato);
+    const QByteArray qso = datagramma(qsoCuneo()),
+                     adif = datagramma(wsjtx::LoggedAdif{QString::fromLatin1(ADIF_CUNEO)});
+    w.invia(adifPrima ? adif : qso);
+    w.invia(adifPrima ? qso : adif);
+    QVERIFY(scritto.wait(3000));
+    QTest::qWait(300);  // the second of the pair, had it been counted
+    QCOMPARE(scritto.size(), 1);
+
+    QCOMPARE(b.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("L"));
+    QCOMPARE(b.valore("SELECT sedata FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("2024-06-01"));
+    QCOMPARE(b.valore("SELECT seora FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("14.28"));
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti WHERE cocodice = '0102'").toInt(), 1);
+    QCOMPARE(b.backup(), 1);
+    QCOMPARE(b.centro->righe().front().commento, QStringLiteral("QSO registrato: sezione 0102 lavorata"));
+
+    // The same QSO logged again, later in the run: nothing new, and no second backup.
+    b.ora = b.ora.addSecs(3600);
+    w.invia(qso);
+    QTest::qWait(500);
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti").toInt(), 1);
+    QCOMPARE(b.backup(), 1);
+
+    // A contact with a section that holds another one is kept, its record left alone.
+    wsjtx::QsoLogged torino = qsoCuneo();
+    torino.dxCall = QStringLiteral("IQ1XTO");
+    w.invia(datagramma(torino));
+    QVERIFY(scritto.wait(3000));
+    QCOMPARE(b.valore("SELECT sedata FROM Tarvoni WHERE secodice = '0101'").toString(),
+             QStringLiteral("2024-03-01"));
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti WHERE cocodice = '0101'").toInt(), 1);
+    QCOMPARE(b.backup(), 1);
+
+    // A call of no section is not stored.
+    wsjtx::QsoLogged altro = qsoCuneo();
+    altro.dxCall = QStringLiteral("DL1ABC");
+    w.invia(datagramma(altro));
+    QTest::qWait(500);
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti").toInt(), 2);
+}
+
+void TestCentro::schedaInModifica()
+{
+    Banco b;
+    QString inModifica = QStringLiteral("0102");
+    b.centro->sezioneInModifica = [&](const QString &codice) { return codice == inModifica; };
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy righe(b.centro.get(), &CentroDiretta::rigaAggiunta);
+    w.invia(datagramma(qsoCuneo()));
+    QVERIFY(righe.wait(2000));
+    QCOMPARE(b.centro->inAttesa(), 1);
+    QCOMPARE(b.centro->righe().front().commento,
+             QStringLiteral("QSO in attesa: la scheda della sezione 0102 è in modifica"));
+    QCOMPARE(b.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("N"));
+
+    // Still held: it keeps waiting.
+    b.centro->riprovaInAttesa();
+    QCOMPARE(b.centro->inAttesa(), 1);
+    // The form was saved or left: it is written.
+    inModifica.clear();
+    b.centro->riprovaInAttesa();
+    QCOMPARE(b.centro->inAttesa(), 0);
+    QCOMPARE(b.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("L"));
+
+    // The box off: nothing is written.
+    Banco spento([] {
+        Impostazioni i;
+        i.registraWsjtx = false;
+        return i;
+    }());
+    spento.centro->avvia();
+    WsjtxFinto w2(spento.centro->ascoltoWsjtx().porta());
+    w2.invia(datagramma(qsoCuneo()));
+    QTest::qWait(500);
+    QCOMPARE(spento.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("N"));
+}
+
+void TestCentro::datagrammiGuasti()
+{
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    const QByteArray buono = datagramma(decode(QStringLiteral("CQ IQ1XCN JN34")));
+    QByteArray ignoto = datagramma(wsjtx::Close{});
+    ignoto[11] = 99;                        // an unknown message type
+    w.invia(buono.left(buono.size() - 5));  // cut short
+    w.invia(ignoto);
+    w.invia(QByteArray(70000, 'x'));
+    QByteArray lunghezza = buono;
+    lunghezza[12] = char(0x7f);  // the id's length runs past the end
+    w.invia(lunghezza);
+    QTest::qWait(500);
+    QCOMPARE(b.centro->righe().size(), size_t(0));
+    // And the listener still works.
+    QSignalSpy righe(b.centro.get(), &CentroDiretta::rigaAggiunta);
+    w.invia(buono);
+    QVERIFY(righe.wait(2000));
+}
+
+void TestCentro::clusterLocale()
+{
+    QTcpServer nodo;
+    QVERIFY(nodo.listen(QHostAddress::LocalHost));
+    Impostazioni imp;
+    imp.host = QStringLiteral("127.0.0.1");
+    imp.porta = nodo.serverPort();
+    Banco b(imp);
+    b.centro->clienteCluster().orologio = [] { return ADESSO; };
+    b.centro->connettiCluster();
+    QVERIFY(nodo.waitForNewConnection(3000));
+    QTcpSocket *s = nodo.nextPendingConnection();
+    s->write("Benvenuti sul nodo di prova\r\nlogin: ");
+    QVERIFY(QTest::qWaitFor([&] { return s->bytesAvailable() || s->waitForReadyRead(50); }, 3000));
+    QCOMPARE(s->readAll(), QByteArray("IZ0XYZ\r\n"));
+    QCOMPARE(b.centro->statoCluster().tipo, StatoFonte::Connessa);
+
+    QSignalSpy righe(b.centro.get(), &CentroDiretta::rigaAggiunta);
+    s->write(
+        "\x07\x1b[1mDX de IK1ABC:     14025.0  IQ1XCN       CQ CQ                          1423Z\x1b[0m\r\n"
+        "una riga qualsiasi\r\n" +
+        QByteArray(600, 'A') + "\r\n" +
+        "14026.0  IQ1XCN      1-Jun-2024 1425Z  ancora qui                  <IK2XYZ>\r\n"
+        "DX de IK1ABC    7074.0  IQ1XTO       FT8 -12 dB                     1426Z\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return righe.size() >= 2; }, 3000));
+    QTest::qWait(200);
+    QCOMPARE(b.centro->righe().size(), size_t(2));  // the listing line updated the first row
+    const Segnalazione &cn = b.centro->righe().back();
+    QCOMPARE(cn.fonte, Fonte::Cluster);
+    QCOMPARE(cn.codice, QStringLiteral("0102"));
+    QCOMPARE(cn.kHz, 14026.0);
+    QCOMPARE(cn.spotterOSnr, QStringLiteral("IK2XYZ"));
+    QCOMPARE(cn.modo, QStringLiteral("CW"));
+    // JN45AA to JN34SJ: the distance and heading of those locators' centres.
+    QVERIFY2(cn.km > 40 && cn.km < 120, qPrintable(QString::number(cn.km)));
+    QVERIFY2(cn.gradi > 200 && cn.gradi < 270, qPrintable(QString::number(cn.gradi)));
+    QCOMPARE(b.centro->righe().front().codice, QStringLiteral("0101"));
+
+    // The node drops the line: the client says it will try again.
+    s->disconnectFromHost();
+    QVERIFY(
+        QTest::qWaitFor([&] { return b.centro->statoCluster().tipo == StatoFonte::Riconnessione; }, 3000));
+    QVERIFY(b.centro->statoCluster().testo.startsWith(QStringLiteral("riconnessione tra 10 s")));
+    b.centro->disconnettiCluster();
+    QCOMPARE(b.centro->statoCluster().tipo, StatoFonte::Spenta);
+}
+
+void TestCentro::avvisiUnaVoltaLOra()
+{
+    Banco b;
+    QSignalSpy avvisi(b.centro.get(), &CentroDiretta::avviso);
+    Spot s;
+    s.quando = ADESSO;
+    s.kHz = 14025;
+    s.banda = QStringLiteral("20m");
+    s.modo = QStringLiteral("CW");
+    s.call = QStringLiteral("IQ1XCN");
+    s.spotter = QStringLiteral("IK1ABC");
+    b.centro->spotArrivato(s);
+    QCOMPARE(avvisi.size(), 1);
+    QCOMPARE(avvisi[0][0].toString(), QStringLiteral("Sezione 0102 da lavorare in aria"));
+    QCOMPARE(avvisi[0][1].toString(),
+             QStringLiteral("IQ1XCN (Sezione di Cuneo) su 14025.0 kHz CW, dal cluster"));
+
+    b.ora = ADESSO.addSecs(20 * 60);
+    s.quando = b.ora;
+    b.centro->spotArrivato(s);  // same section, band and mode within the hour
+    QCOMPARE(avvisi.size(), 1);
+    s.banda = QStringLiteral("40m");
+    s.kHz = 7025;
+    b.centro->spotArrivato(s);  // another band
+    QCOMPARE(avvisi.size(), 2);
+    b.ora = ADESSO.addSecs(61 * 60);
+    s.quando = b.ora;
+    s.banda = QStringLiteral("20m");
+    s.kHz = 14025;
+    b.centro->spotArrivato(s);  // the hour is over
+    QCOMPARE(avvisi.size(), 3);
+
+    // Worked sections alert only when the user asked for them; confirmed ones never.
+    s.call = QStringLiteral("IQ1XTO");
+    b.centro->spotArrivato(s);
+    s.call = QStringLiteral("IQ1XGE");
+    b.centro->spotArrivato(s);
+    QCOMPARE(avvisi.size(), 3);
+    Impostazioni i = b.centro->impostazioni();
+    i.avvisaLavorate = true;
+    b.centro->impostaImpostazioni(i);
+    s.call = QStringLiteral("IQ1XTO");
+    s.banda = QStringLiteral("15m");
+    b.centro->spotArrivato(s);
+    QCOMPARE(avvisi.size(), 4);
+    QCOMPARE(avvisi[3][0].toString(), QStringLiteral("Sezione 0101 da confermare in aria"));
+}
+
+void TestCentro::righeMassime()
+{
+    Banco b;
+    QSignalSpy tolte(b.centro.get(), &CentroDiretta::righeTolte);
+    Spot s;
+    s.quando = ADESSO;
+    s.kHz = 14025;
+    s.banda = QStringLiteral("20m");
+    for (int i = 0; i < CentroDiretta::RIGHE_MASSIME + 5; ++i) {
+        s.call = QStringLiteral("DL%1AB").arg(i);
+        b.centro->spotArrivato(s);
+    }
+    QCOMPARE(b.centro->righe().size(), size_t(CentroDiretta::RIGHE_MASSIME));
+    QCOMPARE(b.centro->righe().front().call, QStringLiteral("DL%1AB").arg(CentroDiretta::RIGHE_MASSIME + 4));
+    QCOMPARE(b.centro->righe().back().call, QStringLiteral("DL5AB"));
+    QCOMPARE(tolte.size(), 5);
+    // A call whose row is gone comes back as a new row, not an update of a lost one.
+    s.call = QStringLiteral("DL0AB");
+    b.centro->spotArrivato(s);
+    QCOMPARE(b.centro->righe().front().call, QStringLiteral("DL0AB"));
+}
+
+QTEST_GUILESS_MAIN(TestCentro)
+#include "test_centro.moc"
