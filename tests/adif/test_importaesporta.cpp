@@ -7,6 +7,7 @@
 #include "adif/importaadif.h"
 #include "shell/avvio.h"
 #include "shell/menu.h"
+#include "support/bancoimportazione.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
@@ -128,47 +129,11 @@ QStringList righeGriglia(QTableWidget *g)
     return righe;
 }
 
-struct Banco
+struct Banco : BancoImportazione<ImportaAdif>
 {
     explicit Banco(const QList<Riga> &righe = sezioni())
-    {
-        pd.iniStandard();
-        pd.creaDatabase(righe);
-        a.terminaProgramma = [] {};
-        avviato = a.avvia(pd.path());
-    }
-    ~Banco() { delete a.menu.data(); }
-
-    QString filedb() const { return pd.file(QStringLiteral("Tarvoni.mdb")); }
-    QString scriviFile(const QString &nome, const QByteArray &bytes) const
-    {
-        const QString f = cartella.filePath(nome);
-        QFile file(f);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(f));
-        return f;
-    }
-
-    ImportaAdif *importa()
-    {
-        a.menu->U_importaadif_Click();
-        auto *w = qobject_cast<ImportaAdif *>(a.menu->finestra(QStringLiteral("U_importaadif")));
-        if (w)
-            w->adesso = [] { return ORA_IMPORT; };
-        return w;
-    }
-    // Reads a file into the import window as the user does: "Scegli file...".
-    void scegli(ImportaAdif *w, const QString &file)
-    {
-        w->sceglifile = [file](QWidget *) { return file; };
-        w->findChild<QPushButton *>("cmdscegli")->click();
-    }
-
-    ProgramDir pd;
-    QTemporaryDir cartella;
-    MessaggiScriptati m;
-    Avvio a{m};
-    bool avviato = false;
+        : BancoImportazione(righe, "U_importaadif", ORA_IMPORT)
+    {}
 };
 
 QTableWidget *griglia(QWidget *w)

@@ -9,6 +9,7 @@
 #include "sezioni/importasezioni.h"
 #include "shell/avvio.h"
 #include "shell/menu.h"
+#include "support/bancoimportazione.h"
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
@@ -81,45 +82,11 @@ QString righe(const csv::Tabella &t)
     return r.join(u'/');
 }
 
-struct Banco
+struct Banco : BancoImportazione<ImportaSezioni>
 {
-    explicit Banco(const QList<Riga> &r = sezioniDiProva())
-    {
-        pd.iniStandard();
-        pd.creaDatabase(r);
-        a.terminaProgramma = [] {};
-        avviato = a.avvia(pd.path());
-    }
-    ~Banco() { delete a.menu.data(); }
-
-    QString filedb() const { return pd.file(QStringLiteral("Tarvoni.mdb")); }
-    ImportaSezioni *importa()
-    {
-        a.menu->U_importasezioni_Click();
-        auto *w = qobject_cast<ImportaSezioni *>(a.menu->finestra(QStringLiteral("U_importasezioni")));
-        if (w)
-            w->adesso = [] { return ORA_IMPORT; };
-        return w;
-    }
-    QString scriviFile(const QString &nome, const QByteArray &bytes) const
-    {
-        const QString f = cartella.filePath(nome);
-        QFile file(f);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(f));
-        return f;
-    }
-    void scegli(ImportaSezioni *w, const QString &file)
-    {
-        w->sceglifile = [file](QWidget *) { return file; };
-        w->findChild<QPushButton *>("cmdscegli")->click();
-    }
-
-    ProgramDir pd;
-    QTemporaryDir cartella;
-    MessaggiScriptati m;
-    Avvio a{m};
-    bool avviato = false;
+    explicit Banco(const QList<Riga> &righe = sezioniDiProva())
+        : BancoImportazione(righe, "U_importasezioni", ORA_IMPORT)
+    {}
 };
 
 QStringList anteprima(QWidget *w)
