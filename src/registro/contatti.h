@@ -27,6 +27,9 @@ inline const QString CAMPO_STATO = QStringLiteral("APP_TARVONI_STATUS");
 // The mode text when no ADIF mode says it (a mode typed freely in the record form).
 inline const QString CAMPO_MODO = QStringLiteral("APP_TARVONI_MODE");
 
+// A contact as a file or a peer brings it, before it is matched to a section: what the
+// section's record would take (numeric reports, the form's mode) and its confirmations by
+// kind. store::Collegamento is the same contact once kept, with what the table holds.
 struct Contatto
 {
     QString call;          // as in the file, upper case

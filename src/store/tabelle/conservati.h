@@ -26,6 +26,8 @@ struct ConfermaConservata
     bool operator==(const ConfermaConservata &) const = default;
 };
 
+// A kept contact as the table holds it: reports as written, each confirmation with the file
+// and time it came with (adif::Contatto is the contact before it is kept).
 struct Collegamento
 {
     qint64 id = 0;                 // 0 for one not yet written
