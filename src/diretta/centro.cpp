@@ -345,26 +345,19 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
         return;
     }
     aggiorna();
-    const store::Sezione *sezione = m_indice.trova(contatto->call);
-    if (!sezione)
-        return;  // a call of no section is not stored
-    const QString codice = sezione->codice.trimmed();
+    const store::Sezione *trovata = m_indice.trova(contatto->call);
+    if (!trovata)
+        return;                               // a call of no section is not stored
+    const store::Sezione sezione = *trovata;  // the index is read again after the write
+    const QString codice = sezione.codice.trimmed();
     if (sezioneInModifica && sezioneInModifica(codice)) {
         m_inAttesa.append({record, origine});
-        Segnalazione s;
-        s.quando = adesso();
-        s.fonte = Fonte::Wsjtx;
-        s.call = contatto->call;
-        s.modo = contatto->modo;
-        s.banda = contatto->banda;
-        s.kHz = contatto->frequenza * 1000;
-        s.commento = QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice);
-        completa(s, *sezione);
-        aggiungi(std::move(s));
+        aggiungiQso(*contatto, sezione,
+                    QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice));
         return;
     }
     QString esito;
-    const bool scritto = scrivi(*contatto, *sezione, &esito);
+    const bool scritto = scrivi(*contatto, sezione, &esito);
     if (!scritto) {
         emit registrazioneFallita(esito);
         return;
@@ -372,18 +365,25 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
     m_versione = -1;  // the index reads the new status
     m_ultimoControllo.invalidate();
     aggiorna();
+    // The row shows the status just written.
+    const store::Sezione *nuova = m_indice.trova(contatto->call);
+    aggiungiQso(*contatto, nuova ? *nuova : sezione, esito);
+    emit archivioCambiato();
+}
+
+void CentroDiretta::aggiungiQso(const adif::Contatto &c, const store::Sezione &sezione,
+                                const QString &commento)
+{
     Segnalazione s;
     s.quando = adesso();
     s.fonte = Fonte::Wsjtx;
-    s.call = contatto->call;
-    s.modo = contatto->modo;
-    s.banda = contatto->banda;
-    s.kHz = contatto->frequenza * 1000;
-    s.commento = esito;
-    if (const store::Sezione *nuova = m_indice.trova(contatto->call))
-        completa(s, *nuova);
+    s.call = c.call;
+    s.modo = c.modo;
+    s.banda = c.banda;
+    s.kHz = c.frequenza * 1000;
+    s.commento = commento;
+    completa(s, sezione);
     aggiungi(std::move(s));
-    emit archivioCambiato();
 }
 
 bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito)

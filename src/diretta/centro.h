@@ -160,6 +160,7 @@ private:
     void decodifica(const wsjtx::Decode &d, const Mittente &mittente);
     void registra(const adif::Record &record, const QString &origine);
     bool scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito);
+    void aggiungiQso(const adif::Contatto &c, const store::Sezione &sezione, const QString &commento);
     void valuta(const Segnalazione &s);
     void completa(Segnalazione &s, const store::Sezione &sezione) const;
 
