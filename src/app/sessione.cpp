@@ -110,6 +110,18 @@ QStringList Sessione::titoliFinestreConCursore() const
     return titoli;
 }
 
+void Sessione::archivioInChiusura() const
+{
+    if (primaDellaChiusura)
+        primaDellaChiusura();
+}
+
+void Sessione::archivioRiaperto() const
+{
+    if (dopoLaRiapertura)
+        dopoLaRiapertura();
+}
+
 void Sessione::mostraMenu() const
 {
     if (mostraPrincipale)

@@ -73,6 +73,14 @@ public:
     // The titles of those windows that are still open, in quotes, in their order.
     QStringList titoliFinestreConCursore() const;
 
+    // What lives as long as the archive is open (the live spots write into it) is told
+    // before a window closes the archive for a while, and once it is open again. The
+    // program's shell sets them.
+    std::function<void()> primaDellaChiusura;
+    std::function<void()> dopoLaRiapertura;
+    void archivioInChiusura() const;
+    void archivioRiaperto() const;
+
     // Brings the main window to the front (every window does it when it closes); the
     // program's shell sets what it does.
     std::function<void()> mostraPrincipale;

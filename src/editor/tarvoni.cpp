@@ -490,10 +490,13 @@ void Tarvoni::cmdlista_Click()
 void Tarvoni::cmdannulla_Click()
 {
     prendiFuoco(ui->cmdannulla);
+    const bool inModifica = flaginsert || flagmodify;
     flaginsert = false;
     flagmodify = false;
     ui->cmdconferma->setEnabled(false);
     rivedi();
+    if (inModifica)
+        emit modificaFinita();
 }
 
 void Tarvoni::cmdfine_Click()
@@ -632,6 +635,24 @@ bool Tarvoni::mostraSezione(const QString &codice)
     return trovata;
 }
 
+QString Tarvoni::codiceInModifica() const
+{
+    return flaginsert || flagmodify ? ui->txtsecodice->text().trimmed() : QString();
+}
+
+void Tarvoni::aggiorna()
+{
+    if (flaginsert || flagmodify)
+        return;
+    const bool cercando = ui->txtsecall->hasFocus() && ui->txtsecall->isModified();
+    const QString scritto = ui->txtsecall->text();
+    rivedi();
+    if (cercando) {
+        ui->txtsecall->setText(scritto);
+        ui->txtsecall->setModified(true);
+    }
+}
+
 void Tarvoni::txtsewwlocator_LostFocus()
 {
     ui->txtqrb->setText(m_sessione.testoQrb(ui->txtsewwlocator->text().toUpper()));
@@ -740,6 +761,7 @@ void Tarvoni::cmdconferma_Click()
     flaginsert = false;
     flagmodify = false;
     ui->txtsecall->setFocus(Qt::OtherFocusReason);
+    emit modificaFinita();
 }
 
 void Tarvoni::cmddelete_Click()

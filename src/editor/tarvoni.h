@@ -50,6 +50,16 @@ public:
     // nothing moved, while a record is being modified or inserted or when no record has it.
     bool mostraSezione(const QString &codice);
     Ricerca *ricerca() const;
+    // The code of the section being modified or inserted; empty while browsing.
+    QString codiceInModifica() const;
+    // The archive changed beneath the form (a QSO logged from the air): the current record
+    // shown again, unless it is being modified or inserted; a call being typed for the
+    // look-up stays.
+    void aggiorna();
+
+signals:
+    // A modification or insertion ended, saved or cancelled.
+    void modificaFinita();
 
 public slots:
     void cmdnext_Click();

@@ -87,11 +87,14 @@ void COMPATTA::cmdconferma_Click()
     ui->txtcompact->hide();
     ui->txtfinelavoro->hide();
     ui->cmdconferma->setEnabled(false);
+    m_sessione.archivioInChiusura();
     const compattazione::Esito esito = compattazione::esegui(
         *m_sessione.wsprincipale, m_sessione.dbprincipale, m_sessione.filedb,
         m_sessione.dirprogramma + QStringLiteral("Tarvoni.OLD"), operazioni,
         [this](compattazione::Passo passo, compattazione::Stato stato) { mostraStato(passo, stato); });
     ui->cmdconferma->setEnabled(true);
+    if (esito.databaseAperto)
+        m_sessione.archivioRiaperto();
 
     if (esito.riuscito)
         ui->txtfinelavoro->show();

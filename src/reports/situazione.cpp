@@ -97,6 +97,23 @@ void situazione::cmdvedi_Click()
     mostraGriglia(true);
 }
 
+void situazione::aggiorna()
+{
+    if (!m_rs || ui->dbgtarvoni->isHidden())
+        return;
+    const QModelIndex prima = ui->dbgtarvoni->currentIndex();
+    try {
+        m_rs = m_sessione.apriCursore(store::query(store::suffissoSituazione(chiave())));
+    } catch (const store::EngineError &) {
+        // The rows shown stay; the next "Vedi" tells what is wrong.
+        return;
+    }
+    dtctarvoni->setRecordset(m_rs);
+    if (prima.isValid() && dtctarvoni->rowCount() > 0)
+        ui->dbgtarvoni->setCurrentIndex(
+            dtctarvoni->index(qMin(prima.row(), dtctarvoni->rowCount() - 1), prima.column()));
+}
+
 void situazione::cmdesci_Click()
 {
     mostraGriglia(false);

@@ -26,6 +26,9 @@ public:
 
     // The two-letter key of the chosen options: order letter (C, S) and view letter.
     QString chiave() const;
+    // The archive changed beneath the window (a QSO logged from the air): the list shown,
+    // if any, is read again with the same choices, on the same row.
+    void aggiorna();
 
 public slots:
     void cmdvedi_Click();

@@ -1,6 +1,9 @@
 #include "shell/avvio.h"
 
 #include "app/istanza.h"
+#include "diretta/centro.h"
+#include "segnalazioni/avvisi.h"
+#include "segnalazioni/impostazioni.h"
 #include "shell/menu.h"
 #include "store/sicurezza/errori.h"
 #include "store/tabelle/statoesatto.h"
@@ -10,7 +13,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,8 +46,23 @@ Avvio::Avvio(MessageService &messages_)
         menu->raise();
         menu->activateWindow();
     };
+    // A compaction closes the archive under the centre and opens another.
+    sessione.primaDellaChiusura = [this] {
+        if (!centro)
+            return;
+        m_sospese = std::make_unique<diretta::Impostazioni>(centro->impostazioni());
+        m_clusterSospeso = centro->statoCluster().tipo != diretta::StatoFonte::Spenta;
+        fermaDiretta();
+    };
+    sessione.dopoLaRiapertura = [this] {
+        if (!m_sospese)
+            return;
+        const diretta::Impostazioni impostazioni = *std::exchange(m_sospese, nullptr);
+        avviaDiretta(impostazioni, m_clusterSospeso);
+    };
 }
 
+// The centre goes before the session, which closes the archive.
 Avvio::~Avvio() = default;
 
 bool Avvio::avvia(const QString &programDir)
@@ -70,7 +90,38 @@ bool Avvio::avvia(const QString &programDir)
 
     menu = new Menu(*this);
     menu->impostaEtichette(QStringLiteral("Rev. 1.0"), stazione.stazcall + u' ' + stazione.staznome);
-    return apridatabase();
+    if (!apridatabase())
+        return false;
+    avviaDiretta(segnalazioni::leggiImpostazioni(stazione.fileini));
+    return true;
+}
+
+void Avvio::avviaDiretta(const diretta::Impostazioni &impostazioni, bool cluster)
+{
+    fermaDiretta();
+    if (!sessione.databaseAperto())
+        return;
+    centro = std::make_unique<diretta::CentroDiretta>(*sessione.dbprincipale, sessione.dirprogramma);
+    std::optional<std::pair<double, double>> coordinate;
+    if (sessione.coordinatestazione)
+        coordinate = std::pair(sessione.latstazione, sessione.longstazione);
+    centro->impostaStazione(stazione.stazcall, coordinate);
+    centro->impostaImpostazioni(impostazioni);
+    if (!avvisi)
+        avvisi = std::make_unique<segnalazioni::Avvisi>(messages, sessione.fileIcona());
+    avvisi->suono = impostazioni.suono;
+    QObject::connect(centro.get(), &diretta::CentroDiretta::avviso, avvisi.get(),
+                     &segnalazioni::Avvisi::mostra);
+    if (menu)
+        menu->collegaDiretta(*centro);
+    centro->avvia();
+    if (cluster && !impostazioni.clusterAllAvvio)
+        centro->connettiCluster();
+}
+
+void Avvio::fermaDiretta()
+{
+    centro.reset();
 }
 
 bool Avvio::verificaini(const QString &programDir)

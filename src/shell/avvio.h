@@ -15,6 +15,13 @@
 
 class IstanzaUnica;
 class Menu;
+namespace diretta {
+class CentroDiretta;
+struct Impostazioni;
+}  // namespace diretta
+namespace segnalazioni {
+class Avvisi;
+}
 
 class Avvio
 {
@@ -40,10 +47,24 @@ public:
     void costanti();
     bool apridatabase();
 
+    // What comes from the air lives as long as the archive is open, whether its window is
+    // open or not: the centre is made once the archive opens, stopped before it closes, and
+    // made again when a compaction opens it again. Its alerts go to the desktop.
+    std::unique_ptr<segnalazioni::Avvisi> avvisi;
+    std::unique_ptr<diretta::CentroDiretta> centro;
+    // Makes and starts the centre over the open archive with these settings; cluster: the
+    // cluster is connected also when the settings do not ask for it at start.
+    void avviaDiretta(const diretta::Impostazioni &impostazioni, bool cluster = false);
+    void fermaDiretta();
+
     // Ends the program at once (the main window's "&Esci" and close box). Defaults to
     // QCoreApplication::exit(0); tests replace it.
     std::function<void()> terminaProgramma;
 
 private:
     std::unique_ptr<IstanzaUnica> m_istanza;
+    // The centre's settings, and whether the cluster was on, while the archive is closed
+    // for a compaction.
+    std::unique_ptr<diretta::Impostazioni> m_sospese;
+    bool m_clusterSospeso = false;
 };

@@ -4,6 +4,7 @@
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
 #include "conferme/scaricaconferme.h"
+#include "diretta/centro.h"
 #include "editor/tarvoni.h"
 #include "finestre/scala.h"
 #include "maintenance/accredita.h"
@@ -13,6 +14,8 @@
 #include "reports/situazione.h"
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
+#include "segnalazioni/avvisi.h"
+#include "segnalazioni/segnalazioni.h"
 #include "sezioni/esportasezioni.h"
 #include "sezioni/importasezioni.h"
 #include "shell/aiuto.h"
@@ -83,9 +86,38 @@ QWidget *scaricaConferme(conferme::Servizio servizio, Avvio &a, QWidget *p)
     return w;
 }
 
+// The record form holds the QSOs from the air for the section it is modifying: they are
+// written once it is saved, cancelled or closed.
+QWidget *scheda(Avvio &a, QWidget *p)
+{
+    auto *t = new Tarvoni(a.sessione, a.messages, p);
+    QObject::connect(t, &Tarvoni::modificaFinita, p, [&a] {
+        if (a.centro)
+            a.centro->riprovaInAttesa();
+    });
+    // Out of the form's destructor, and dropped if the centre goes first.
+    QObject::connect(t, &QObject::destroyed, [&a] {
+        if (a.centro)
+            QMetaObject::invokeMethod(a.centro.get(), &diretta::CentroDiretta::riprovaInAttesa,
+                                      Qt::QueuedConnection);
+    });
+    return t;
+}
+
+QWidget *segnalazioniInDiretta(Avvio &a, QWidget *p)
+{
+    auto *w = new Segnalazioni(a.centro.get(), a.sessione, a.stazione, p);
+    QObject::connect(w, &Segnalazioni::apriScheda, static_cast<Menu *>(p), &Menu::apriScheda);
+    if (a.avvisi)
+        QObject::connect(a.avvisi.get(), &segnalazioni::Avvisi::nonConsegnato, w,
+                         [w](const QString &titolo, const QString &testo) {
+                             w->mostraMessaggio(titolo + QStringLiteral(": ") + testo);
+                         });
+    return w;
+}
+
 const Finestra FINESTRE[] = {
-    {"G_Tarvoni", &Menu::G_Tarvoni_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new Tarvoni(a.sessione, a.messages, p); }, true},
+    {"G_Tarvoni", &Menu::G_Tarvoni_Click, scheda, true},
     {"G_situazione", &Menu::G_situazione_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new situazione(a.sessione, a.messages, p); }, true},
     {"G_mappa", &Menu::G_mappa_Click,
@@ -97,6 +129,7 @@ const Finestra FINESTRE[] = {
      false},
     {"G_progressi", &Menu::G_progressi_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Progressi(a.sessione, a.messages, p); }, false},
+    {"G_segnalazioni", &Menu::G_segnalazioni_Click, segnalazioniInDiretta, false},
     {"U_accredita", &Menu::U_accredita_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messages, p); }, true},
     {"s_accrediti", &Menu::s_accrediti_Click,
@@ -253,6 +286,35 @@ void Menu::G_progressi_Click()
 {
     apri("G_progressi");
 }
+void Menu::G_segnalazioni_Click()
+{
+    apri("G_segnalazioni");
+}
+void Menu::collegaDiretta(diretta::CentroDiretta &centro)
+{
+    centro.sezioneInModifica = [menu = QPointer<Menu>(this)](const QString &codice) {
+        const auto *scheda =
+            menu ? qobject_cast<Tarvoni *>(menu->finestra(QStringLiteral("G_Tarvoni"))) : nullptr;
+        return scheda && !scheda->codiceInModifica().isEmpty() &&
+               scheda->codiceInModifica().compare(codice.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    connect(&centro, &diretta::CentroDiretta::archivioCambiato, this, &Menu::mostraArchivioCambiato);
+    if (auto *w = qobject_cast<Segnalazioni *>(finestra(QStringLiteral("G_segnalazioni"))))
+        w->impostaCentro(&centro);
+}
+void Menu::mostraArchivioCambiato()
+{
+    if (auto *w = qobject_cast<Tarvoni *>(finestra(QStringLiteral("G_Tarvoni"))))
+        w->aggiorna();
+    if (auto *w = qobject_cast<situazione *>(finestra(QStringLiteral("G_situazione"))))
+        w->aggiorna();
+    if (auto *w = qobject_cast<Mappa *>(finestra(QStringLiteral("G_mappa"))))
+        w->aggiorna();
+    if (auto *w = qobject_cast<Progressi *>(finestra(QStringLiteral("G_progressi"))))
+        w->aggiorna();
+    if (auto *w = qobject_cast<Collegamenti *>(finestra(QStringLiteral("G_collegamenti"))))
+        w->aggiorna();
+}
 void Menu::apriScheda(const QString &codice)
 {
     apri("G_Tarvoni");
@@ -362,6 +424,8 @@ void Menu::Form_QueryUnload(int unloadMode)
 void Menu::chiudiProgramma()
 {
     hide();
+    // Before the archive closes; the highlights set in WSJT-X go with the centre.
+    m_avvio.fermaDiretta();
     if (m_avvio.sessione.dbprincipale)
         m_avvio.sessione.dbprincipale->Close();
     m_avvio.terminaProgramma();

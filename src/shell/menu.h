@@ -8,6 +8,9 @@
 #include <map>
 
 class Avvio;
+namespace diretta {
+class CentroDiretta;
+}
 namespace Ui {
 class Menu;
 }
@@ -27,12 +30,18 @@ public:
     // The record form, opened (or brought forward) on a section code.
     void apriScheda(const QString &codice);
     Avvio &avvio() const { return m_avvio; }
+    // Ties the live centre to the windows: the record form's section being modified holds
+    // the QSOs for it, and what the centre writes shows in every window of sections.
+    void collegaDiretta(diretta::CentroDiretta &centro);
+    // The archive changed beneath the open windows: those that show sections show it.
+    void mostraArchivioCambiato();
 
 public slots:
     void G_Tarvoni_Click();
     void G_situazione_Click();
     void G_mappa_Click();
     void G_progressi_Click();
+    void G_segnalazioni_Click();
     void S_log_Click();
     void s_accrediti_Click();
     void U_compatta_Click();

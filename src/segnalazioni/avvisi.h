@@ -1,0 +1,56 @@
+#pragma once
+// The alerts of the live spots, on the desktop: a notification through the freedesktop
+// Notifications service of the session bus. Where there is no bus, no such service, or it
+// answers with an error, the alert goes to the tray's balloon (where there is a tray) and
+// to nonConsegnato, which the window shows in its status line. The sound, when chosen, is
+// the message service's beep.
+//
+// Calls and modes come from the air: the body is escaped for a service that reads markup
+// in it, and the balloon shows the text as it is.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class MessageService;
+class QSystemTrayIcon;
+
+namespace segnalazioni {
+
+inline const QString SERVIZIO_NOTIFICHE = QStringLiteral("org.freedesktop.Notifications");
+inline const QString PERCORSO_NOTIFICHE = QStringLiteral("/org/freedesktop/Notifications");
+inline const QString NOME_APPLICAZIONE = QStringLiteral("Tarvoni");
+
+class Avvisi : public QObject
+{
+    Q_OBJECT
+
+public:
+    // icona: the program's icon file, shown beside the notification.
+    Avvisi(MessageService &messages, const QString &icona, QObject *parent = nullptr);
+    ~Avvisi() override;
+
+    // The desktop's bus (the session bus unless a test gives one of its own).
+    void impostaBus(const QDBusConnection &bus);
+    bool suono = false;
+
+    void mostra(const QString &titolo, const QString &testo);
+
+signals:
+    // No desktop took the alert.
+    void nonConsegnato(const QString &titolo, const QString &testo);
+
+private:
+    void notifica(const QString &titolo, const QString &testo);
+    void ripiego(const QString &titolo, const QString &testo);
+
+    MessageService &m_messages;
+    QString m_icona;
+    QDBusConnection m_bus;
+    std::optional<bool> m_markup;  // whether the service reads markup in the body
+    QSystemTrayIcon *m_vassoio = nullptr;
+};
+
+}  // namespace segnalazioni

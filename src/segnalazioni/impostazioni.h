@@ -1,0 +1,26 @@
+#pragma once
+// What Tarvoni.ini keeps for the live spots: [Cluster] host, porta, call, avvio;
+// [WSJTX] indirizzo, porta, multicast, registra; [Segnalazioni] ore, lavorate, suono.
+// Start-up reads them for the centre whether or not the window is ever opened; the window
+// writes what the user changes. No password: a node that asks for one would get it from
+// the system keyring, never from the file.
+
+#include "diretta/centro.h"
+
+#include <QString>
+
+namespace segnalazioni {
+
+inline const QString SEZIONE_CLUSTER = QStringLiteral("Cluster");
+inline const QString SEZIONE_WSJTX = QStringLiteral("WSJTX");
+inline const QString SEZIONE_SEGNALAZIONI = QStringLiteral("Segnalazioni");
+
+// The settings in fileini; a missing or unreadable value keeps its default.
+diretta::Impostazioni leggiImpostazioni(const QString &fileini);
+
+// Writes the values of dopo that differ from prima, each into its key, leaving the rest of
+// the file as it is. False when the file could not be written.
+bool scriviImpostazioni(const QString &fileini, const diretta::Impostazioni &prima,
+                        const diretta::Impostazioni &dopo);
+
+}  // namespace segnalazioni

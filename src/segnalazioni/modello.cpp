@@ -1,0 +1,212 @@
+#include "segnalazioni/modello.h"
+
+#include "registro/diploma.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QLocale>
+
+namespace segnalazioni {
+
+namespace {
+
+QString testoKHz(double kHz)
+{
+    if (kHz <= 0)
+        return QString();
+    QLocale l;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(kHz, 'f', 1);
+}
+
+}  // namespace
+
+ModelloSegnalazioni::ModelloSegnalazioni(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+void ModelloSegnalazioni::impostaCentro(diretta::CentroDiretta *centro)
+{
+    for (const auto &c : std::as_const(m_collegamenti))
+        disconnect(c);
+    m_collegamenti.clear();
+    m_centro = centro;
+    if (centro) {
+        m_collegamenti << connect(centro, &diretta::CentroDiretta::rigaAggiunta, this,
+                                  &ModelloSegnalazioni::aggiunta)
+                       << connect(centro, &diretta::CentroDiretta::rigaAggiornata, this,
+                                  &ModelloSegnalazioni::aggiornata)
+                       << connect(centro, &diretta::CentroDiretta::righeTolte, this,
+                                  &ModelloSegnalazioni::tolte)
+                       << connect(centro, &QObject::destroyed, this, [this] {
+                              // Gone with the archive (compaction, program end): nothing to show.
+                              m_centro = nullptr;
+                              ricopia();
+                          });
+    }
+    ricopia();
+}
+
+void ModelloSegnalazioni::ricopia()
+{
+    beginResetModel();
+    m_righe.clear();
+    if (m_centro)
+        m_righe = m_centro->righe();
+    endResetModel();
+    if (m_inAttesa != 0) {
+        m_inAttesa = 0;
+        emit inAttesaCambiato(0);
+    }
+}
+
+void ModelloSegnalazioni::fermaScorrimento(bool fermo)
+{
+    if (fermo == m_fermo)
+        return;
+    m_fermo = fermo;
+    if (!fermo)
+        ricopia();
+}
+
+void ModelloSegnalazioni::aggiunta()
+{
+    if (m_fermo) {
+        emit inAttesaCambiato(++m_inAttesa);
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_righe.push_front(m_centro->righe().front());
+    endInsertRows();
+}
+
+void ModelloSegnalazioni::aggiornata(int riga)
+{
+    if (m_fermo || riga < 0 || size_t(riga) >= m_righe.size() || size_t(riga) >= m_centro->righe().size())
+        return;
+    m_righe[size_t(riga)] = m_centro->righe()[size_t(riga)];
+    emit dataChanged(index(riga, 0), index(riga, COLONNE - 1));
+}
+
+void ModelloSegnalazioni::tolte(int quante)
+{
+    if (m_fermo || quante <= 0)
+        return;
+    const int n = int(m_righe.size());
+    const int da = qMax(0, n - quante);
+    if (da >= n)
+        return;
+    beginRemoveRows(QModelIndex(), da, n - 1);
+    m_righe.resize(size_t(da));
+    endRemoveRows();
+}
+
+int ModelloSegnalazioni::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_righe.size());
+}
+
+int ModelloSegnalazioni::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLONNE;
+}
+
+QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_righe.size())
+        return {};
+    const diretta::Segnalazione &s = m_righe[size_t(index.row())];
+    if (role == RUOLO_CODICE)
+        return s.codice;
+    if (role == RUOLO_STATO)
+        return s.stato;
+    if (index.column() == Stato && !s.stato.isEmpty()) {
+        if (role == Qt::BackgroundRole)
+            return QBrush(QColor::fromRgba(diploma::coloreStato(s.stato)));
+        if (role == Qt::ForegroundRole)
+            return QBrush(Qt::white);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        switch (index.column()) {
+        case KHz:
+        case Km:
+        case Gradi:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Ora:
+        return s.quando.toUTC().toString(QStringLiteral("hh:mm"));
+    case Fonte:
+        return s.fonte == diretta::Fonte::Cluster ? QStringLiteral("Cluster") : QStringLiteral("WSJT-X");
+    case Nominativo:
+        return s.call;
+    case Sezione:
+        return s.codice;
+    case Nome:
+        return s.nome;
+    case Stato:
+        return s.stato.isEmpty() ? QString() : diploma::nomeStato(s.stato);
+    case KHz:
+        return testoKHz(s.kHz);
+    case Banda:
+        return s.banda;
+    case Modo:
+        return s.modo;
+    case SpotterSnr:
+        return s.spotterOSnr;
+    case Commento:
+        return s.commento;
+    case Km:
+        return s.km < 0 ? QString() : QString::number(s.km);
+    case Gradi:
+        return s.gradi < 0 ? QString() : QString::number(s.gradi);
+    }
+    return {};
+}
+
+QVariant ModelloSegnalazioni::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const titoli[COLONNE] = {"Ora",      "Fonte", "Nominativo", "Sezione", "Nome",
+                                                "Stato",    "kHz",   "Banda",      "Modo",    "Spotter/SNR",
+                                                "Commento", "km",    "Gradi"};
+    return section >= 0 && section < COLONNE ? QString::fromLatin1(titoli[section]) : QVariant();
+}
+
+FiltroSegnalazioni::FiltroSegnalazioni(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{}
+
+void FiltroSegnalazioni::impostaScelta(Scelta scelta)
+{
+    if (scelta == m_scelta)
+        return;
+    m_scelta = scelta;
+    invalidateFilter();
+}
+
+bool FiltroSegnalazioni::filterAcceptsRow(int riga, const QModelIndex &genitore) const
+{
+    if (m_scelta == TutteLeSegnalazioni)
+        return true;
+    const QModelIndex i = sourceModel()->index(riga, 0, genitore);
+    if (i.data(ModelloSegnalazioni::RUOLO_CODICE).toString().isEmpty())
+        return false;
+    const QString stato = i.data(ModelloSegnalazioni::RUOLO_STATO).toString();
+    switch (m_scelta) {
+    case DaLavorare:
+        return stato == diploma::STATO_NONLAVORATO;
+    case DaLavorareODaConfermare:
+        return stato == diploma::STATO_NONLAVORATO || stato == diploma::STATO_LAVORATO;
+    default:
+        return true;
+    }
+}
+
+}  // namespace segnalazioni

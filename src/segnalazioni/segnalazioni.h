@@ -1,0 +1,85 @@
+#pragma once
+// The window of the live spots: the spots of the DX cluster and the decodes of WSJT-X that
+// name a section, newest first, with the section's status, distance and heading; a filter,
+// a stop to the scrolling, the state of each source and the settings of the cluster. The
+// centre behind it lives as long as the archive is open, the window or not: closing the
+// window only clears the highlights set in WSJT-X.
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class Sessione;
+class Stazione;
+class QModelIndex;
+namespace diretta {
+class CentroDiretta;
+struct Impostazioni;
+}  // namespace diretta
+namespace segnalazioni {
+class ModelloSegnalazioni;
+class FiltroSegnalazioni;
+}  // namespace segnalazioni
+namespace Ui {
+class Segnalazioni;
+}
+
+class Segnalazioni : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // centro may be none (the archive is not open): the list stays empty.
+    Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, const Stazione &stazione,
+                 QWidget *parent = nullptr);
+    ~Segnalazioni() override;
+
+    // The centre to show and steer: a new one once the archive is open again after a
+    // compaction.
+    void impostaCentro(diretta::CentroDiretta *centro);
+    diretta::CentroDiretta *centro() const { return m_centro; }
+    // A line of the status line: a QSO not written, an alert that no desktop took.
+    void mostraMessaggio(const QString &testo);
+
+signals:
+    // The user asked for the record form on a section (double-click on its row).
+    void apriScheda(const QString &codice);
+
+public slots:
+    void cmbfiltro_Click();
+    void chkpausa_Click();
+    void dbgsegnalazioni_DblClick(const QModelIndex &indice);
+    void txthost_LostFocus();
+    void txtporta_LostFocus();
+    void txtcall_LostFocus();
+    void chkavvio_Click();
+    void cmdconnetti_Click();
+    void cmddisconnetti_Click();
+    void chkregistra_Click();
+    void chklavorate_Click();
+    void cmdesci_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void mostraFonti();
+    void riempiControlli();
+    void conta();
+    // The settings changed as modifica says: written to Tarvoni.ini and handed to the centre.
+    void cambia(const std::function<void(diretta::Impostazioni &)> &modifica);
+    qint64 idScelto() const;
+    void scegli(qint64 id);
+
+    Sessione &m_sessione;
+    const Stazione &m_stazione;
+    Ui::Segnalazioni *ui;
+    segnalazioni::ModelloSegnalazioni *m_modello;
+    segnalazioni::FiltroSegnalazioni *m_filtro;
+    QPointer<diretta::CentroDiretta> m_centro;
+    QList<QMetaObject::Connection> m_collegamenti;
+    bool m_inChiusura = false;
+};
