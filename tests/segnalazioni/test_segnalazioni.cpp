@@ -5,6 +5,7 @@
 #include "app/profilo.h"
 #include "diretta/centro.h"
 #include "diretta/wsjtx.h"
+#include "maintenance/compatta.h"
 #include "registro/diploma.h"
 #include "segnalazioni/avvisi.h"
 #include "segnalazioni/impostazioni.h"
@@ -349,6 +350,7 @@ private slots:
     void avvisi_data();
     void avvisi();
     void chiusuraCancellaEvidenziati();
+    void compattazioneRifaIlCentro();
 };
 
 void TestSegnalazioni::righe_data()
@@ -958,6 +960,43 @@ void TestSegnalazioni::chiusuraCancellaEvidenziati()
     QTRY_VERIFY(!b.amb.a.menu->finestra("G_segnalazioni"));
     QCOMPARE(b.centro().ascoltoWsjtx().evidenziati(), 0);
     QVERIFY(b.centro().ascoltoWsjtx().attivo());
+}
+
+// The compaction closes the archive under the centre and opens another: the centre is made
+// again over the new one with the same settings, the cluster connected again, the window
+// showing it, and a QSO logged afterwards written into the compacted archive.
+void TestSegnalazioni::compattazioneRifaIlCentro()
+{
+    Nodo nodo;
+    Banco b;
+    b.impostaIni("WSJTX", "porta", QString::number(portaLibera()));
+    QVERIFY(b.apri());
+    spunta(b.c<QCheckBox>("chklavorate"));
+    scrivi(b.c<QLineEdit>("txthost"), "127.0.0.1");
+    scrivi(b.c<QLineEdit>("txtporta"), QString::number(nodo.serverPort()));
+    QTest::mouseClick(b.c<QPushButton>("cmdconnetti"), Qt::LeftButton);
+    QTRY_COMPARE(b.c<QLabel>("lblcluster")->text(), "Cluster: connesso");
+    QPointer<diretta::CentroDiretta> prima = b.amb.a.centro.get();
+
+    auto *compatta = b.amb.apri<COMPATTA>(&Menu::U_compatta_Click, "U_compatta");
+    QVERIFY(compatta);
+    QTest::mouseClick(compatta->findChild<QPushButton *>("cmdconferma"), Qt::LeftButton);
+    QVERIFY2(b.amb.m.mostrati.isEmpty(), qPrintable(b.amb.m.mostrati.value(0).testo));
+    QVERIFY(compatta->findChild<QLabel *>("txtfinelavoro")->isVisible());
+
+    QVERIFY(!prima);
+    QVERIFY(b.amb.a.centro);
+    QCOMPARE(b.w->centro(), b.amb.a.centro.get());
+    QVERIFY(b.centro().impostazioni().avvisaLavorate);
+    QCOMPARE(b.centro().impostazioni().porta, nodo.serverPort());
+    QTRY_COMPARE(b.c<QLabel>("lblcluster")->text(), "Cluster: connesso");
+    QVERIFY(b.c<QCheckBox>("chklavorate")->isChecked());
+
+    b.centro().datagrammaArrivato(registrato("IQ0XRM", QDateTime(QDate(2024, 3, 12), QTime(18, 4), Qt::UTC)),
+                                  WSJTX);
+    QCOMPARE(b.amb.stati().filter("0106").first(), "0106=L");
+    b.scegliFiltro(3);
+    QCOMPARE(b.righe().first().section(u'|', 10, 10), "QSO registrato: sezione 0106 lavorata");
 }
 
 int main(int argc, char **argv)
