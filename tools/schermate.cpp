@@ -34,11 +34,11 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     a.menu->grab().save(out + "/Menu.png");
-    const char *voci[] = {"G_Tarvoni",        "G_situazione",  "G_collegamenti", "G_mappa",
-                          "G_progressi",      "S_log",         "s_accrediti",    "U_compatta",
-                          "U_accredita",      "U_importaadif", "U_esportaadif",  "U_importasezioni",
-                          "U_esportasezioni", "U_scaricalotw", "U_scaricaeqsl",  "I_stazione",
-                          "I_autore",         "I_manuale"};
+    const char *voci[] = {"G_Tarvoni",        "G_situazione",     "G_collegamenti", "G_mappa",
+                          "G_progressi",      "G_segnalazioni",   "S_log",          "s_accrediti",
+                          "U_compatta",       "U_accredita",      "U_importaadif",  "U_esportaadif",
+                          "U_importasezioni", "U_esportasezioni", "U_scaricalotw",  "U_scaricaeqsl",
+                          "I_stazione",       "I_autore",         "I_manuale"};
     for (const char *v : voci) {
         QAction *act = a.menu->findChild<QAction *>(v);
         if (!act)

@@ -3,7 +3,7 @@ PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlit
   qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-svg-dev libsqlite3-dev sqlite3
   xvfb xauth x11-utils imagemagick poppler-utils xdotool libhamlib-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev dpkg-dev qt6-qpa-plugins libqt6network6 qtkeychain-qt6-dev openssl
-  qt6-charts-dev libqt6opengl6-dev libqt6charts6
+  qt6-charts-dev libqt6opengl6-dev libqt6charts6 dbus-daemon
   # the real WSJT-X with ft8sim, the peer of tests/diretta/test_wsjtxvero (21 MB, 70 MB installed)
   wsjtx)
 

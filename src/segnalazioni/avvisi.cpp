@@ -25,7 +25,6 @@ Avvisi::Avvisi(MessageService &messages, const QString &icona, QObject *parent)
     : QObject(parent)
     , m_messages(messages)
     , m_icona(icona)
-    , m_bus(QDBusConnection::sessionBus())
 {}
 
 Avvisi::~Avvisi() = default;
@@ -40,7 +39,9 @@ void Avvisi::mostra(const QString &titolo, const QString &testo)
 {
     if (suono)
         m_messages.beep();
-    if (!m_bus.isConnected()) {
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    if (!m_bus->isConnected()) {
         ripiego(titolo, testo);
         return;
     }
@@ -50,7 +51,7 @@ void Avvisi::mostra(const QString &titolo, const QString &testo)
     }
     // Asked once: whether the body must be escaped.
     auto *attesa =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(chiamata(QStringLiteral("GetCapabilities"))), this);
+        new QDBusPendingCallWatcher(m_bus->asyncCall(chiamata(QStringLiteral("GetCapabilities"))), this);
     connect(attesa, &QDBusPendingCallWatcher::finished, this, [this, attesa, titolo, testo] {
         attesa->deleteLater();
         const QDBusPendingReply<QStringList> risposta = *attesa;
@@ -69,7 +70,7 @@ void Avvisi::notifica(const QString &titolo, const QString &testo)
     m << NOME_APPLICAZIONE << uint(0) << QUrl::fromLocalFile(m_icona).toString() << titolo
       << (m_markup.value_or(false) ? testo.toHtmlEscaped() : testo) << QStringList() << QVariantMap()
       << int(-1);
-    auto *attesa = new QDBusPendingCallWatcher(m_bus.asyncCall(m), this);
+    auto *attesa = new QDBusPendingCallWatcher(m_bus->asyncCall(m), this);
     connect(attesa, &QDBusPendingCallWatcher::finished, this, [this, attesa, titolo, testo] {
         attesa->deleteLater();
         if (attesa->isError())

@@ -48,8 +48,8 @@ private:
 
     MessageService &m_messages;
     QString m_icona;
-    QDBusConnection m_bus;
-    std::optional<bool> m_markup;  // whether the service reads markup in the body
+    std::optional<QDBusConnection> m_bus;  // the session bus, reached at the first alert
+    std::optional<bool> m_markup;          // whether the service reads markup in the body
     QSystemTrayIcon *m_vassoio = nullptr;
 };
 

@@ -160,34 +160,35 @@ void Segnalazioni::conta()
 
 void Segnalazioni::cmbfiltro_Click()
 {
-    const qint64 id = idScelto();
+    const Scelta prima = scelta();
     m_filtro->impostaScelta(FiltroSegnalazioni::Scelta(qBound(0, ui->cmbfiltro->currentIndex(), 3)));
-    scegli(id);
+    scegli(prima);
     conta();
 }
 
 void Segnalazioni::chkpausa_Click()
 {
-    const qint64 id = idScelto();
+    const Scelta prima = scelta();
     m_modello->fermaScorrimento(ui->chkpausa->isChecked());
-    scegli(id);
+    scegli(prima);
     conta();
 }
 
-qint64 Segnalazioni::idScelto() const
+Segnalazioni::Scelta Segnalazioni::scelta() const
 {
-    const QModelIndex i = m_filtro->mapToSource(ui->dbgsegnalazioni->currentIndex());
-    return i.isValid() ? m_modello->riga(i.row()).id : 0;
+    const QModelIndex attuale = ui->dbgsegnalazioni->currentIndex();
+    const QModelIndex i = m_filtro->mapToSource(attuale);
+    return i.isValid() ? Scelta{m_modello->riga(i.row()).id, attuale.column()} : Scelta{};
 }
 
-void Segnalazioni::scegli(qint64 id)
+void Segnalazioni::scegli(const Scelta &scelta)
 {
-    if (id <= 0)
+    if (scelta.id <= 0)
         return;
     for (int r = 0; r < m_modello->rowCount(); ++r) {
-        if (m_modello->riga(r).id != id)
+        if (m_modello->riga(r).id != scelta.id)
             continue;
-        const QModelIndex i = m_filtro->mapFromSource(m_modello->index(r, 0));
+        const QModelIndex i = m_filtro->mapFromSource(m_modello->index(r, scelta.colonna));
         if (i.isValid())
             ui->dbgsegnalazioni->setCurrentIndex(i);
         return;

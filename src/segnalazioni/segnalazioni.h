@@ -71,8 +71,15 @@ private:
     void conta();
     // The settings changed as modifica says: written to Tarvoni.ini and handed to the centre.
     void cambia(const std::function<void(diretta::Impostazioni &)> &modifica);
-    qint64 idScelto() const;
-    void scegli(qint64 id);
+    // The row the user chose, by the centre's id, and its column: kept across a filter
+    // change and the catching up after a stop.
+    struct Scelta
+    {
+        qint64 id = 0;
+        int colonna = 0;
+    };
+    Scelta scelta() const;
+    void scegli(const Scelta &scelta);
 
     Sessione &m_sessione;
     const Stazione &m_stazione;

@@ -170,7 +170,7 @@ private slots:
         QTest::newRow("Menu") << "";
         for (const char *v :
              {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta", "U_accredita",
-              "U_importaadif", "U_esportaadif", "I_stazione", "I_autore", "I_manuale"})
+              "U_importaadif", "U_esportaadif", "I_stazione", "I_autore", "I_manuale", "G_segnalazioni"})
             QTest::newRow(v) << v;
     }
 
@@ -199,6 +199,8 @@ private slots:
                                       << "dbgcollegamenti";
         QTest::newRow("elenco sezioni") << "U_importasezioni"
                                         << "dbganteprima";
+        QTest::newRow("segnalazioni in diretta") << "G_segnalazioni"
+                                                 << "dbgsegnalazioni";
     }
 
     // A window made larger gives the room to its grid, list or text; nothing falls out of
