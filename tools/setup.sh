@@ -4,7 +4,7 @@ PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlit
   xvfb xauth x11-utils imagemagick poppler-utils xdotool libhamlib-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev dpkg-dev qt6-qpa-plugins libqt6network6 qtkeychain-qt6-dev openssl
   qt6-charts-dev libqt6opengl6-dev libqt6charts6
-  # the real WSJT-X with ft8sim, the peer of tests/diretta/test_wsjtxvero (21 MB, 70 MB installed)
+  # the real WSJT-X with ft8sim, the peer of tests/diretta/test_wsjtxvero.cpp (21 MB, 70 MB installed)
   wsjtx)
 
 setup_packages() {
