@@ -251,7 +251,8 @@ void CentroDiretta::decodifica(const wsjtx::Decode &d, const Mittente &mittente)
             continue;
         Segnalazione s;
         const QDateTime ora = adesso();
-        s.quando = d.time.isValid() ? QDateTime(ora.date(), d.time, QTimeZone::utc()) : ora;
+        // A decode from a recording carries the recording's time: it was heard now.
+        s.quando = d.time.isValid() && !d.offAir ? QDateTime(ora.date(), d.time, QTimeZone::utc()) : ora;
         if (s.quando > ora.addSecs(60))
             s.quando = s.quando.addDays(-1);  // a period of just before midnight
         s.fonte = Fonte::Wsjtx;
