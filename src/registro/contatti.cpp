@@ -268,7 +268,7 @@ QString leggiData(const ValoriContatto &v, Contatto &c)
 {
     const QStringView data = v[campo::Data];
     if (data.isEmpty())
-        return {};
+        return QStringLiteral("manca la data (QSO_DATE)");
     c.data = dataAdif(data);
     if (!c.data.isValid())
         return QStringLiteral("data non valida (QSO_DATE %1)").arg(data);

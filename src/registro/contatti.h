@@ -57,8 +57,8 @@ struct Contatto
 enum class Origine { Log, Lotw, Eqsl };
 Origine origine(const Lettura &lettura);
 
-// The contact of one record, or nothing with the reason: no call, a date or time that
-// is not one.
+// The contact of one record, or nothing with the reason: no call, no date, a date or
+// time that is not one.
 std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore = nullptr);
 
 // True for a header whose PROGRAMID names LoTW.

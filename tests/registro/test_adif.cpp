@@ -143,6 +143,8 @@ private slots:
     void nonAdif();
     void proprieta_data();
     void proprieta();
+    void lunghezzaInvadente_data();
+    void lunghezzaInvadente();
     void rapportoLotw();
     void contatto_data();
     void contatto();
@@ -219,7 +221,7 @@ void TestAdif::leggiAdi_data()
         << "CALL=IQ1XTO|CALL=IQ1XCN|CALL=IQ1XAL|CALL=IQ1XAT" << 1 << 0 << false;
     QTest::newRow("lunghezza oltre la fine")
         << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:99>IQ1XCN <EOR>\n") << ""
-        << "CALL=IQ1XTO" << 1 << 0 << false;
+        << "CALL=IQ1XTO|CALL=IQ1XCN" << 0 << 0 << false;
     QTest::newRow("ultimo record senza EOR")
         << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <QSO_DATE:8>2023") << ""
         << "CALL=IQ1XTO" << 1 << 0 << false;
@@ -294,6 +296,69 @@ void TestAdif::proprieta_data()
 void TestAdif::proprieta()
 {
     QFETCH(QByteArray, file);
+    QCOMPARE(proprietaRotte(file), QString());
+}
+
+void TestAdif::lunghezzaInvadente_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("riparato");  // the field cut before the tag it ran over, or empty
+
+    QTest::newRow("lunghezza contata male")
+        << QByteArray("<STATION_CALLSIGN:11>M0NOM/P <CALL:6>2E0TUE <QSO_DATE:8>20240302 <EOR>\n")
+        << "STATION_CALLSIGN=M0NOM/P;CALL=2E0TUE;QSO_DATE=20240302"
+        << "STATION_CALLSIGN";
+    // Lengths counted with CRLF, the file stored with LF: the comment takes "<Q" of the date.
+    QTest::newRow("a capo contati come CRLF")
+        << QByteArray("<CALL:6>IQ1XTO <COMMENT:20>grazie\nper il QSO\n<QSO_DATE:8>20240302 <EOR>\n")
+        << "CALL=IQ1XTO;COMMENT=grazie\nper il QSO;QSO_DATE=20240302"
+        << "COMMENT";
+    QTest::newRow("tipo nel tag invaso")
+        << QByteArray("<NAME:8>Anna <CALL:6:S>IQ1XTO <QSO_DATE:8:D>20240302 <EOR>")
+        << "NAME=Anna;CALL=IQ1XTO;QSO_DATE=20240302"
+        << "NAME";
+    QTest::newRow("ultimo campo invade EOR")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20240302 <COMMENT:6>ciao\n<EOR>\n"
+                      "<CALL:6>IQ1XCN <QSO_DATE:8>20240303 <EOR>\n")
+        << "CALL=IQ1XTO;QSO_DATE=20240302;COMMENT=ciao|CALL=IQ1XCN;QSO_DATE=20240303"
+        << "COMMENT";
+    // A tag written whole inside a value whose length is right stays in the value.
+    QTest::newRow("tag intero dentro un valore giusto")
+        << QByteArray("<COMMENT:12>x <CALL:1>y <CALL:6>IQ1XTO <EOR>") << "COMMENT=x <CALL:1>y;CALL=IQ1XTO"
+        << "";
+    QTest::newRow("nome sconosciuto: nessun taglio")
+        << QByteArray("<NOTES:5>ab <ZZZ:1>c <CALL:6>IQ1XTO <EOR>") << "NOTES=ab <Z;CALL=IQ1XTO"
+        << "";
+    QTest::newRow("lunghezza del tag invaso sbagliata: nessun taglio")
+        << QByteArray("<NOTES:5>ab <CALL:9>IQ1XTO <EOR>") << "NOTES=ab <C"
+        << "";
+}
+
+// A value whose declared length runs over the next tag is cut before it, and the record
+// is named; the record keeps the field that was swallowed.
+void TestAdif::lunghezzaInvadente()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, record);
+    QFETCH(QString, riparato);
+    const Lettura l = leggi(file);
+    QVERIFY2(l.adif, qPrintable(l.errore));
+    QCOMPARE(testo(l.record), record);
+    QCOMPARE(l.malformati, 0);
+    if (riparato.isEmpty()) {
+        QVERIFY(l.danneggiati.isEmpty());
+    } else {
+        QCOMPARE(l.danneggiati.size(), 1);
+        QCOMPARE(l.danneggiati[0].record, 0);
+        QCOMPARE(l.danneggiati[0].riga, 1);
+        QVERIFY2(l.danneggiati[0].motivo.startsWith(QStringLiteral("il campo %1 dichiara").arg(riparato)),
+                 qPrintable(l.danneggiati[0].motivo));
+        // The swallowed date is back: the record is a contact with its date.
+        const auto c = adif::contatto(l.record[0], Origine::Log);
+        QVERIFY(c);
+        QVERIFY(c->data.isValid());
+    }
     QCOMPARE(proprietaRotte(file), QString());
 }
 
@@ -471,49 +536,66 @@ void TestAdif::contatto_data()
                       "<RST_SENT:3>-10 <RST_RCVD:3>+05 <LOTW_QSL_RCVD:1>y")
         << "IQ1XTO|2023-04-05|09.30|FT8|0|-10|5||2|";
     QTest::newRow("SSB/USB resta SSB, banda 30m")
-        << QByteArray("<CALL:6>IQ1XTO <MODE:3>SSB <SUBMODE:3>USB <BAND:3>30M") << "IQ1XTO|||SSB|10|0|0||0|";
-    QTest::newRow("PKT, banda 70cm") << QByteArray(
-                                            "<CALL:6>IQ1XTO <MODE:3>PKT <BAND:4>70cm <EQSL_QSL_RCVD:1>Y")
-                                     << "IQ1XTO|||PACKET|430|0|0||4|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>SSB <SUBMODE:3>USB <BAND:3>30M")
+        << "IQ1XTO|2023-04-05||SSB|10|0|0||0|";
+    QTest::newRow("PKT, banda 70cm")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>PKT <BAND:4>70cm <EQSL_QSL_RCVD:1>Y")
+        << "IQ1XTO|2023-04-05||PACKET|430|0|0||4|";
     QTest::newRow("PSK31, banda 23cm")
-        << QByteArray("<CALL:6>IQ1XTO <MODE:3>PSK <SUBMODE:5>PSK31 <BAND:4>23cm")
-        << "IQ1XTO|||PSK31|1200|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>PSK <SUBMODE:5>PSK31 <BAND:4>23cm")
+        << "IQ1XTO|2023-04-05||PSK31|1200|0|0||0|";
     QTest::newRow("satellite senza modo")
-        << QByteArray("<CALL:6>IQ1XTO <PROP_MODE:3>SAT <BAND:2>2m") << "IQ1XTO|||SAT|144|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <PROP_MODE:3>SAT <BAND:2>2m")
+        << "IQ1XTO|2023-04-05||SAT|144|0|0||0|";
     QTest::newRow("FREQ nella sua BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>14.074500 <BAND:3>20M") << "IQ1XTO||||14.0745|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:9>14.074500 <BAND:3>20M")
+        << "IQ1XTO|2023-04-05|||14.0745|0|0||0|";
     QTest::newRow("FREQ fuori dalla sua BAND: vale BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>7.0745000 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:9>7.0745000 <BAND:3>20m")
+        << "IQ1XTO|2023-04-05|||14|0|0||0|";
     QTest::newRow("FREQ 1e308: vale BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:5>1e308 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:5>1e308 <BAND:3>20m")
+        << "IQ1XTO|2023-04-05|||14|0|0||0|";
     QTest::newRow("FREQ con la virgola: vale BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14,074 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:6>14,074 <BAND:3>20m")
+        << "IQ1XTO|2023-04-05|||14|0|0||0|";
     QTest::newRow("FREQ fuori da ogni banda, senza BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:4>12.5") << "IQ1XTO||||0|0|0||0|";
-    QTest::newRow("FREQ senza BAND") << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14.074")
-                                     << "IQ1XTO||||14.074|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:4>12.5") << "IQ1XTO|2023-04-05|||0|0|0||0|";
+    QTest::newRow("FREQ senza BAND") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:6>14.074")
+                                     << "IQ1XTO|2023-04-05|||14.074|0|0||0|";
     QTest::newRow("banda sconosciuta, 60m")
-        << QByteArray("<CALL:6>IQ1XTO <BAND:3>99m <EOR><CALL:6>IQ1XTO <BAND:3>60m") << "IQ1XTO||||0|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>99m <EOR><CALL:6>IQ1XTO "
+                      "<QSO_DATE:8>20230405 <BAND:3>60m")
+        << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("QSL richiesta non conta")
-        << QByteArray("<CALL:6>IQ1XTO <QSL_RCVD:1>R <LOTW_QSL_RCVD:1>N") << "IQ1XTO||||0|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <QSL_RCVD:1>R <LOTW_QSL_RCVD:1>N")
+        << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("QSL verificata conta")
-        << QByteArray("<CALL:6>IQ1XTO <QSL_RCVD:1>V") << "IQ1XTO||||0|0|0||1|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <QSL_RCVD:1>V") << "IQ1XTO|2023-04-05|||0|0|0||1|";
     QTest::newRow("stato proprio e modo proprio")
-        << QByteArray("<CALL:6>IQ1XTO <MODE:3>SSB <APP_TARVONI_MODE:3>usb <APP_TARVONI_STATUS:1>a")
-        << "IQ1XTO|||USB|0|0|0||0|A";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>SSB <APP_TARVONI_MODE:3>usb "
+                      "<APP_TARVONI_STATUS:1>a")
+        << "IQ1XTO|2023-04-05||USB|0|0|0||0|A";
     QTest::newRow("stato proprio sconosciuto ignorato")
-        << QByteArray("<CALL:6>IQ1XTO <APP_TARVONI_STATUS:1>N") << "IQ1XTO||||0|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <APP_TARVONI_STATUS:1>N")
+        << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("locatore con uno spazio")
-        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35b u") << "IQ1XTO||||0|0|0|JN35B|0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <GRIDSQUARE:7>JN35b u")
+        << "IQ1XTO|2023-04-05|||0|0|0|JN35B|0|";
     // Found by fuzzing: a letter that grows when upper-cased ("ß" is "SS") made seven characters.
     QTest::newRow("locatore con una lettera che cresce")
-        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35\xC3\x9Fx") << "IQ1XTO||||0|0|0|JN35SS|0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <GRIDSQUARE:7>JN35\xC3\x9Fx")
+        << "IQ1XTO|2023-04-05|||0|0|0|JN35SS|0|";
+    QTest::newRow("senza data") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:4>0930 <BAND:3>20m")
+                                << "!manca la data";
     QTest::newRow("senza nominativo") << QByteArray("<QSO_DATE:8>20230405 <CALL:0>") << "!nominativo";
     QTest::newRow("data impossibile")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230230") << "!data non valida";
     QTest::newRow("data corta") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:6>230405") << "!data non valida";
-    QTest::newRow("ora impossibile") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:4>2460") << "!ora non valida";
-    QTest::newRow("ora di tre cifre") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:3>930") << "!ora non valida";
+    QTest::newRow("ora impossibile") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:4>2460")
+                                     << "!ora non valida";
+    QTest::newRow("ora di tre cifre")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:3>930") << "!ora non valida";
 }
 
 void TestAdif::contatto()
