@@ -151,6 +151,8 @@ private slots:
     void guasti();
     void rapportoLotwVuoto();
     void inboxEqsl();
+    void ascoltoEqsl_data();
+    void ascoltoEqsl();
     void daConservare_data();
     void daConservare();
     void chiaveCall_data();
@@ -457,6 +459,40 @@ void TestAdif::inboxEqsl()
     QCOMPARE(origine(leggi("<PROGRAMID:6>LogXYZ <EOH><CALL:6>IQ1XTO <QSL_SENT_VIA:1>E <EOR>")), Origine::Log);
 }
 
+void TestAdif::ascoltoEqsl_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("contatti");       // records that give a contact
+    QTest::addColumn<unsigned>("conferme");  // kinds of the first contact
+
+    const QByteArray inbox = "Export from eQSL.cc\n<PROGRAMID:21>eQSL.cc DownloadInBox <EOH>\n";
+    const QByteArray qso = "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:4>0930 <BAND:3>20m <MODE:3>SSB ";
+    QTest::newRow("inbox: il rapporto d'ascolto non è un collegamento")
+        << inbox + qso + "<APP_EQSL_SWL:1>Y <EOR>\n" + qso + "<EOR>\n"
+        << 1 << unsigned(ConfermaEqsl);
+    QTest::newRow("log: la eQSL di un ascoltatore non conferma")
+        << QByteArray("<PROGRAMID:6>LogXYZ <EOH>\n") + qso + "<EQSL_QSL_RCVD:1>Y <APP_EQSL_SWL:1>Y <EOR>\n"
+        << 1 << 0u;
+    QTest::newRow("log: una eQSL vera conferma")
+        << QByteArray("<PROGRAMID:6>LogXYZ <EOH>\n") + qso + "<EQSL_QSL_RCVD:1>Y <APP_EQSL_SWL:1>N <EOR>\n"
+        << 1 << unsigned(ConfermaEqsl);
+}
+
+// eQSL listener reports come with the inbox and in logs that copied it: never counted.
+void TestAdif::ascoltoEqsl()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, contatti);
+    QFETCH(unsigned, conferme);
+    const Lettura l = leggi(file);
+    QList<Contatto> letti;
+    for (const Record &r : l.record)
+        if (const auto c = adif::contatto(r, origine(l)))
+            letti << *c;
+    QCOMPARE(letti.size(), contatti);
+    QCOMPARE(letti.first().conferme, conferme);
+}
+
 void TestAdif::daConservare_data()
 {
     // A kept contact: IQ1XTO on 2023-04-05 at 09.30, 20m, MODE MFSK SUBMODE FT4, with a
@@ -481,6 +517,9 @@ void TestAdif::daConservare_data()
     QTest::newRow("un altro nominativo, /P")
         << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0930 <MODE:3>FT4") << 1
         << "";
+    QTest::newRow("MODE USB nel log, SSB da LoTW: uno solo")
+        << base + "<TIME_ON:4>0940 <MODE:3>USB <EOR>" + base + "<TIME_ON:4>0940 <MODE:3>SSB <QSL_RCVD:1>Y"
+        << 1 << "";
     QTest::newRow("due volte nel file: uno solo, le conferme insieme")
         << base + "<TIME_ON:4>0940 <MODE:3>SSB <EQSL_QSL_RCVD:1>Y <EOR>" + base +
                "<TIME_ON:4>0940 <MODE:3>SSB <SUBMODE:3>USB <QSL_RCVD:1>Y"
@@ -538,6 +577,19 @@ void TestAdif::contatto_data()
     QTest::newRow("SSB/USB resta SSB, banda 30m")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>SSB <SUBMODE:3>USB <BAND:3>30M")
         << "IQ1XTO|2023-04-05||SSB|10|0|0||0|";
+    QTest::newRow("MODE USB di una volta: SSB")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>USB <BAND:3>20m")
+        << "IQ1XTO|2023-04-05||SSB|14|0|0||0|";
+    QTest::newRow("MODE LSB di una volta: SSB")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>lsb <BAND:3>40m")
+        << "IQ1XTO|2023-04-05||SSB|7|0|0||0|";
+    QTest::newRow("BAND senza unità")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:2>40") << "IQ1XTO|2023-04-05|||7|0|0||0|";
+    QTest::newRow("BAND senza unità, decimale")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:4>1.25")
+        << "IQ1XTO|2023-04-05|||222|0|0||0|";
+    QTest::newRow("BAND senza unità che non è una banda")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:2>41") << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("PKT, banda 70cm")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>PKT <BAND:4>70cm <EQSL_QSL_RCVD:1>Y")
         << "IQ1XTO|2023-04-05||PACKET|430|0|0||4|";
@@ -802,28 +854,31 @@ void TestAdif::esportato_data()
     QTest::addColumn<QString>("stato");
     QTest::addColumn<QString>("campi");  // the record's fields after CALL, QSO_DATE and TIME_ON
 
-    QTest::newRow("SSB 20m in lista")
+    QTest::newRow("SSB 20m in lista: la banda, non una frequenza")
         << "SSB" << 14.0 << "L"
-        << "MODE=SSB;FREQ=14;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+        << "MODE=SSB;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
            "APP_TARVONI_STATUS=L";
     QTest::newRow("30m: la banda, non la frequenza") << "CW" << 10.0 << "C"
                                                      << "MODE=CW;BAND=30m;RST_SENT=59;RST_RCVD=57;"
                                                         "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=C";
+    QTest::newRow("60m, fuori lista: la banda, non il suo inizio")
+        << "CW" << 5.06 << "L"
+        << "MODE=CW;BAND=60m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
     QTest::newRow("frequenza esatta")
         << "FT8" << 14.074 << "A"
         << "MODE=FT8;FREQ=14.074;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
            "APP_TARVONI_STATUS=A";
     QTest::newRow("PACKET, 70cm") << "PACKET" << 430.0 << "L"
-                                  << "MODE=PKT;FREQ=430;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                                  << "MODE=PKT;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
                                      "APP_TARVONI_STATUS=L";
     QTest::newRow("FT4 sotto MFSK, 23cm") << "FT4" << 1200.0 << "L"
                                           << "MODE=MFSK;SUBMODE=FT4;BAND=23cm;RST_SENT=59;RST_RCVD=57;"
                                              "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
     QTest::newRow("SAT") << "SAT" << 144.0 << "L"
-                         << "PROP_MODE=SAT;FREQ=144;BAND=2m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                         << "PROP_MODE=SAT;BAND=2m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
                             "APP_TARVONI_STATUS=L";
     QTest::newRow("USB: SSB più il modo proprio") << "USB" << 3.5 << "L"
-                                                  << "MODE=SSB;SUBMODE=USB;FREQ=3.5;BAND=80m;RST_SENT=59;"
+                                                  << "MODE=SSB;SUBMODE=USB;BAND=80m;RST_SENT=59;"
                                                      "RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_MODE=USB;"
                                                      "APP_TARVONI_STATUS=L";
     // A frequency in no band is not written (and would not be read).
