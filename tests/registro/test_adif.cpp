@@ -153,6 +153,8 @@ private slots:
     void inboxEqsl();
     void ascoltoEqsl_data();
     void ascoltoEqsl();
+    void stessoCollegamento_data();
+    void stessoCollegamento();
     void daConservare_data();
     void daConservare();
     void chiaveCall_data();
@@ -493,6 +495,54 @@ void TestAdif::ascoltoEqsl()
     QCOMPARE(letti.first().conferme, conferme);
 }
 
+void TestAdif::stessoCollegamento_data()
+{
+    // Two kept contacts, each "call date time band mode submode".
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("stesso");
+    QTest::newRow("30 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
+                               << "IQ1XTO 2023-04-05 10.00 20m SSB -" << true;
+    QTest::newRow("31 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
+                               << "IQ1XTO 2023-04-05 10.01 20m SSB -" << false;
+    QTest::newRow("a cavallo della mezzanotte") << "IQ1XTO 2023-04-05 23.50 20m CW -"
+                                                << "IQ1XTO 2023-04-06 00.15 20m CW -" << true;
+    QTest::newRow("stessa ora, un altro giorno") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                                                 << "IQ1XTO 2023-04-06 09.30 20m CW -" << false;
+    QTest::newRow("USB del log e SSB di LoTW") << "IQ1XTO 2023-04-05 09.30 40m USB -"
+                                               << "IQ1XTO 2023-04-05 09.42 40m SSB -" << true;
+    QTest::newRow("FT8 e FT4: dati") << "IQ1XTO 2023-04-05 09.30 20m FT8 -"
+                                     << "IQ1XTO 2023-04-05 09.31 20m MFSK FT4" << true;
+    QTest::newRow("CW e SSB") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                              << "IQ1XTO 2023-04-05 09.30 20m SSB -" << false;
+    QTest::newRow("un'altra banda") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                                    << "IQ1XTO 2023-04-05 09.30 40m CW -" << false;
+    QTest::newRow("prefisso e suffisso") << "IT9/IQ1XTO/P 2023-04-05 09.30 20m CW -"
+                                         << "iq1xto 2023-04-05 09.30 20m CW -" << true;
+    QTest::newRow("un altro nominativo") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                                         << "IQ1XCN 2023-04-05 09.30 20m CW -" << false;
+}
+
+void TestAdif::stessoCollegamento()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, stesso);
+    const auto collegamento = [](const QString &t) {
+        const QStringList p = t.split(u' ');
+        store::Collegamento k;
+        k.call = p[0];
+        k.data = p[1];
+        k.ora = p[2];
+        k.banda = p[3];
+        k.modo = p[4];
+        k.sottomodo = p[5] == u"-" ? QString() : p[5];
+        return k;
+    };
+    QCOMPARE(adif::stessoCollegamento(collegamento(a), collegamento(b)), stesso);
+    QCOMPARE(adif::stessoCollegamento(collegamento(b), collegamento(a)), stesso);
+}
+
 void TestAdif::daConservare_data()
 {
     // A kept contact: IQ1XTO on 2023-04-05 at 09.30, 20m, MODE MFSK SUBMODE FT4, with a
@@ -507,16 +557,16 @@ void TestAdif::daConservare_data()
         << base + "<TIME_ON:4>0931 <MODE:3>FT4 <QSL_RCVD:1>Y <QSLRDATE:8>20240101" << 0 << "QSL 2024-01-01";
     QTest::newRow("lo stesso, una conferma già nota")
         << base + "<TIME_ON:6>092955 <MODE:4>MFSK <SUBMODE:3>FT4 <LOTW_QSL_RCVD:1>Y" << 0 << "";
-    QTest::newRow("due minuti dopo: un altro collegamento")
-        << base + "<TIME_ON:4>0932 <MODE:3>FT4" << 1 << "";
+    QTest::newRow("31 minuti dopo: un altro collegamento") << base + "<TIME_ON:4>1001 <MODE:3>FT4" << 1 << "";
     QTest::newRow("un'altra banda") << QByteArray(
                                            "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>40m <TIME_ON:4>0930 "
                                            "<MODE:3>FT4")
                                     << 1 << "";
-    QTest::newRow("un altro modo") << base + "<TIME_ON:4>0930 <MODE:3>FT8" << 1 << "";
-    QTest::newRow("un altro nominativo, /P")
-        << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0930 <MODE:3>FT4") << 1
-        << "";
+    QTest::newRow("un altro gruppo di modi") << base + "<TIME_ON:4>0930 <MODE:2>CW" << 1 << "";
+    QTest::newRow("con /P, da eQSL 25 minuti dopo: lo stesso")
+        << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0955 <MODE:3>FT4 "
+                      "<EQSL_QSL_RCVD:1>Y <EQSL_QSLRDATE:8>20230410")
+        << 0 << "EQSL 2023-04-10";
     QTest::newRow("MODE USB nel log, SSB da LoTW: uno solo")
         << base + "<TIME_ON:4>0940 <MODE:3>USB <EOR>" + base + "<TIME_ON:4>0940 <MODE:3>SSB <QSL_RCVD:1>Y"
         << 1 << "";
