@@ -349,6 +349,12 @@ void leggiConferme(const ValoriContatto &v, Origine origine, Contatto &c)
     const auto dataDi = [&v](campo::Nome n) { return dataAdif(v[n].trimmed()); };
     // A listener's report through eQSL confirms no contact.
     const bool ascolto = si(v[campo::Ascolto].trimmed());
+    if (origine == Origine::SchedeLotw) {
+        // Cards that LoTW checked: each record is a paper confirmation, whatever else it says.
+        c.conferme |= ConfermaCartacea;
+        c.dataCartacea = dataDi(campo::DataQsl);
+        return;
+    }
     if (origine == Origine::Eqsl) {
         // QSL_SENT and QSL_RCVD there are the sender's: only the eQSL itself counts.
         c.conferme |= ConfermaEqsl;
@@ -406,6 +412,12 @@ bool rapportoLotw(const Record &intestazione)
     return intestazione.valore(u"PROGRAMID").compare(u"LoTW", Qt::CaseInsensitive) == 0;
 }
 
+bool rapportoSchedeLotw(const Record &intestazione)
+{
+    return intestazione.valore(u"PROGRAMID").trimmed().compare(u"LoTW qslcards.php", Qt::CaseInsensitive) ==
+           0;
+}
+
 bool inboxEqsl(const Record &intestazione, const QString &banner)
 {
     return intestazione.valore(u"PROGRAMID").startsWith(u"eQSL.cc", Qt::CaseInsensitive) ||
@@ -416,6 +428,8 @@ Origine origine(const Lettura &lettura)
 {
     if (rapportoLotw(lettura.intestazione))
         return Origine::Lotw;
+    if (rapportoSchedeLotw(lettura.intestazione))
+        return Origine::SchedeLotw;
     if (inboxEqsl(lettura.intestazione, lettura.banner))
         return Origine::Eqsl;
     return Origine::Log;

@@ -52,9 +52,10 @@ struct Contatto
     QDate dataCartacea, dataLotw, dataEqsl;  // dates of the confirmations, when given
 };
 
-// Where a file comes from: a log, a LoTW report (QSL_RCVD means LoTW) or an eQSL inbox
-// (every record is an eQSL confirmation, and the sender's RST_SENT is the report received).
-enum class Origine { Log, Lotw, Eqsl };
+// Where a file comes from: a log, a LoTW report (QSL_RCVD means LoTW), an eQSL inbox
+// (every record is an eQSL confirmation, and the sender's RST_SENT is the report received)
+// or LoTW's report of the paper cards it checked for DXCC (every record is a card).
+enum class Origine { Log, Lotw, Eqsl, SchedeLotw };
 Origine origine(const Lettura &lettura);
 
 // The contact of one record, or nothing with the reason: no call, no date, a date or
@@ -63,6 +64,8 @@ std::optional<Contatto> contatto(const Record &r, Origine origine, QString *erro
 
 // True for a header whose PROGRAMID names LoTW.
 bool rapportoLotw(const Record &intestazione);
+// True for LoTW's DXCC QSL Card Report (PROGRAMID "LoTW qslcards.php").
+bool rapportoSchedeLotw(const Record &intestazione);
 // True for an eQSL inbox download: PROGRAMID or banner name eQSL.cc.
 bool inboxEqsl(const Record &intestazione, const QString &banner);
 

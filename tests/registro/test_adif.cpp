@@ -151,6 +151,7 @@ private slots:
     void guasti();
     void rapportoLotwVuoto();
     void inboxEqsl();
+    void schedeLotw();
     void ascoltoEqsl_data();
     void ascoltoEqsl();
     void stessoCollegamento_data();
@@ -541,6 +542,26 @@ void TestAdif::stessoCollegamento()
     };
     QCOMPARE(adif::stessoCollegamento(collegamento(a), collegamento(b)), stesso);
     QCOMPARE(adif::stessoCollegamento(collegamento(b), collegamento(a)), stesso);
+}
+
+// LoTW's report of the paper cards it checked: each record is a card, not a LoTW
+// confirmation nor a log of contacts.
+void TestAdif::schedeLotw()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/lotw-schede.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const Lettura l = leggi(f.readAll());
+    QCOMPARE(origine(l), Origine::SchedeLotw);
+    QVERIFY(!adif::rapportoLotw(l.intestazione));
+    QCOMPARE(l.record.size(), 2);
+    for (const Record &r : l.record) {
+        const auto c = adif::contatto(r, origine(l));
+        QVERIFY(c);
+        QCOMPARE(c->conferme, unsigned(ConfermaCartacea));
+        QCOMPARE(statoContatto(*c, ConfermaLotw | ConfermaEqsl), QStringLiteral("L"));
+        QCOMPARE(statoContatto(*c, ConfermaCartacea), QStringLiteral("C"));
+    }
+    QCOMPARE(adif::contatto(l.record[0], origine(l))->dataCartacea, QDate(2024, 1, 10));
 }
 
 void TestAdif::daConservare_data()
