@@ -456,10 +456,43 @@ QString chiaveCall(QStringView call)
             continue;
         const auto finisceInLettera = [](QStringView v) { return v.back() >= u'A' && v.back() <= u'Z'; };
         if (migliore.isEmpty() || p.size() > migliore.size() ||
-            (p.size() == migliore.size() && finisceInLettera(p) && !finisceInLettera(migliore)))
+            (p.size() == migliore.size() && (finisceInLettera(p) || !finisceInLettera(migliore))))
             migliore = p;
     }
     return migliore.isEmpty() ? s : migliore.toString();
+}
+
+QStringList partiCall(QStringView call)
+{
+    const QString s = call.trimmed().toString().toUpper();
+    QStringList parti{chiaveCall(s)};
+    if (!s.contains(u'/'))
+        return parti;
+    static const QStringList suffissi = {QStringLiteral("P"),  QStringLiteral("M"),   QStringLiteral("MM"),
+                                         QStringLiteral("AM"), QStringLiteral("QRP"), QStringLiteral("A")};
+    for (QStringView p : QStringView(s).split(u'/', Qt::SkipEmptyParts)) {
+        const bool suffisso = suffissi.contains(p) || (p.size() == 1 && p[0] >= u'0' && p[0] <= u'9');
+        if (!suffisso && !parti.contains(p))
+            parti.append(p.toString());
+    }
+    return parti;
+}
+
+void IndiceCall::aggiungi(QStringView call, int valore)
+{
+    QList<int> &v = m_valori[chiaveCall(call)];
+    if (!v.contains(valore))
+        v.append(valore);
+}
+
+const QList<int> *IndiceCall::trova(QStringView call) const
+{
+    for (const QString &p : partiCall(call)) {
+        const auto it = m_valori.constFind(p);
+        if (it != m_valori.constEnd())
+            return &it.value();
+    }
+    return nullptr;
 }
 
 int rango(const QString &stato)

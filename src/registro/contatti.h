@@ -72,8 +72,33 @@ bool inboxEqsl(const Record &intestazione, const QString &banner);
 // The part of a call that names the station: upper case, without portable suffixes
 // (/P, /M, /MM, /AM, /QRP, /A, /<digit>) or a country prefix (I/, IT9/, HB9/): of the
 // parts between '/', the longest that looks like a call (letters and digits with at least
-// one of each); on a tie the one ending in a letter (prefixes end in a digit).
+// one of each); on a tie the one ending in a letter (prefixes end in a digit), else the
+// later one (a prefix comes first: VP2V/K5PI is K5PI). A guess: matching a contact to the
+// sections tries every part (IndiceCall).
 QString chiaveCall(QStringView call);
+
+// The parts of a call that may be a station's call, upper case: chiaveCall's guess first,
+// then the other parts between '/' in order, without empty parts and without the portable
+// and operating suffixes.
+QStringList partiCall(QStringView call);
+
+// Calls (of the sections) found from a contact's call: the contact belongs to a call when
+// any part of it, suffixes aside, is that call. One hash lookup per part, whatever the
+// number of calls.
+class IndiceCall
+{
+public:
+    void clear() { m_valori.clear(); }
+    void reserve(qsizetype n) { m_valori.reserve(n); }
+    // Files a value under the key of a call; a value filed twice under one call counts once.
+    void aggiungi(QStringView call, int valore);
+    // The values of the first part of call that is a known call, in the order filed; null
+    // when no part is.
+    const QList<int> *trova(QStringView call) const;
+
+private:
+    QHash<QString, QList<int>> m_valori;
+};
 
 // The status that a contact brings: its own status letter when it has one, else C when
 // it carries a confirmation of a kind in conferme, else L.

@@ -794,6 +794,10 @@ void TestAdif::chiaveCall_data()
                                                << "I1AB";
     QTest::newRow("prefisso lungo quanto il call") << "HB9/I1A"
                                                    << "I1A";
+    QTest::newRow("prefisso lungo quanto il call, VP2V") << "VP2V/K5PI"
+                                                         << "K5PI";
+    QTest::newRow("prefisso lungo quanto il call, VK9X") << "VK9X/W1AW"
+                                                         << "W1AW";
     QTest::newRow("call dopo il suffisso numerico") << "IQ1XTO/9"
                                                     << "IQ1XTO";
     QTest::newRow("nessuna parte da call") << "ABC/P"
@@ -874,6 +878,12 @@ void TestAdif::abbina_data()
         << QList<Contatto>{c("IQ1XCN", "2023-01-01", ConfermaCartacea, n, 0),
                            c("IQ1XCN", "2023-05-01", ConfermaLotw, n, 1)}
         << unsigned(TutteLeConferme) << false << QStringList{"0102:conferma:C:2023-05-01:2"};
+    QTest::newRow("prefisso lungo quanto il call")
+        << QList<Contatto>{c("SV9ABC/IQ1XTO", "2023-03-01")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0101:nuovo:L:2023-03-01:1"};
+    QTest::newRow("call prima di una parte lunga quanto lui")
+        << QList<Contatto>{c("II1XTO/SV9ABC/P", "2023-03-01")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0101:nuovo:L:2023-03-01:1"};
     QTest::newRow("più sezioni in ordine di codice")
         << QList<Contatto>{c("IQ1XAT", "2023-03-01"), c("IQ1XTO", "2023-03-02"), c("IK1ABC", "2023-03-03")}
         << unsigned(TutteLeConferme) << false
