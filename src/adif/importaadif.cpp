@@ -176,7 +176,9 @@ bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const 
     ui->lblfile->setText(QDir::toNativeSeparators(m_file) +
                          (origine == adif::Origine::Lotw   ? QStringLiteral(" (rapporto LoTW)")
                           : origine == adif::Origine::Eqsl ? QStringLiteral(" (eQSL ricevute)")
-                                                           : QString()));
+                          : origine == adif::Origine::SchedeLotw
+                              ? QStringLiteral(" (QSL cartacee verificate da LoTW)")
+                              : QString()));
     // The window shows this file before any word about it.
     if (caricaSezioni()) {
         proponi();

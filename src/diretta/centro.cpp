@@ -51,19 +51,19 @@ adif::Record recordDa(const wsjtx::QsoLogged &q)
 void IndiceSezioni::ricostruisci(const QList<store::Sezione> &sezioni)
 {
     m_sezioni = sezioni;
-    m_perChiave.clear();
-    m_perChiave.reserve(sezioni.size() * 2);
+    m_perCall.clear();
+    m_perCall.reserve(sezioni.size() * 2);
     // The first section in code order keeps a call that two share, as the import does.
-    for (int i = int(sezioni.size()) - 1; i >= 0; --i)
+    for (int i = 0; i < sezioni.size(); ++i)
         for (const QString &c : {sezioni[i].call, sezioni[i].special})
             if (!c.trimmed().isEmpty())
-                m_perChiave.insert(adif::chiaveCall(c), i);
+                m_perCall.aggiungi(c, i);
 }
 
 const store::Sezione *IndiceSezioni::trova(QStringView call) const
 {
-    const auto it = m_perChiave.constFind(adif::chiaveCall(call));
-    return it == m_perChiave.constEnd() ? nullptr : &m_sezioni[it.value()];
+    const QList<int> *trovate = m_perCall.trova(call);
+    return trovate ? &m_sezioni[trovate->first()] : nullptr;
 }
 
 CentroDiretta::CentroDiretta(store::Database &db, const QString &cartella, QObject *parent)

@@ -14,6 +14,7 @@
 #include "diretta/registrati.h"
 #include "diretta/spot.h"
 #include "registro/adif.h"
+#include "registro/contatti.h"
 #include "registro/importazione.h"
 #include "store/tabelle/sezione.h"
 
@@ -65,7 +66,7 @@ public:
 
 private:
     QList<store::Sezione> m_sezioni;
-    QHash<QString, int> m_perChiave;
+    adif::IndiceCall m_perCall;
 };
 
 enum class Fonte { Cluster, Wsjtx };

@@ -69,28 +69,25 @@ Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatt
     Abbinamento esito;
     esito.contatti = int(contatti.size());
 
-    QHash<QString, QList<int>> perCall;
-    for (int i = 0; i < sezioni.size(); ++i) {
-        const QString a = sezioni[i].call.trimmed().isEmpty() ? QString() : chiaveCall(sezioni[i].call);
-        const QString b = sezioni[i].special.trimmed().isEmpty() ? QString() : chiaveCall(sezioni[i].special);
-        if (!a.isEmpty())
-            perCall[a].append(i);
-        if (!b.isEmpty() && b != a)
-            perCall[b].append(i);
-    }
+    IndiceCall perCall;
+    perCall.reserve(sezioni.size() * 2);
+    for (int i = 0; i < sezioni.size(); ++i)
+        for (const QString &call : {sezioni[i].call, sezioni[i].special})
+            if (!call.trimmed().isEmpty())
+                perCall.aggiungi(call, i);
 
     QList<QList<int>> trovati(sezioni.size());
     QSet<QString> nonAbbinati;
     esito.sezioneDi.fill(-1, contatti.size());
     for (int c = 0; c < contatti.size(); ++c) {
-        const auto it = perCall.constFind(contatti[c].chiave);
-        if (it == perCall.constEnd()) {
+        const QList<int> *trovate = perCall.trova(contatti[c].call);
+        if (!trovate) {
             nonAbbinati.insert(contatti[c].call);
             continue;
         }
         ++esito.abbinati;
-        esito.sezioneDi[c] = it.value().first();
-        for (int s : it.value())
+        esito.sezioneDi[c] = trovate->first();
+        for (int s : *trovate)
             trovati[s].append(c);
     }
     esito.nonAbbinati = QStringList(nonAbbinati.begin(), nonAbbinati.end());

@@ -3,8 +3,8 @@
 // what the import would do. Qt Core only: the window reads the sections from the
 // database, this decides, the window shows and writes.
 //
-// A contact belongs to a section when its call (without portable suffixes and country
-// prefixes, see chiaveCall) equals the section's call or special call, whatever the case.
+// A contact belongs to a section when a part of its call (without portable suffixes, see
+// IndiceCall) equals the section's call or special call, whatever the case.
 // Of several contacts with one section the earliest confirmed one is proposed, else the
 // earliest. A status never moves backwards. A record that already holds a contact (a
 // date) keeps it unless the user chose to replace contacts; a contact of the file on the

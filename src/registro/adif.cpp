@@ -1,6 +1,7 @@
 #include "registro/adif.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -94,6 +95,123 @@ Tag leggiTag(QStringView t, qsizetype p)
 bool uguale(QStringView nome, QLatin1StringView parola)
 {
     return nome.compare(parola, Qt::CaseInsensitive) == 0;
+}
+
+// The fields that real files carry: a miscounted length is cut only before one of these
+// (or an application's own APP_ field), never before text that merely looks like a tag.
+bool campoNoto(QStringView nome)
+{
+    static const QSet<QString> noti = [] {
+        QSet<QString> s;
+        for (const char *n : {"ADDRESS",
+                              "ADIF_VER",
+                              "AGE",
+                              "ANT_AZ",
+                              "ANT_EL",
+                              "ANT_PATH",
+                              "ARRL_SECT",
+                              "BAND",
+                              "BAND_RX",
+                              "CALL",
+                              "CHECK",
+                              "CLASS",
+                              "CNTY",
+                              "COMMENT",
+                              "CONT",
+                              "CONTACTED_OP",
+                              "CONTEST_ID",
+                              "COUNTRY",
+                              "CQZ",
+                              "CREATED_TIMESTAMP",
+                              "CREDIT_GRANTED",
+                              "CREDIT_SUBMITTED",
+                              "DISTANCE",
+                              "DXCC",
+                              "EMAIL",
+                              "EQ_CALL",
+                              "EQSL_QSLRDATE",
+                              "EQSL_QSLSDATE",
+                              "EQSL_QSL_RCVD",
+                              "EQSL_QSL_SENT",
+                              "FREQ",
+                              "FREQ_RX",
+                              "GRIDSQUARE",
+                              "GRIDSQUARE_EXT",
+                              "IOTA",
+                              "ITUZ",
+                              "K_INDEX",
+                              "LAT",
+                              "LON",
+                              "LOTW_QSLRDATE",
+                              "LOTW_QSLSDATE",
+                              "LOTW_QSL_RCVD",
+                              "LOTW_QSL_SENT",
+                              "MODE",
+                              "MY_CITY",
+                              "MY_CNTY",
+                              "MY_COUNTRY",
+                              "MY_CQ_ZONE",
+                              "MY_DXCC",
+                              "MY_GRIDSQUARE",
+                              "MY_IOTA",
+                              "MY_ITU_ZONE",
+                              "MY_NAME",
+                              "MY_POTA_REF",
+                              "MY_RIG",
+                              "MY_SIG",
+                              "MY_SIG_INFO",
+                              "MY_SOTA_REF",
+                              "MY_STATE",
+                              "MY_WWFF_REF",
+                              "NAME",
+                              "NOTES",
+                              "OPERATOR",
+                              "OWNER_CALLSIGN",
+                              "PFX",
+                              "POTA_REF",
+                              "PROGRAMID",
+                              "PROGRAMVERSION",
+                              "PROP_MODE",
+                              "QSLMSG",
+                              "QSLRDATE",
+                              "QSLSDATE",
+                              "QSL_RCVD",
+                              "QSL_RCVD_VIA",
+                              "QSL_SENT",
+                              "QSL_SENT_VIA",
+                              "QSL_VIA",
+                              "QSO_COMPLETE",
+                              "QSO_DATE",
+                              "QSO_DATE_OFF",
+                              "QTH",
+                              "RIG",
+                              "RST_RCVD",
+                              "RST_SENT",
+                              "RX_PWR",
+                              "SAT_MODE",
+                              "SAT_NAME",
+                              "SIG",
+                              "SIG_INFO",
+                              "SOTA_REF",
+                              "SRX",
+                              "SRX_STRING",
+                              "STATE",
+                              "STATION_CALLSIGN",
+                              "STX",
+                              "STX_STRING",
+                              "SUBMODE",
+                              "TIME_OFF",
+                              "TIME_ON",
+                              "TX_PWR",
+                              "USERDEF",
+                              "WEB",
+                              "WWFF_REF"})
+            s.insert(QString::fromLatin1(n));
+        return s;
+    }();
+    if (nome.startsWith(QLatin1StringView("APP_"), Qt::CaseInsensitive))
+        return true;
+    return noti.contains(nome.toString().toUpper());
 }
 
 // EOR and EOH end a record or the header even when a writer gives them a length.
@@ -247,6 +365,7 @@ private:
 
     void records(qsizetype pos)
     {
+        riparati.clear();  // the header's are not a record's
         Record r;
         QStringList persi;      // the fields this record lost, in words
         qsizetype inizio = -1;  // where the record's first tag is
@@ -316,6 +435,8 @@ private:
                     if (valoreDi(tag, &valore, &dopo)) {
                         r.campi.append({nome(tag.nome), std::move(valore)});
                         pos = dopo;
+                        persi.append(riparati);
+                        riparati.clear();
                     } else {
                         // Runs past the end: the field is lost, what follows its tag is read on.
                         persi.append(
@@ -348,8 +469,14 @@ private:
                      : 1;
             ++n;
         }
-        if (n < tag.lunghezza)
-            return false;
+        if (n < tag.lunghezza) {
+            // Past the end: a value that ran over the next tag is cut before it.
+            const qsizetype taglio = tagDentro(inizio, t.size());
+            if (taglio < 0)
+                return false;
+            ripara(tag, taglio, valore, dopo);
+            return true;
+        }
         qsizetype fine = i;
         if (nonAscii && utf8 && !seguitoDaTag(t, i)) {
             qsizetype b = inizio;
@@ -370,9 +497,54 @@ private:
                 ++e.lunghezzeInByte;
             }
         }
+        if (!seguitoDaTag(t, fine)) {
+            // A writer that miscounts (or counted CRLF and wrote LF) lets a value run over the
+            // next tag: the value ends before the first sound tag of a known field in it.
+            const qsizetype taglio = tagDentro(inizio, fine);
+            if (taglio >= 0) {
+                ripara(tag, taglio, valore, dopo);
+                return true;
+            }
+        }
         *valore = t.mid(inizio, fine - inizio).trimmed().toString();
         *dopo = fine;
         return true;
+    }
+
+    // Where, in [da, a), a tag begins that the reader knows and that is sound: <EOR> or
+    // <EOH>, or a field of a known name whose value fits and is followed by a tag or the
+    // end; -1 for none.
+    qsizetype tagDentro(qsizetype da, qsizetype a) const
+    {
+        for (qsizetype p = t.indexOf(u'<', da); p >= 0 && p < a; p = t.indexOf(u'<', p + 1)) {
+            const Tag tag = leggiTag(t, p);
+            if (tag.tipo == Tag::Marcatore && fineNome(tag.nome))
+                return p;
+            if (tag.tipo != Tag::Campo || !campoNoto(tag.nome))
+                continue;
+            if (fineNome(tag.nome))
+                return p;
+            qsizetype i = tag.fine;
+            qint64 n = 0;
+            while (n < tag.lunghezza && i < t.size()) {
+                i += (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) ? 2 : 1;
+                ++n;
+            }
+            if (n == tag.lunghezza && seguitoDaTag(t, i))
+                return p;
+        }
+        return -1;
+    }
+
+    void ripara(const Tag &tag, qsizetype taglio, QString *valore, qsizetype *dopo)
+    {
+        *valore = t.mid(tag.fine, taglio - tag.fine).trimmed().toString();
+        *dopo = taglio;
+        const qsizetype chiusa = t.indexOf(u'>', taglio);
+        riparati.append(QStringLiteral("il campo %1 dichiara %2 caratteri e invade %3: tagliato prima")
+                            .arg(nome(tag.nome))
+                            .arg(tag.lunghezza)
+                            .arg(t.mid(taglio, chiusa - taglio + 1).toString()));
     }
 
     // Field names upper-cased once per spelling: a large file repeats a dozen names.
@@ -393,6 +565,7 @@ private:
     bool utf8;
     Lettura &e;
     QHash<QStringView, QString> nomi;
+    QStringList riparati;  // values cut before a tag they ran over, since the last record
     qsizetype ultimaPos = 0;
     int ultimaRiga = 1;
 };

@@ -10,6 +10,10 @@
 //  - <NAME:LEN[:TYPE]> takes LEN characters. Some writers count UTF-8 bytes instead: when
 //    the value holds non-ASCII text and what follows LEN characters (after blanks) is not
 //    a tag or the end, but what follows LEN bytes is, the bytes are taken;
+//  - a value that is not followed by a tag or the end, but holds the start of a sound tag
+//    of a known field (or <EOR>, <EOH>), ran over it (a miscounted length, or lengths
+//    counted with CRLF in a file stored with LF): it is cut before that tag, which is read
+//    on, and the record is named in danneggiati;
 //  - values are taken without surrounding blanks;
 //  - the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8;
 //  - a broken tag, or a length running past the end, loses that field only: the record

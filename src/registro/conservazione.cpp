@@ -39,9 +39,44 @@ QString modoMostrato(const store::Collegamento &k)
     return modoDaAdif(k.modo, k.sottomodo);
 }
 
+// Mode groups as the confirmation services match them (a log's FT4 is LoTW's DATA); a
+// mode that ADIF does not know is a group of its own.
+QString gruppoModo(const store::Collegamento &k)
+{
+    static const QSet<QString> fonia = {
+        QStringLiteral("SSB"),          QStringLiteral("AM"),     QStringLiteral("FM"),
+        QStringLiteral("DIGITALVOICE"), QStringLiteral("C4FM"),   QStringLiteral("DMR"),
+        QStringLiteral("DSTAR"),        QStringLiteral("FREEDV"), QStringLiteral("M17"),
+    };
+    static const QSet<QString> immagini = {QStringLiteral("SSTV"), QStringLiteral("FAX"),
+                                           QStringLiteral("ATV")};
+    const QString m = modoMostrato(k);
+    if (m == u"CW")
+        return m;
+    if (fonia.contains(m))
+        return QStringLiteral("PHONE");
+    if (immagini.contains(m))
+        return QStringLiteral("IMAGE");
+    if (m != u"SAT" && modoPerAdif(m))
+        return QStringLiteral("DATA");
+    return m;
+}
+
+// Sources disagree on the time by up to half an hour (the log's start, the other
+// station's end), across midnight too.
+bool momentiVicini(const store::Collegamento &a, const store::Collegamento &b)
+{
+    const QDate da = QDate::fromString(a.data, Qt::ISODate), db = QDate::fromString(b.data, Qt::ISODate);
+    const int ma = minuti(a.ora), mb = minuti(b.ora);
+    if (!da.isValid() || !db.isValid() || ma < 0 || mb < 0)
+        return a.data == b.data && a.ora.trimmed() == b.ora.trimmed();
+    return std::abs(da.daysTo(db) * 1440 + mb - ma) <= 30;
+}
+
+// The kept contacts are looked up by call key: the candidates are few.
 QString chiave(const store::Collegamento &k)
 {
-    return k.call.toUpper() + u'|' + k.data;
+    return chiaveCall(k.call);
 }
 
 bool haConferma(const QList<store::ConfermaConservata> &lista, const QString &tipo)
@@ -89,16 +124,15 @@ store::Collegamento collegamento(const Contatto &c, const QString &codice, const
 
 bool stessoCollegamento(const store::Collegamento &a, const store::Collegamento &b)
 {
-    return a.call.compare(b.call, Qt::CaseInsensitive) == 0 && a.data == b.data &&
-           a.banda.compare(b.banda, Qt::CaseInsensitive) == 0 && modoMostrato(a) == modoMostrato(b) &&
-           oreVicine(a.ora, b.ora);
+    return chiaveCall(a.call) == chiaveCall(b.call) && a.banda.compare(b.banda, Qt::CaseInsensitive) == 0 &&
+           gruppoModo(a) == gruppoModo(b) && momentiVicini(a, b);
 }
 
 store::ScritturaCollegamenti daConservare(const QList<store::Collegamento> &esistenti,
                                           const QList<store::Collegamento> &arrivati)
 {
     store::ScritturaCollegamenti s;
-    // By call and date: the candidates are few. A negative index is a new contact (-1 - i).
+    // A negative index is a new contact (-1 - i).
     QHash<QString, QList<int>> indice;
     for (int i = 0; i < esistenti.size(); ++i)
         indice[chiave(esistenti[i])].append(i);

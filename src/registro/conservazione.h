@@ -2,8 +2,8 @@
 // The contacts that the imports keep, and the export built from them. Qt Core only.
 //
 // One contact is the same contact whatever file brings it (a log, a LoTW report, an eQSL
-// inbox): same call, date, band and mode, times within a minute. A second import of it adds
-// only the confirmations of a kind it did not have.
+// inbox): same call key, band and mode group (CW, phone, image, data), date and time within
+// 30 minutes. A second import of it adds only the confirmations of a kind it did not have.
 //
 // The export writes one record per kept contact, with the call worked and each
 // confirmation by kind; a worked section without a kept contact that its record shows is

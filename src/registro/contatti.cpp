@@ -199,6 +199,7 @@ enum Nome {
     DataEqsl,
     ModoProprio,
     StatoProprio,
+    Ascolto,
     Nomi
 };
 }  // namespace campo
@@ -230,6 +231,7 @@ public:
             {QStringLiteral("EQSL_QSLRDATE"), campo::DataEqsl},
             {CAMPO_MODO, campo::ModoProprio},
             {CAMPO_STATO, campo::StatoProprio},
+            {QStringLiteral("APP_EQSL_SWL"), campo::Ascolto},
         };
         for (const Campo &f : r.campi) {
             const auto it = indici.constFind(f.nome);
@@ -268,7 +270,7 @@ QString leggiData(const ValoriContatto &v, Contatto &c)
 {
     const QStringView data = v[campo::Data];
     if (data.isEmpty())
-        return {};
+        return QStringLiteral("manca la data (QSO_DATE)");
     c.data = dataAdif(data);
     if (!c.data.isValid())
         return QStringLiteral("data non valida (QSO_DATE %1)").arg(data);
@@ -294,6 +296,12 @@ void leggiModo(const ValoriContatto &v, Contatto &c)
 {
     c.modoAdif = v[campo::Modo].trimmed().toString().toUpper();
     c.sottomodoAdif = v[campo::Sottomodo].trimmed().toString().toUpper();
+    // Older files write USB and LSB as the mode: SSB with that submode, as LoTW has it.
+    if (const auto it = altriSottomodi().constFind(c.modoAdif); it != altriSottomodi().constEnd()) {
+        if (c.sottomodoAdif.isEmpty())
+            c.sottomodoAdif = c.modoAdif;
+        c.modoAdif = it.value();
+    }
     c.modo = v.presente(campo::ModoProprio)
                  ? v[campo::ModoProprio].toString().toUpper()
                  : modoDaAdif(v[campo::Modo], v[campo::Sottomodo], v[campo::Propagazione]);
@@ -307,7 +315,12 @@ void leggiBanda(const ValoriContatto &v, Contatto &c)
 {
     const QString bandaFile = [&] {
         const QString b = v[campo::Banda].trimmed().toString().toLower();
-        return frequenzaDaBanda(b) > 0 ? b : QString();
+        if (frequenzaDaBanda(b) > 0)
+            return b;
+        // Some writers leave out the unit ("40"): metres, when that is a band.
+        if (decimaleSemplice(b) > 0 && frequenzaDaBanda(b + u'm') > 0)
+            return b + u'm';
+        return QString();
     }();
     const double f = decimaleSemplice(v[campo::Freq]);
     const QString bandaFreq = f > 0 ? bandaAdif(f) : QString();
@@ -334,6 +347,14 @@ void leggiRapporti(const ValoriContatto &v, Origine origine, Contatto &c)
 void leggiConferme(const ValoriContatto &v, Origine origine, Contatto &c)
 {
     const auto dataDi = [&v](campo::Nome n) { return dataAdif(v[n].trimmed()); };
+    // A listener's report through eQSL confirms no contact.
+    const bool ascolto = si(v[campo::Ascolto].trimmed());
+    if (origine == Origine::SchedeLotw) {
+        // Cards that LoTW checked: each record is a paper confirmation, whatever else it says.
+        c.conferme |= ConfermaCartacea;
+        c.dataCartacea = dataDi(campo::DataQsl);
+        return;
+    }
     if (origine == Origine::Eqsl) {
         // QSL_SENT and QSL_RCVD there are the sender's: only the eQSL itself counts.
         c.conferme |= ConfermaEqsl;
@@ -349,7 +370,7 @@ void leggiConferme(const ValoriContatto &v, Origine origine, Contatto &c)
         if (!c.dataLotw.isValid())
             c.dataLotw = dataDi(campo::DataLotw);
     }
-    if (si(v[campo::Eqsl])) {
+    if (si(v[campo::Eqsl]) && !ascolto) {
         c.conferme |= ConfermaEqsl;
         c.dataEqsl = dataDi(campo::DataEqsl);
     }
@@ -360,6 +381,11 @@ void leggiConferme(const ValoriContatto &v, Origine origine, Contatto &c)
 std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore)
 {
     const ValoriContatto v(r);
+    if (origine == Origine::Eqsl && si(v[campo::Ascolto].trimmed())) {
+        if (errore)
+            *errore = QStringLiteral("rapporto d'ascolto (SWL) di eQSL: non conferma un collegamento");
+        return std::nullopt;
+    }
     Contatto c;
     for (const auto leggi : {leggiCall, leggiData, leggiOra}) {
         const QString perche = leggi(v, c);
@@ -386,6 +412,12 @@ bool rapportoLotw(const Record &intestazione)
     return intestazione.valore(u"PROGRAMID").compare(u"LoTW", Qt::CaseInsensitive) == 0;
 }
 
+bool rapportoSchedeLotw(const Record &intestazione)
+{
+    return intestazione.valore(u"PROGRAMID").trimmed().compare(u"LoTW qslcards.php", Qt::CaseInsensitive) ==
+           0;
+}
+
 bool inboxEqsl(const Record &intestazione, const QString &banner)
 {
     return intestazione.valore(u"PROGRAMID").startsWith(u"eQSL.cc", Qt::CaseInsensitive) ||
@@ -396,6 +428,8 @@ Origine origine(const Lettura &lettura)
 {
     if (rapportoLotw(lettura.intestazione))
         return Origine::Lotw;
+    if (rapportoSchedeLotw(lettura.intestazione))
+        return Origine::SchedeLotw;
     if (inboxEqsl(lettura.intestazione, lettura.banner))
         return Origine::Eqsl;
     return Origine::Log;
@@ -422,10 +456,43 @@ QString chiaveCall(QStringView call)
             continue;
         const auto finisceInLettera = [](QStringView v) { return v.back() >= u'A' && v.back() <= u'Z'; };
         if (migliore.isEmpty() || p.size() > migliore.size() ||
-            (p.size() == migliore.size() && finisceInLettera(p) && !finisceInLettera(migliore)))
+            (p.size() == migliore.size() && (finisceInLettera(p) || !finisceInLettera(migliore))))
             migliore = p;
     }
     return migliore.isEmpty() ? s : migliore.toString();
+}
+
+QStringList partiCall(QStringView call)
+{
+    const QString s = call.trimmed().toString().toUpper();
+    QStringList parti{chiaveCall(s)};
+    if (!s.contains(u'/'))
+        return parti;
+    static const QStringList suffissi = {QStringLiteral("P"),  QStringLiteral("M"),   QStringLiteral("MM"),
+                                         QStringLiteral("AM"), QStringLiteral("QRP"), QStringLiteral("A")};
+    for (QStringView p : QStringView(s).split(u'/', Qt::SkipEmptyParts)) {
+        const bool suffisso = suffissi.contains(p) || (p.size() == 1 && p[0] >= u'0' && p[0] <= u'9');
+        if (!suffisso && !parti.contains(p))
+            parti.append(p.toString());
+    }
+    return parti;
+}
+
+void IndiceCall::aggiungi(QStringView call, int valore)
+{
+    QList<int> &v = m_valori[chiaveCall(call)];
+    if (!v.contains(valore))
+        v.append(valore);
+}
+
+const QList<int> *IndiceCall::trova(QStringView call) const
+{
+    for (const QString &p : partiCall(call)) {
+        const auto it = m_valori.constFind(p);
+        if (it != m_valori.constEnd())
+            return &it.value();
+    }
+    return nullptr;
 }
 
 int rango(const QString &stato)
@@ -502,6 +569,8 @@ QString modoDaAdif(QStringView mode, QStringView submode, QStringView propMode)
     const QString s = submode.trimmed().toString().toUpper();
     if (!s.isEmpty() && sottomodiNoti().contains(s))
         return s;
+    if (const auto it = altriSottomodi().constFind(m); it != altriSottomodi().constEnd())
+        return it.value();  // MODE USB or LSB of older files
     if (m == u"PKT")
         return QStringLiteral("PACKET");
     if (m.isEmpty() && propMode.trimmed().compare(u"SAT", Qt::CaseInsensitive) == 0)
@@ -553,9 +622,11 @@ Record recordEsportato(const Esportato &e)
     // Where ADIF's own fields would read back as another mode, our field keeps the text.
     const bool modoProprio = !modo.isEmpty() && (!m || modoDaAdif(m->mode, m->submode, m->propMode) != modo);
 
-    // A list value outside its band (10 for 30 m) says the band, not a frequency; and no
-    // frequency outside every band is written.
-    if (e.frequenza > 0 && std::isfinite(e.frequenza) && frequenzaInBanda(e.frequenza))
+    // A list value (14 for 20 m, 10 for 30 m) or a band's lower edge, as a contact known
+    // only by its band is held, says the band: no FREQ is made up from it. No frequency
+    // outside every band is written either.
+    const bool soloBanda = e.frequenza == frequenzaDaBanda(bandaDaFrequenza(e.frequenza));
+    if (e.frequenza > 0 && std::isfinite(e.frequenza) && frequenzaInBanda(e.frequenza) && !soloBanda)
         metti(QStringLiteral("FREQ"), numero(e.frequenza));
     if (e.frequenza > 0)
         metti(QStringLiteral("BAND"), bandaDaFrequenza(e.frequenza));

@@ -52,25 +52,53 @@ struct Contatto
     QDate dataCartacea, dataLotw, dataEqsl;  // dates of the confirmations, when given
 };
 
-// Where a file comes from: a log, a LoTW report (QSL_RCVD means LoTW) or an eQSL inbox
-// (every record is an eQSL confirmation, and the sender's RST_SENT is the report received).
-enum class Origine { Log, Lotw, Eqsl };
+// Where a file comes from: a log, a LoTW report (QSL_RCVD means LoTW), an eQSL inbox
+// (every record is an eQSL confirmation, and the sender's RST_SENT is the report received)
+// or LoTW's report of the paper cards it checked for DXCC (every record is a card).
+enum class Origine { Log, Lotw, Eqsl, SchedeLotw };
 Origine origine(const Lettura &lettura);
 
-// The contact of one record, or nothing with the reason: no call, a date or time that
-// is not one.
+// The contact of one record, or nothing with the reason: no call, no date, a date or
+// time that is not one.
 std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore = nullptr);
 
 // True for a header whose PROGRAMID names LoTW.
 bool rapportoLotw(const Record &intestazione);
+// True for LoTW's DXCC QSL Card Report (PROGRAMID "LoTW qslcards.php").
+bool rapportoSchedeLotw(const Record &intestazione);
 // True for an eQSL inbox download: PROGRAMID or banner name eQSL.cc.
 bool inboxEqsl(const Record &intestazione, const QString &banner);
 
 // The part of a call that names the station: upper case, without portable suffixes
 // (/P, /M, /MM, /AM, /QRP, /A, /<digit>) or a country prefix (I/, IT9/, HB9/): of the
 // parts between '/', the longest that looks like a call (letters and digits with at least
-// one of each); on a tie the one ending in a letter (prefixes end in a digit).
+// one of each); on a tie the one ending in a letter (prefixes end in a digit), else the
+// later one (a prefix comes first: VP2V/K5PI is K5PI). A guess: matching a contact to the
+// sections tries every part (IndiceCall).
 QString chiaveCall(QStringView call);
+
+// The parts of a call that may be a station's call, upper case: chiaveCall's guess first,
+// then the other parts between '/' in order, without empty parts and without the portable
+// and operating suffixes.
+QStringList partiCall(QStringView call);
+
+// Calls (of the sections) found from a contact's call: the contact belongs to a call when
+// any part of it, suffixes aside, is that call. One hash lookup per part, whatever the
+// number of calls.
+class IndiceCall
+{
+public:
+    void clear() { m_valori.clear(); }
+    void reserve(qsizetype n) { m_valori.reserve(n); }
+    // Files a value under the key of a call; a value filed twice under one call counts once.
+    void aggiungi(QStringView call, int valore);
+    // The values of the first part of call that is a known call, in the order filed; null
+    // when no part is.
+    const QList<int> *trova(QStringView call) const;
+
+private:
+    QHash<QString, QList<int>> m_valori;
+};
 
 // The status that a contact brings: its own status letter when it has one, else C when
 // it carries a confirmation of a kind in conferme, else L.

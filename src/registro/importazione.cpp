@@ -120,7 +120,7 @@ QString riepilogoContatti(const PropostaContatti &fatta, int contattiLetti, cons
                         .arg(fatta.scrittura.nuovi.size())
                         .arg(adif::confermeNuove(fatta.scrittura));
     if (!danneggiati.isEmpty())
-        testo += QStringLiteral("Record importati senza un campo danneggiato: %1\n    %2\n")
+        testo += QStringLiteral("Record importati con un campo perso o riparato: %1\n    %2\n")
                      .arg(danneggiati.size())
                      .arg(primi(danneggiati, 10).replace(QStringLiteral("; "), QStringLiteral("\n    ")));
     if (!inutilizzabili.isEmpty())

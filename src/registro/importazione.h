@@ -30,7 +30,7 @@ struct ContattiLetti
     adif::Origine origine = adif::Origine::Log;
     QList<adif::Contatto> contatti;  // indice: the record's position in the reading
     QStringList inutilizzabili;      // records not imported: line, call, reason
-    QStringList danneggiati;         // records imported without a damaged field
+    QStringList danneggiati;         // records imported with a field lost or cut
 };
 ContattiLetti contattiLetti(const adif::Lettura &lettura);
 

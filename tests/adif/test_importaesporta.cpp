@@ -470,7 +470,7 @@ void TestFinestre::esporta()
     QCOMPARE(
         testo.mid(testo.indexOf("<ADIF_VER")),
         QByteArray("<ADIF_VER:5>3.1.8\n<PROGRAMID:7>Tarvoni\n<CREATED_TIMESTAMP:15>20240302 101112\n<EOH>\n\n"
-                   "<CALL:6>IQ1XCN <QSO_DATE:8>20230501 <TIME_ON:4>1200 <MODE:2>CW <FREQ:1>7 <BAND:3>40m "
+                   "<CALL:6>IQ1XCN <QSO_DATE:8>20230501 <TIME_ON:4>1200 <MODE:2>CW <BAND:3>40m "
                    "<RST_SENT:3>599 <RST_RCVD:3>579 <GRIDSQUARE:6>JN34SJ <APP_TARVONI_STATUS:1>L <EOR>\n"
                    "<CALL:6>IQ1YCN <QSO_DATE:8>20220202 <TIME_ON:4>0800 <GRIDSQUARE:6>JN34VJ "
                    "<APP_TARVONI_STATUS:1>C <EOR>\n"

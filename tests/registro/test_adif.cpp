@@ -143,12 +143,19 @@ private slots:
     void nonAdif();
     void proprieta_data();
     void proprieta();
+    void lunghezzaInvadente_data();
+    void lunghezzaInvadente();
     void rapportoLotw();
     void contatto_data();
     void contatto();
     void guasti();
     void rapportoLotwVuoto();
     void inboxEqsl();
+    void schedeLotw();
+    void ascoltoEqsl_data();
+    void ascoltoEqsl();
+    void stessoCollegamento_data();
+    void stessoCollegamento();
     void daConservare_data();
     void daConservare();
     void chiaveCall_data();
@@ -219,7 +226,7 @@ void TestAdif::leggiAdi_data()
         << "CALL=IQ1XTO|CALL=IQ1XCN|CALL=IQ1XAL|CALL=IQ1XAT" << 1 << 0 << false;
     QTest::newRow("lunghezza oltre la fine")
         << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:99>IQ1XCN <EOR>\n") << ""
-        << "CALL=IQ1XTO" << 1 << 0 << false;
+        << "CALL=IQ1XTO|CALL=IQ1XCN" << 0 << 0 << false;
     QTest::newRow("ultimo record senza EOR")
         << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <QSO_DATE:8>2023") << ""
         << "CALL=IQ1XTO" << 1 << 0 << false;
@@ -294,6 +301,69 @@ void TestAdif::proprieta_data()
 void TestAdif::proprieta()
 {
     QFETCH(QByteArray, file);
+    QCOMPARE(proprietaRotte(file), QString());
+}
+
+void TestAdif::lunghezzaInvadente_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("riparato");  // the field cut before the tag it ran over, or empty
+
+    QTest::newRow("lunghezza contata male")
+        << QByteArray("<STATION_CALLSIGN:11>M0NOM/P <CALL:6>2E0TUE <QSO_DATE:8>20240302 <EOR>\n")
+        << "STATION_CALLSIGN=M0NOM/P;CALL=2E0TUE;QSO_DATE=20240302"
+        << "STATION_CALLSIGN";
+    // Lengths counted with CRLF, the file stored with LF: the comment takes "<Q" of the date.
+    QTest::newRow("a capo contati come CRLF")
+        << QByteArray("<CALL:6>IQ1XTO <COMMENT:20>grazie\nper il QSO\n<QSO_DATE:8>20240302 <EOR>\n")
+        << "CALL=IQ1XTO;COMMENT=grazie\nper il QSO;QSO_DATE=20240302"
+        << "COMMENT";
+    QTest::newRow("tipo nel tag invaso")
+        << QByteArray("<NAME:8>Anna <CALL:6:S>IQ1XTO <QSO_DATE:8:D>20240302 <EOR>")
+        << "NAME=Anna;CALL=IQ1XTO;QSO_DATE=20240302"
+        << "NAME";
+    QTest::newRow("ultimo campo invade EOR")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20240302 <COMMENT:6>ciao\n<EOR>\n"
+                      "<CALL:6>IQ1XCN <QSO_DATE:8>20240303 <EOR>\n")
+        << "CALL=IQ1XTO;QSO_DATE=20240302;COMMENT=ciao|CALL=IQ1XCN;QSO_DATE=20240303"
+        << "COMMENT";
+    // A tag written whole inside a value whose length is right stays in the value.
+    QTest::newRow("tag intero dentro un valore giusto")
+        << QByteArray("<COMMENT:12>x <CALL:1>y <CALL:6>IQ1XTO <EOR>") << "COMMENT=x <CALL:1>y;CALL=IQ1XTO"
+        << "";
+    QTest::newRow("nome sconosciuto: nessun taglio")
+        << QByteArray("<NOTES:5>ab <ZZZ:1>c <CALL:6>IQ1XTO <EOR>") << "NOTES=ab <Z;CALL=IQ1XTO"
+        << "";
+    QTest::newRow("lunghezza del tag invaso sbagliata: nessun taglio")
+        << QByteArray("<NOTES:5>ab <CALL:9>IQ1XTO <EOR>") << "NOTES=ab <C"
+        << "";
+}
+
+// A value whose declared length runs over the next tag is cut before it, and the record
+// is named; the record keeps the field that was swallowed.
+void TestAdif::lunghezzaInvadente()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, record);
+    QFETCH(QString, riparato);
+    const Lettura l = leggi(file);
+    QVERIFY2(l.adif, qPrintable(l.errore));
+    QCOMPARE(testo(l.record), record);
+    QCOMPARE(l.malformati, 0);
+    if (riparato.isEmpty()) {
+        QVERIFY(l.danneggiati.isEmpty());
+    } else {
+        QCOMPARE(l.danneggiati.size(), 1);
+        QCOMPARE(l.danneggiati[0].record, 0);
+        QCOMPARE(l.danneggiati[0].riga, 1);
+        QVERIFY2(l.danneggiati[0].motivo.startsWith(QStringLiteral("il campo %1 dichiara").arg(riparato)),
+                 qPrintable(l.danneggiati[0].motivo));
+        // The swallowed date is back: the record is a contact with its date.
+        const auto c = adif::contatto(l.record[0], Origine::Log);
+        QVERIFY(c);
+        QVERIFY(c->data.isValid());
+    }
     QCOMPARE(proprietaRotte(file), QString());
 }
 
@@ -392,6 +462,108 @@ void TestAdif::inboxEqsl()
     QCOMPARE(origine(leggi("<PROGRAMID:6>LogXYZ <EOH><CALL:6>IQ1XTO <QSL_SENT_VIA:1>E <EOR>")), Origine::Log);
 }
 
+void TestAdif::ascoltoEqsl_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("contatti");       // records that give a contact
+    QTest::addColumn<unsigned>("conferme");  // kinds of the first contact
+
+    const QByteArray inbox = "Export from eQSL.cc\n<PROGRAMID:21>eQSL.cc DownloadInBox <EOH>\n";
+    const QByteArray qso = "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:4>0930 <BAND:3>20m <MODE:3>SSB ";
+    QTest::newRow("inbox: il rapporto d'ascolto non è un collegamento")
+        << inbox + qso + "<APP_EQSL_SWL:1>Y <EOR>\n" + qso + "<EOR>\n"
+        << 1 << unsigned(ConfermaEqsl);
+    QTest::newRow("log: la eQSL di un ascoltatore non conferma")
+        << QByteArray("<PROGRAMID:6>LogXYZ <EOH>\n") + qso + "<EQSL_QSL_RCVD:1>Y <APP_EQSL_SWL:1>Y <EOR>\n"
+        << 1 << 0u;
+    QTest::newRow("log: una eQSL vera conferma")
+        << QByteArray("<PROGRAMID:6>LogXYZ <EOH>\n") + qso + "<EQSL_QSL_RCVD:1>Y <APP_EQSL_SWL:1>N <EOR>\n"
+        << 1 << unsigned(ConfermaEqsl);
+}
+
+// eQSL listener reports come with the inbox and in logs that copied it: never counted.
+void TestAdif::ascoltoEqsl()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, contatti);
+    QFETCH(unsigned, conferme);
+    const Lettura l = leggi(file);
+    QList<Contatto> letti;
+    for (const Record &r : l.record)
+        if (const auto c = adif::contatto(r, origine(l)))
+            letti << *c;
+    QCOMPARE(letti.size(), contatti);
+    QCOMPARE(letti.first().conferme, conferme);
+}
+
+void TestAdif::stessoCollegamento_data()
+{
+    // Two kept contacts, each "call date time band mode submode".
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("stesso");
+    QTest::newRow("30 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
+                               << "IQ1XTO 2023-04-05 10.00 20m SSB -" << true;
+    QTest::newRow("31 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
+                               << "IQ1XTO 2023-04-05 10.01 20m SSB -" << false;
+    QTest::newRow("a cavallo della mezzanotte") << "IQ1XTO 2023-04-05 23.50 20m CW -"
+                                                << "IQ1XTO 2023-04-06 00.15 20m CW -" << true;
+    QTest::newRow("stessa ora, un altro giorno") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                                                 << "IQ1XTO 2023-04-06 09.30 20m CW -" << false;
+    QTest::newRow("USB del log e SSB di LoTW") << "IQ1XTO 2023-04-05 09.30 40m USB -"
+                                               << "IQ1XTO 2023-04-05 09.42 40m SSB -" << true;
+    QTest::newRow("FT8 e FT4: dati") << "IQ1XTO 2023-04-05 09.30 20m FT8 -"
+                                     << "IQ1XTO 2023-04-05 09.31 20m MFSK FT4" << true;
+    QTest::newRow("CW e SSB") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                              << "IQ1XTO 2023-04-05 09.30 20m SSB -" << false;
+    QTest::newRow("un'altra banda") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                                    << "IQ1XTO 2023-04-05 09.30 40m CW -" << false;
+    QTest::newRow("prefisso e suffisso") << "IT9/IQ1XTO/P 2023-04-05 09.30 20m CW -"
+                                         << "iq1xto 2023-04-05 09.30 20m CW -" << true;
+    QTest::newRow("un altro nominativo") << "IQ1XTO 2023-04-05 09.30 20m CW -"
+                                         << "IQ1XCN 2023-04-05 09.30 20m CW -" << false;
+}
+
+void TestAdif::stessoCollegamento()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, stesso);
+    const auto collegamento = [](const QString &t) {
+        const QStringList p = t.split(u' ');
+        store::Collegamento k;
+        k.call = p[0];
+        k.data = p[1];
+        k.ora = p[2];
+        k.banda = p[3];
+        k.modo = p[4];
+        k.sottomodo = p[5] == u"-" ? QString() : p[5];
+        return k;
+    };
+    QCOMPARE(adif::stessoCollegamento(collegamento(a), collegamento(b)), stesso);
+    QCOMPARE(adif::stessoCollegamento(collegamento(b), collegamento(a)), stesso);
+}
+
+// LoTW's report of the paper cards it checked: each record is a card, not a LoTW
+// confirmation nor a log of contacts.
+void TestAdif::schedeLotw()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/lotw-schede.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const Lettura l = leggi(f.readAll());
+    QCOMPARE(origine(l), Origine::SchedeLotw);
+    QVERIFY(!adif::rapportoLotw(l.intestazione));
+    QCOMPARE(l.record.size(), 2);
+    for (const Record &r : l.record) {
+        const auto c = adif::contatto(r, origine(l));
+        QVERIFY(c);
+        QCOMPARE(c->conferme, unsigned(ConfermaCartacea));
+        QCOMPARE(statoContatto(*c, ConfermaLotw | ConfermaEqsl), QStringLiteral("L"));
+        QCOMPARE(statoContatto(*c, ConfermaCartacea), QStringLiteral("C"));
+    }
+    QCOMPARE(adif::contatto(l.record[0], origine(l))->dataCartacea, QDate(2024, 1, 10));
+}
+
 void TestAdif::daConservare_data()
 {
     // A kept contact: IQ1XTO on 2023-04-05 at 09.30, 20m, MODE MFSK SUBMODE FT4, with a
@@ -406,16 +578,19 @@ void TestAdif::daConservare_data()
         << base + "<TIME_ON:4>0931 <MODE:3>FT4 <QSL_RCVD:1>Y <QSLRDATE:8>20240101" << 0 << "QSL 2024-01-01";
     QTest::newRow("lo stesso, una conferma già nota")
         << base + "<TIME_ON:6>092955 <MODE:4>MFSK <SUBMODE:3>FT4 <LOTW_QSL_RCVD:1>Y" << 0 << "";
-    QTest::newRow("due minuti dopo: un altro collegamento")
-        << base + "<TIME_ON:4>0932 <MODE:3>FT4" << 1 << "";
+    QTest::newRow("31 minuti dopo: un altro collegamento") << base + "<TIME_ON:4>1001 <MODE:3>FT4" << 1 << "";
     QTest::newRow("un'altra banda") << QByteArray(
                                            "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>40m <TIME_ON:4>0930 "
                                            "<MODE:3>FT4")
                                     << 1 << "";
-    QTest::newRow("un altro modo") << base + "<TIME_ON:4>0930 <MODE:3>FT8" << 1 << "";
-    QTest::newRow("un altro nominativo, /P")
-        << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0930 <MODE:3>FT4") << 1
-        << "";
+    QTest::newRow("un altro gruppo di modi") << base + "<TIME_ON:4>0930 <MODE:2>CW" << 1 << "";
+    QTest::newRow("con /P, da eQSL 25 minuti dopo: lo stesso")
+        << QByteArray("<CALL:8>IQ1XTO/P <QSO_DATE:8>20230405 <BAND:3>20m <TIME_ON:4>0955 <MODE:3>FT4 "
+                      "<EQSL_QSL_RCVD:1>Y <EQSL_QSLRDATE:8>20230410")
+        << 0 << "EQSL 2023-04-10";
+    QTest::newRow("MODE USB nel log, SSB da LoTW: uno solo")
+        << base + "<TIME_ON:4>0940 <MODE:3>USB <EOR>" + base + "<TIME_ON:4>0940 <MODE:3>SSB <QSL_RCVD:1>Y"
+        << 1 << "";
     QTest::newRow("due volte nel file: uno solo, le conferme insieme")
         << base + "<TIME_ON:4>0940 <MODE:3>SSB <EQSL_QSL_RCVD:1>Y <EOR>" + base +
                "<TIME_ON:4>0940 <MODE:3>SSB <SUBMODE:3>USB <QSL_RCVD:1>Y"
@@ -471,49 +646,79 @@ void TestAdif::contatto_data()
                       "<RST_SENT:3>-10 <RST_RCVD:3>+05 <LOTW_QSL_RCVD:1>y")
         << "IQ1XTO|2023-04-05|09.30|FT8|0|-10|5||2|";
     QTest::newRow("SSB/USB resta SSB, banda 30m")
-        << QByteArray("<CALL:6>IQ1XTO <MODE:3>SSB <SUBMODE:3>USB <BAND:3>30M") << "IQ1XTO|||SSB|10|0|0||0|";
-    QTest::newRow("PKT, banda 70cm") << QByteArray(
-                                            "<CALL:6>IQ1XTO <MODE:3>PKT <BAND:4>70cm <EQSL_QSL_RCVD:1>Y")
-                                     << "IQ1XTO|||PACKET|430|0|0||4|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>SSB <SUBMODE:3>USB <BAND:3>30M")
+        << "IQ1XTO|2023-04-05||SSB|10|0|0||0|";
+    QTest::newRow("MODE USB di una volta: SSB")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>USB <BAND:3>20m")
+        << "IQ1XTO|2023-04-05||SSB|14|0|0||0|";
+    QTest::newRow("MODE LSB di una volta: SSB")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>lsb <BAND:3>40m")
+        << "IQ1XTO|2023-04-05||SSB|7|0|0||0|";
+    QTest::newRow("BAND senza unità")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:2>40") << "IQ1XTO|2023-04-05|||7|0|0||0|";
+    QTest::newRow("BAND senza unità, decimale")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:4>1.25")
+        << "IQ1XTO|2023-04-05|||222|0|0||0|";
+    QTest::newRow("BAND senza unità che non è una banda")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:2>41") << "IQ1XTO|2023-04-05|||0|0|0||0|";
+    QTest::newRow("PKT, banda 70cm")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>PKT <BAND:4>70cm <EQSL_QSL_RCVD:1>Y")
+        << "IQ1XTO|2023-04-05||PACKET|430|0|0||4|";
     QTest::newRow("PSK31, banda 23cm")
-        << QByteArray("<CALL:6>IQ1XTO <MODE:3>PSK <SUBMODE:5>PSK31 <BAND:4>23cm")
-        << "IQ1XTO|||PSK31|1200|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>PSK <SUBMODE:5>PSK31 <BAND:4>23cm")
+        << "IQ1XTO|2023-04-05||PSK31|1200|0|0||0|";
     QTest::newRow("satellite senza modo")
-        << QByteArray("<CALL:6>IQ1XTO <PROP_MODE:3>SAT <BAND:2>2m") << "IQ1XTO|||SAT|144|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <PROP_MODE:3>SAT <BAND:2>2m")
+        << "IQ1XTO|2023-04-05||SAT|144|0|0||0|";
     QTest::newRow("FREQ nella sua BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>14.074500 <BAND:3>20M") << "IQ1XTO||||14.0745|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:9>14.074500 <BAND:3>20M")
+        << "IQ1XTO|2023-04-05|||14.0745|0|0||0|";
     QTest::newRow("FREQ fuori dalla sua BAND: vale BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:9>7.0745000 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:9>7.0745000 <BAND:3>20m")
+        << "IQ1XTO|2023-04-05|||14|0|0||0|";
     QTest::newRow("FREQ 1e308: vale BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:5>1e308 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:5>1e308 <BAND:3>20m")
+        << "IQ1XTO|2023-04-05|||14|0|0||0|";
     QTest::newRow("FREQ con la virgola: vale BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14,074 <BAND:3>20m") << "IQ1XTO||||14|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:6>14,074 <BAND:3>20m")
+        << "IQ1XTO|2023-04-05|||14|0|0||0|";
     QTest::newRow("FREQ fuori da ogni banda, senza BAND")
-        << QByteArray("<CALL:6>IQ1XTO <FREQ:4>12.5") << "IQ1XTO||||0|0|0||0|";
-    QTest::newRow("FREQ senza BAND") << QByteArray("<CALL:6>IQ1XTO <FREQ:6>14.074")
-                                     << "IQ1XTO||||14.074|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:4>12.5") << "IQ1XTO|2023-04-05|||0|0|0||0|";
+    QTest::newRow("FREQ senza BAND") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <FREQ:6>14.074")
+                                     << "IQ1XTO|2023-04-05|||14.074|0|0||0|";
     QTest::newRow("banda sconosciuta, 60m")
-        << QByteArray("<CALL:6>IQ1XTO <BAND:3>99m <EOR><CALL:6>IQ1XTO <BAND:3>60m") << "IQ1XTO||||0|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <BAND:3>99m <EOR><CALL:6>IQ1XTO "
+                      "<QSO_DATE:8>20230405 <BAND:3>60m")
+        << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("QSL richiesta non conta")
-        << QByteArray("<CALL:6>IQ1XTO <QSL_RCVD:1>R <LOTW_QSL_RCVD:1>N") << "IQ1XTO||||0|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <QSL_RCVD:1>R <LOTW_QSL_RCVD:1>N")
+        << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("QSL verificata conta")
-        << QByteArray("<CALL:6>IQ1XTO <QSL_RCVD:1>V") << "IQ1XTO||||0|0|0||1|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <QSL_RCVD:1>V") << "IQ1XTO|2023-04-05|||0|0|0||1|";
     QTest::newRow("stato proprio e modo proprio")
-        << QByteArray("<CALL:6>IQ1XTO <MODE:3>SSB <APP_TARVONI_MODE:3>usb <APP_TARVONI_STATUS:1>a")
-        << "IQ1XTO|||USB|0|0|0||0|A";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <MODE:3>SSB <APP_TARVONI_MODE:3>usb "
+                      "<APP_TARVONI_STATUS:1>a")
+        << "IQ1XTO|2023-04-05||USB|0|0|0||0|A";
     QTest::newRow("stato proprio sconosciuto ignorato")
-        << QByteArray("<CALL:6>IQ1XTO <APP_TARVONI_STATUS:1>N") << "IQ1XTO||||0|0|0||0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <APP_TARVONI_STATUS:1>N")
+        << "IQ1XTO|2023-04-05|||0|0|0||0|";
     QTest::newRow("locatore con uno spazio")
-        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35b u") << "IQ1XTO||||0|0|0|JN35B|0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <GRIDSQUARE:7>JN35b u")
+        << "IQ1XTO|2023-04-05|||0|0|0|JN35B|0|";
     // Found by fuzzing: a letter that grows when upper-cased ("ß" is "SS") made seven characters.
     QTest::newRow("locatore con una lettera che cresce")
-        << QByteArray("<CALL:6>IQ1XTO <GRIDSQUARE:7>JN35\xC3\x9Fx") << "IQ1XTO||||0|0|0|JN35SS|0|";
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <GRIDSQUARE:7>JN35\xC3\x9Fx")
+        << "IQ1XTO|2023-04-05|||0|0|0|JN35SS|0|";
+    QTest::newRow("senza data") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:4>0930 <BAND:3>20m")
+                                << "!manca la data";
     QTest::newRow("senza nominativo") << QByteArray("<QSO_DATE:8>20230405 <CALL:0>") << "!nominativo";
     QTest::newRow("data impossibile")
         << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230230") << "!data non valida";
     QTest::newRow("data corta") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:6>230405") << "!data non valida";
-    QTest::newRow("ora impossibile") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:4>2460") << "!ora non valida";
-    QTest::newRow("ora di tre cifre") << QByteArray("<CALL:6>IQ1XTO <TIME_ON:3>930") << "!ora non valida";
+    QTest::newRow("ora impossibile") << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:4>2460")
+                                     << "!ora non valida";
+    QTest::newRow("ora di tre cifre")
+        << QByteArray("<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:3>930") << "!ora non valida";
 }
 
 void TestAdif::contatto()
@@ -589,6 +794,10 @@ void TestAdif::chiaveCall_data()
                                                << "I1AB";
     QTest::newRow("prefisso lungo quanto il call") << "HB9/I1A"
                                                    << "I1A";
+    QTest::newRow("prefisso lungo quanto il call, VP2V") << "VP2V/K5PI"
+                                                         << "K5PI";
+    QTest::newRow("prefisso lungo quanto il call, VK9X") << "VK9X/W1AW"
+                                                         << "W1AW";
     QTest::newRow("call dopo il suffisso numerico") << "IQ1XTO/9"
                                                     << "IQ1XTO";
     QTest::newRow("nessuna parte da call") << "ABC/P"
@@ -669,6 +878,12 @@ void TestAdif::abbina_data()
         << QList<Contatto>{c("IQ1XCN", "2023-01-01", ConfermaCartacea, n, 0),
                            c("IQ1XCN", "2023-05-01", ConfermaLotw, n, 1)}
         << unsigned(TutteLeConferme) << false << QStringList{"0102:conferma:C:2023-05-01:2"};
+    QTest::newRow("prefisso lungo quanto il call")
+        << QList<Contatto>{c("SV9ABC/IQ1XTO", "2023-03-01")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0101:nuovo:L:2023-03-01:1"};
+    QTest::newRow("call prima di una parte lunga quanto lui")
+        << QList<Contatto>{c("II1XTO/SV9ABC/P", "2023-03-01")} << unsigned(TutteLeConferme) << false
+        << QStringList{"0101:nuovo:L:2023-03-01:1"};
     QTest::newRow("più sezioni in ordine di codice")
         << QList<Contatto>{c("IQ1XAT", "2023-03-01"), c("IQ1XTO", "2023-03-02"), c("IK1ABC", "2023-03-03")}
         << unsigned(TutteLeConferme) << false
@@ -720,28 +935,31 @@ void TestAdif::esportato_data()
     QTest::addColumn<QString>("stato");
     QTest::addColumn<QString>("campi");  // the record's fields after CALL, QSO_DATE and TIME_ON
 
-    QTest::newRow("SSB 20m in lista")
+    QTest::newRow("SSB 20m in lista: la banda, non una frequenza")
         << "SSB" << 14.0 << "L"
-        << "MODE=SSB;FREQ=14;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+        << "MODE=SSB;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
            "APP_TARVONI_STATUS=L";
     QTest::newRow("30m: la banda, non la frequenza") << "CW" << 10.0 << "C"
                                                      << "MODE=CW;BAND=30m;RST_SENT=59;RST_RCVD=57;"
                                                         "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=C";
+    QTest::newRow("60m, fuori lista: la banda, non il suo inizio")
+        << "CW" << 5.06 << "L"
+        << "MODE=CW;BAND=60m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
     QTest::newRow("frequenza esatta")
         << "FT8" << 14.074 << "A"
         << "MODE=FT8;FREQ=14.074;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
            "APP_TARVONI_STATUS=A";
     QTest::newRow("PACKET, 70cm") << "PACKET" << 430.0 << "L"
-                                  << "MODE=PKT;FREQ=430;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                                  << "MODE=PKT;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
                                      "APP_TARVONI_STATUS=L";
     QTest::newRow("FT4 sotto MFSK, 23cm") << "FT4" << 1200.0 << "L"
                                           << "MODE=MFSK;SUBMODE=FT4;BAND=23cm;RST_SENT=59;RST_RCVD=57;"
                                              "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
     QTest::newRow("SAT") << "SAT" << 144.0 << "L"
-                         << "PROP_MODE=SAT;FREQ=144;BAND=2m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+                         << "PROP_MODE=SAT;BAND=2m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
                             "APP_TARVONI_STATUS=L";
     QTest::newRow("USB: SSB più il modo proprio") << "USB" << 3.5 << "L"
-                                                  << "MODE=SSB;SUBMODE=USB;FREQ=3.5;BAND=80m;RST_SENT=59;"
+                                                  << "MODE=SSB;SUBMODE=USB;BAND=80m;RST_SENT=59;"
                                                      "RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_MODE=USB;"
                                                      "APP_TARVONI_STATUS=L";
     // A frequency in no band is not written (and would not be read).
