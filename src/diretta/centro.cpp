@@ -6,6 +6,7 @@
 #include "registro/diploma.h"
 #include "store/tabelle/sezioni.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <cmath>
@@ -327,7 +328,7 @@ void CentroDiretta::valuta(const Segnalazione &s)
                                     : QStringLiteral("Sezione %1 da lavorare in aria").arg(s.codice);
     QString testo = QStringLiteral("%1 (%2)").arg(s.call, s.nome);
     if (s.kHz > 0)
-        testo += QStringLiteral(" su %1 kHz").arg(QString::number(s.kHz, 'f', 1));
+        testo += QStringLiteral(" su %1 kHz").arg(QLocale().toString(s.kHz, 'f', 1));  // as the list shows it
     if (!s.modo.isEmpty())
         testo += u' ' + s.modo;
     testo += s.fonte == Fonte::Cluster ? QStringLiteral(", dal cluster") : QStringLiteral(", da WSJT-X");
