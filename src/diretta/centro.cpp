@@ -327,8 +327,11 @@ void CentroDiretta::valuta(const Segnalazione &s)
     const QString titolo = lavorata ? QStringLiteral("Sezione %1 da confermare in aria").arg(s.codice)
                                     : QStringLiteral("Sezione %1 da lavorare in aria").arg(s.codice);
     QString testo = QStringLiteral("%1 (%2)").arg(s.call, s.nome);
-    if (s.kHz > 0)
-        testo += QStringLiteral(" su %1 kHz").arg(QLocale().toString(s.kHz, 'f', 1));  // as the list shows it
+    if (s.kHz > 0) {
+        QLocale locale;  // as the list shows it
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        testo += QStringLiteral(" su %1 kHz").arg(locale.toString(s.kHz, 'f', 1));
+    }
     if (!s.modo.isEmpty())
         testo += u' ' + s.modo;
     testo += s.fonte == Fonte::Cluster ? QStringLiteral(", dal cluster") : QStringLiteral(", da WSJT-X");
