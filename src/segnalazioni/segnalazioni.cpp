@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 
 using segnalazioni::FiltroSegnalazioni;
 using segnalazioni::ModelloSegnalazioni;
@@ -56,8 +58,23 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
                                                   intestazione->sectionSizeHint(colonna)));
     intestazione->setSectionResizeMode(ModelloSegnalazioni::Commento, QHeaderView::Stretch);
     intestazione->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("00:00")));
+    // As wide as the columns, with room for a comment, as far as the screen allows: a larger
+    // font makes every column wider.
+    int colonne = fm.horizontalAdvance(QStringLiteral("QSO registrato: sezione 0000 lavorata")) + 16;
+    for (const auto &[colonna, campione] : larghezze)
+        colonne += intestazione->sectionSize(colonna);
+    const QMargins margini = layout()->contentsMargins();
+    int voluta = margini.left() + margini.right() + colonne + 2 * ui->dbgsegnalazioni->frameWidth() +
+                 ui->dbgsegnalazioni->verticalScrollBar()->sizeHint().width();
+    if (const QScreen *s = screen())
+        voluta = qMin(voluta, s->availableGeometry().width() * 9 / 10);
+    if (voluta > width())
+        resize(voluta, height());
 
     ui->txtcall->setPlaceholderText(m_stazione.stazcall);
+    // A port has five digits: the node's name takes the room.
+    ui->txtporta->setMaximumWidth(ui->txtporta->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
+                                  16);
 
     connect(ui->cmbfiltro, &QComboBox::currentIndexChanged, this, &Segnalazioni::cmbfiltro_Click);
     connect(ui->chkpausa, &QCheckBox::clicked, this, &Segnalazioni::chkpausa_Click);
