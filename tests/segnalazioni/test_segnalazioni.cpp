@@ -880,12 +880,12 @@ void TestSegnalazioni::avvisi_data()
     QTest::addColumn<QString>("riga");   // the window's status line
 
     const QString titolo = "Sezione 0102 da lavorare in aria";
-    const QString testo = "IQ1XCN (Sezione di Cuneo) su 14025.0 kHz CW, dal cluster";
+    const QString testo = "IQ1XCN (Sezione di Cuneo) su 14025,0 kHz CW, dal cluster";
     QTest::newRow("desktop") << "desktop" << QStringList{"body"} << "Sezione di Cuneo" << false << testo
                              << "";
     QTest::newRow("desktop che legge il markup")
         << "desktop" << QStringList{"body", "body-markup"} << "Cuneo & <Langhe>" << true
-        << "IQ1XCN (Cuneo &amp; &lt;Langhe&gt;) su 14025.0 kHz CW, dal cluster"
+        << "IQ1XCN (Cuneo &amp; &lt;Langhe&gt;) su 14025,0 kHz CW, dal cluster"
         << "";
     QTest::newRow("bus senza servizio di notifica")
         << "senza servizio" << QStringList() << "Sezione di Cuneo" << true << "" << titolo + ": " + testo;
