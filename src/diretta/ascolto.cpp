@@ -28,6 +28,25 @@ AscoltoWsjtx::~AscoltoWsjtx()
     cancellaEvidenziati();
 }
 
+namespace {
+
+// The user reads Italian; Qt's own text is kept for the rare causes not named here.
+QString motivo(const QUdpSocket &socket, quint16 porta)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("la porta %1 è già usata da un altro programma").arg(porta);
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("permesso negato per la porta %1").arg(porta);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return QStringLiteral("indirizzo non presente su questo computer");
+    default:
+        return socket.errorString();
+    }
+}
+
+}  // namespace
+
 bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta)
 {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
@@ -39,11 +58,12 @@ bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta)
                                        ? QHostAddress(QHostAddress::AnyIPv6)
                                        : QHostAddress(QHostAddress::AnyIPv4);
         if (!m_socket.bind(tutti, porta, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-            m_errore = m_socket.errorString();
+            m_errore = motivo(m_socket, porta);
             return false;
         }
         if (!m_socket.joinMulticastGroup(indirizzo)) {
-            m_errore = m_socket.errorString();
+            m_errore = QStringLiteral("impossibile unirsi al gruppo %1 (%2)")
+                           .arg(indirizzo.toString(), m_socket.errorString());
             m_socket.close();
             return false;
         }
@@ -51,7 +71,7 @@ bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta)
         return true;
     }
     if (!m_socket.bind(indirizzo, porta)) {
-        m_errore = m_socket.errorString();
+        m_errore = motivo(m_socket, porta);
         return false;
     }
     return true;

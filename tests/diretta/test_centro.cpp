@@ -359,7 +359,7 @@ void TestCentro::datagrammiGuasti()
     ignoto[11] = 99;                        // an unknown message type
     w.invia(buono.left(buono.size() - 5));  // cut short
     w.invia(ignoto);
-    w.invia(QByteArray(70000, 'x'));
+    w.invia(QByteArray(65000, 'x'));  // about the largest a UDP datagram can be
     QByteArray lunghezza = buono;
     lunghezza[12] = char(0x7f);  // the id's length runs past the end
     w.invia(lunghezza);

@@ -198,6 +198,7 @@ private slots:
     void coppie();
 
     void udpEvidenzia();
+    void udpPortaOccupata();
     void udpLimiteEvidenziati();
     void udpMulticast();
 };
@@ -963,6 +964,18 @@ void TestDiretta::coppie()
 }
 
 // ---------------------------------------------------------------- UDP
+
+void TestDiretta::udpPortaOccupata()
+{
+    // Another program already reads the port: the listener says so in Italian, and never
+    // shares the port with it (the datagrams would go to one of the two at random).
+    QUdpSocket altro;
+    QVERIFY(altro.bind(QHostAddress::LocalHost, 0));
+    AscoltoWsjtx ascolto;
+    QVERIFY(!ascolto.avvia(QHostAddress::LocalHost, altro.localPort()));
+    QCOMPARE(ascolto.errore(), QStringLiteral("la porta %1 è già usata da un altro programma").arg(altro.localPort()));
+    QVERIFY(!ascolto.attivo());
+}
 
 void TestDiretta::udpEvidenzia()
 {
