@@ -72,7 +72,10 @@ struct EsitoEtichette
     QString errore;  // empty when drawn
 };
 
-// Draws the labels on the device from label `prima` (1-based) of the first sheet.
+// Draws the labels on the device from label `prima` (1-based) of the first sheet, row by
+// row, a new page for each new sheet. The device's page is set to A4 without margins (a
+// printer to its full page), so that the sheet's measures hold from the paper's corner.
+// No labels: nothing drawn, no page.
 EsitoEtichette disegnaEtichette(QPagedPaintDevice *device, const FormatoEtichette &formato, int prima,
                                 const QList<Etichetta> &etichette);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,8 +39,8 @@ bool strumento(const char *nome)
     return !QStandardPaths::findExecutable(QString::fromLatin1(nome)).isEmpty();
 }
 
-// Every word of the PDF with its box, from pdftotext.
-QList<Parola> parole(const QString &pdf)
+// Every word of the PDF with its box, from pdftotext; the size of each page in *fogli.
+QList<Parola> parole(const QString &pdf, QList<QSizeF> *fogli = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
@@ -52,9 +53,12 @@ QList<Parola> parole(const QString &pdf)
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (x.name() == QLatin1String("page"))
+        if (x.name() == QLatin1String("page")) {
             ++pagina;
-        else if (x.name() == QLatin1String("word")) {
+            if (fogli)
+                *fogli << QSizeF(x.attributes().value("width").toDouble() * PT,
+                                 x.attributes().value("height").toDouble() * PT);
+        } else if (x.name() == QLatin1String("word")) {
             const auto a = x.attributes();
             const double x0 = a.value("xMin").toDouble() * PT;
             const double y0 = a.value("yMin").toDouble() * PT;
@@ -95,12 +99,21 @@ struct Prodotto
     QString pdf;
 };
 
+// Through a PDF writer, or (stampante) through a printer writing PDF that was left on
+// another paper with wide margins, as a print dialog may hand it over.
 Prodotto stampa(const QTemporaryDir &dir, const FormatoEtichette &f, int prima,
-                const QList<Etichetta> &etichette, const QString &nome = QStringLiteral("etichette.pdf"))
+                const QList<Etichetta> &etichette, bool stampante = false)
 {
     Prodotto r;
-    r.pdf = dir.filePath(nome);
-    {
+    r.pdf = dir.filePath("etichette.pdf");
+    if (stampante) {
+        QPrinter w(QPrinter::HighResolution);
+        w.setOutputFormat(QPrinter::PdfFormat);
+        w.setOutputFileName(r.pdf);
+        w.setPageSize(QPageSize(QPageSize::Letter));
+        w.setPageMargins(QMarginsF(20, 25, 20, 25), QPageLayout::Millimeter);
+        r.esito = disegnaEtichette(&w, f, prima, etichette);
+    } else {
         QPdfWriter w(r.pdf);
         r.esito = disegnaEtichette(&w, f, prima, etichette);
     }
@@ -282,24 +295,32 @@ private slots:
     void posizioni_data()
     {
         QTest::addColumn<QString>("foglio");
-        QTest::newRow("3×7") << QStringLiteral("3×7");
-        QTest::newRow("2×7") << QStringLiteral("2×7");
-        QTest::newRow("3×8") << QStringLiteral("3×8");
+        QTest::addColumn<bool>("stampante");
+        QTest::newRow("3×7") << QStringLiteral("3×7") << false;
+        QTest::newRow("2×7") << QStringLiteral("2×7") << false;
+        QTest::newRow("3×8") << QStringLiteral("3×8") << false;
+        QTest::newRow("3×7 stampante") << QStringLiteral("3×7") << true;
+        QTest::newRow("3×8 stampante") << QStringLiteral("3×8") << true;
     }
     void posizioni()
     {
         QFETCH(QString, foglio);
+        QFETCH(bool, stampante);
         const FormatoEtichette f = formato(foglio);
         QList<Etichetta> tutte;
         for (int n = 1; n <= f.perFoglio(); ++n)
             tutte << indirizzo(QStringLiteral("S%1").arg(n, 2, 10, QChar(u'0')),
                                QStringLiteral("Via Roma %1").arg(n), QStringLiteral("00100 Roma"));
         QTemporaryDir dir;
-        const Prodotto p = stampa(dir, f, 1, tutte);
+        const Prodotto p = stampa(dir, f, 1, tutte, stampante);
         QCOMPARE(p.esito.errore, QString());
         QCOMPARE(p.esito.pagine, 1);
         QCOMPARE(p.esito.avvisi, QStringList());
-        const QList<Parola> l = parole(p.pdf);
+        QList<QSizeF> fogli;
+        const QList<Parola> l = parole(p.pdf, &fogli);
+        QCOMPARE(fogli.size(), 1);
+        QVERIFY2(std::abs(fogli[0].width() - 210) < 0.1 && std::abs(fogli[0].height() - 297) < 0.1,
+                 qPrintable(QStringLiteral("%1×%2 mm").arg(fogli[0].width()).arg(fogli[0].height())));
         const Parola *primo = cerca(l, QStringLiteral("S01"));
         QVERIFY(primo);
         for (int n = 1; n <= f.perFoglio(); ++n) {
@@ -547,6 +568,45 @@ private slots:
         QVERIFY(cerca(l, QStringLiteral("TNX"))->mm.top() > sopra);
     }
 
+    // A label of the user's own measures too small for four contacts at the smallest
+    // size: what does not fit is left out and told, and nothing leaves the label.
+    void etichettaPiccola()
+    {
+        FormatoEtichette f;
+        f.nome = QStringLiteral("su misura");
+        f.colonne = 4;
+        f.righe = 10;
+        f.larghezza = 45;
+        f.altezza = 20;
+        f.margineSinistro = 10;
+        f.margineSuperiore = 20;
+        f.passoOrizzontale = 47.5;
+        f.passoVerticale = 25;
+        QTemporaryDir dir;
+        const Prodotto p =
+            stampa(dir, f, 6,
+                   {qsl(QStringLiteral("IQ2MI"), QStringLiteral("IK2ABC"), 4, QStringLiteral("MI02")),
+                    indirizzo(QStringLiteral("Sezione di Milano"), QStringLiteral("Via Natta 11"),
+                              QStringLiteral("20151 Milano MI"), QStringLiteral("MI01"))});
+        QCOMPARE(p.esito.errore, QString());
+        QCOMPARE(p.esito.avvisi.size(), 1);
+        QVERIFY2(p.esito.avvisi[0].startsWith(QStringLiteral("Etichetta 1 (sezione MI02): ")) &&
+                     p.esito.avvisi[0].contains(QStringLiteral("contatti troncati")),
+                 qPrintable(p.esito.avvisi[0]));
+        const QList<Parola> l = parole(p.pdf);
+        const QRectF qso = interno(rettangoloEtichetta(f, 6));
+        const QRectF via = interno(rettangoloEtichetta(f, 7));
+        QVERIFY(cerca(l, QStringLiteral("IQ2MI")));
+        QVERIFY(cerca(l, QStringLiteral("Natta")));
+        for (const Parola &w : l)
+            QVERIFY2(qso.adjusted(-0.2, -0.2, 0.2, 0.2).contains(w.mm) ||
+                         via.adjusted(-0.2, -0.2, 0.2, 0.2).contains(w.mm),
+                     qPrintable(w.testo));
+        const QList<QImage> img = pagine(p.pdf, 100);
+        QCOMPARE(img.size(), 1);
+        QCOMPARE(inchiostroFuori(img[0], 100, {qso, via}), 0);
+    }
+
     // Sheets that cannot be printed and starts off the sheet are refused with a reason;
     // no labels draw nothing.
     void errori_data()
@@ -616,9 +676,10 @@ private slots:
         QVERIFY(pagine(p.pdf, 50).isEmpty());
     }
 
-    // Whole pages against golden pictures at 100 dpi. Fonts and antialiasing differ a
-    // little between machines, so the pages are compared as masks of where ink is, in
-    // cells of 4 pixels (1 mm), each cell allowed to move by one.
+    // Whole pages against golden pictures at 100 dpi. The labels use DejaVu Sans, which
+    // tools/setup.sh installs; hinting and antialiasing still differ a little between
+    // machines, so the pages are compared as masks of where ink is, in cells of 4 pixels
+    // (1 mm), each cell allowed to move by one, and at most 1 in 200 inked cells unmatched.
     void golden_data()
     {
         QTest::addColumn<QString>("foglio");
@@ -678,7 +739,7 @@ private slots:
         const QImage b = maschera(nuova.convertToFormat(QImage::Format_Grayscale8), 4);
         const int mancanti = senzaRiscontro(a, b);
         const int inPiu = senzaRiscontro(b, a);
-        const int limite = std::max(4, inchiostrate(a) / 100);
+        const int limite = std::max(4, inchiostrate(a) / 200);
         if (mancanti > limite || inPiu > limite) {
             const QString qui = QDir::temp().filePath(nome);
             nuova.save(qui);
