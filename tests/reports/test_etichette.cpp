@@ -93,6 +93,20 @@ QList<QImage> pagine(const QString &pdf, int dpi)
     return l;
 }
 
+// With TARVONI_CONSERVA_PDF=<dir> the PDFs are kept there to look at.
+void conserva(const QString &pdf)
+{
+    const QString tieni = qEnvironmentVariable("TARVONI_CONSERVA_PDF");
+    if (tieni.isEmpty() || !QFile::exists(pdf))
+        return;
+    QDir().mkpath(tieni);
+    const QString copia = QStringLiteral("%1/%2-%3.pdf")
+                              .arg(tieni, QString::fromLatin1(QTest::currentTestFunction()),
+                                   QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_'));
+    QFile::remove(copia);
+    QFile::copy(pdf, copia);
+}
+
 struct Prodotto
 {
     EsitoEtichette esito;
@@ -117,16 +131,7 @@ Prodotto stampa(const QTemporaryDir &dir, const FormatoEtichette &f, int prima,
         QPdfWriter w(r.pdf);
         r.esito = disegnaEtichette(&w, f, prima, etichette);
     }
-    // With TARVONI_CONSERVA_PDF=<dir> the PDFs are kept there to look at.
-    const QString tieni = qEnvironmentVariable("TARVONI_CONSERVA_PDF");
-    if (!tieni.isEmpty() && QFile::exists(r.pdf)) {
-        QDir().mkpath(tieni);
-        const QString copia = QStringLiteral("%1/%2-%3.pdf")
-                                  .arg(tieni, QString::fromLatin1(QTest::currentTestFunction()),
-                                       QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_'));
-        QFile::remove(copia);
-        QFile::copy(r.pdf, copia);
-    }
+    conserva(r.pdf);
     return r;
 }
 
@@ -367,6 +372,7 @@ private slots:
             QCOMPARE(e.errore, QString());
             QCOMPARE(e.pagine, 1);
         }
+        conserva(pdf);
         const QList<QImage> img = pagine(pdf, 300);
         QCOMPARE(img.size(), 1);
         const QImage &pg = img[0];
