@@ -137,7 +137,7 @@ private:
             }
         return l;
     }
-    double spazioColonne() const { return 1.5 * pxX; }
+    double spazioColonne() const { return gapColonne * pxX; }
     double larghezzaTabella(const QList<double> &l) const
     {
         double w = 0;
@@ -157,6 +157,7 @@ private:
     QPagedPaintDevice *dev;
     double pxX;
     double pxY;
+    double gapColonne = 1.5;  // mm between the columns of the contacts
     QPainter painter;
 };
 
@@ -195,6 +196,10 @@ QStringList Disegno::componi(const QRectF &mm, QList<Voce> voci, const Tabella *
         while (corpoTabella > CORPO_MINIMO && larghezzaTabella(colonne(*tabella, corpoTabella)) > spazio)
             corpoTabella = std::max(CORPO_MINIMO, corpoTabella - PASSO_CORPO);
         larghezze = colonne(*tabella, corpoTabella);
+        // Narrower gaps before any cell is cut.
+        gapColonne = 1.5;
+        if (larghezzaTabella(larghezze) > spazio)
+            gapColonne = 0.8;
         // Still too wide at the smallest size: the widest columns give up the excess,
         // the narrow ones (time, report) stay whole.
         const double disponibile = spazio - spazioColonne() * std::max<qsizetype>(0, larghezze.size() - 1);
