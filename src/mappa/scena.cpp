@@ -4,7 +4,10 @@
 #include "geo/azimut.h"
 #include "geo/locator.h"
 #include "mappa/proiezione.h"
+#include "registro/conservazione.h"
 #include "registro/diploma.h"
+#include "store/engine/engine.h"
+#include "store/tabelle/conservati.h"
 #include "store/tabelle/tarvoni.h"
 
 #include <algorithm>
@@ -35,7 +38,7 @@ bool lettera(QChar c, char ultima)
 
 }  // namespace
 
-QList<store::Sezione> leggiSezioni(Sessione &sessione)
+QList<store::Sezione> leggiSezioni(Sessione &sessione, QHash<QString, QDate> *dateConferma)
 {
     QList<store::Sezione> sezioni;
     auto rs = sessione.apriCursore(store::query(store::ORDINE_CODICE));
@@ -49,6 +52,19 @@ QList<store::Sezione> leggiSezioni(Sessione &sessione)
         s.stato = testo(*rs, QStringLiteral("sestatus"));
         s.data = dataDi(rs->value(QStringLiteral("sedata"))).toString(Qt::ISODate);
         sezioni.append(s);
+    }
+    // A section is confirmed by any of its contacts, the record's or another kept one.
+    QString errore;
+    const auto conferme = adif::confermeSezioni(store::leggiCollegamenti(*sessione.dbprincipale, &errore));
+    if (!errore.isEmpty())
+        throw store::EngineError(store::errCannotOpen, errore);
+    for (store::Sezione &s : sezioni) {
+        const auto it = conferme.constFind(adif::chiaveSezione(s.codice));
+        if (it == conferme.constEnd())
+            continue;
+        s.stato = adif::statoContato(s.stato, &it.value());
+        if (dateConferma && it->data.isValid())
+            dateConferma->insert(s.codice, it->data);
     }
     return sezioni;
 }

@@ -8,6 +8,8 @@
 #include "mappa/proiezione.h"
 #include "mappa/scena.h"
 #include "mappa/vistamappa.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/sezioni.h"
 #include "support/ambiente.h"
 
 #include <QCheckBox>
@@ -127,6 +129,7 @@ private slots:
     void scena();
     void senzaLocatore();
     void descrizione();
+    void confermataDaUnCollegamentoConservato();
     void vicine();
     void senzaStazione();
     void rilettura();
@@ -323,6 +326,52 @@ void TestMappa::descrizione()
                                .arg(gradi);
     QCOMPARE(testo, atteso);
     QCOMPARE(f.vista()->descrizione(QPointF(-50, -50)), QString());
+}
+
+// A section is confirmed by any of its kept contacts, and dated by its first confirmation:
+// 0101's record holds an unconfirmed contact, another (its special call, another day) came
+// with LoTW; 0103's card has its date; 0109's eQSL came without one (the contact's day).
+void TestMappa::confermataDaUnCollegamentoConservato()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const auto kept = [](const char *codice, const char *data, const QString &tipo,
+                         const char *dataConferma) {
+        store::Collegamento k;
+        k.codice = QString::fromLatin1(codice);
+        k.call = QStringLiteral("II0") + k.codice.right(2);
+        k.data = QString::fromLatin1(data);
+        k.ora = QStringLiteral("10.00");
+        k.conferme = {{tipo, QString::fromLatin1(dataConferma), QStringLiteral("log.adi"), QString()}};
+        return k;
+    };
+    store::ScritturaCollegamenti scrittura;
+    scrittura.nuovi = {kept("0101", "2005-03-01", store::CONFERMA_LOTW, "2005-04-10"),
+                       kept("0103", "2006-03-04", store::CONFERMA_QSL, "2006-05-01"),
+                       kept("0109", "2007-02-01", store::CONFERMA_EQSL, "")};
+    QCOMPARE(store::scriviImportazione(*f.amb.a.sessione.dbprincipale, {}, scrittura), QString());
+    QVERIFY(f.w->aggiorna());
+
+    const Scena &scena = f.vista()->scena();
+    QCOMPARE(scena.punto("0101")->stato, Confermato);
+    QCOMPARE(scena.punto("0104")->stato, Accreditato);  // A comes from the record alone
+    QCOMPARE(scena.conteggi[Confermato], 4);            // 0101, 0103, 0109 (without a point), 0110
+    QCOMPARE(scena.conteggi[Lavorato], 0);
+    QVERIFY(f.vista()
+                ->descrizione(f.sulloSchermo("0101"))
+                .contains(QStringLiteral("Stato: Confermato, 10/04/2005")));
+    QVERIFY(f.vista()
+                ->descrizione(f.sulloSchermo("0103"))
+                .contains(QStringLiteral("Stato: Confermato, 01/05/2006")));
+    QCOMPARE(scena.dateConferma.value(QStringLiteral("0109")), QDate(2007, 2, 1));
+    // No kept confirmation: the record's own day.
+    QVERIFY(f.vista()
+                ->descrizione(f.sulloSchermo("0104"))
+                .contains(QStringLiteral("Stato: Accreditato, 06/05/2004")));
+    // A worked section confirmed elsewhere is no longer among the nearest unconfirmed.
+    f.c<QCheckBox>("chknonconfermate")->click();
+    for (const Punto *p : piuVicine(scena, true))
+        QVERIFY(scena.sezioni[p->sezione].codice != u"0101");
 }
 
 void TestMappa::vicine()
