@@ -36,6 +36,19 @@ bool lettera(QChar c, char ultima)
     return c >= u'A' && c <= QChar(ultima);
 }
 
+// The components of a usable locator: six characters (its sub-square), or four (the
+// centre of its square, as a list of sections may give no more).
+std::optional<geo::Componenti> componenti(const QString &locator)
+{
+    const QString l = locator.trimmed().left(6).toUpper();
+    if (l.size() == 4)
+        return geo::centroQuadrato(l);
+    if (l.size() < 6 || !lettera(l[0], 'R') || !lettera(l[1], 'R') || !l[2].isDigit() || l[2] > u'9' ||
+        !l[3].isDigit() || l[3] > u'9' || !lettera(l[4], 'X') || !lettera(l[5], 'X'))
+        return std::nullopt;
+    return geo::locatorgradi(l);
+}
+
 }  // namespace
 
 QList<store::Sezione> leggiSezioni(Sessione &sessione, QHash<QString, QDate> *dateConferma)
@@ -89,11 +102,7 @@ QColor colore(Stato stato)
 
 std::optional<QPointF> centroLocatore(const QString &locator)
 {
-    const QString l = locator.trimmed().left(6).toUpper();
-    if (l.size() < 6 || !lettera(l[0], 'R') || !lettera(l[1], 'R') || !l[2].isDigit() || l[2] > u'9' ||
-        !l[3].isDigit() || l[3] > u'9' || !lettera(l[4], 'X') || !lettera(l[5], 'X'))
-        return std::nullopt;
-    const auto g = geo::locatorgradi(l);
+    const auto g = componenti(locator);
     if (!g)
         return std::nullopt;
     return QPointF(g->longitudine(), g->latitudine());
@@ -133,7 +142,7 @@ Scena componiScena(const QList<store::Sezione> &sezioni, bool coordinatestazione
         p.lonlat = *centro;
         p.pos = proietta(centro->x(), centro->y());
         if (coordinatestazione) {
-            const auto g = geo::locatorgradi(sezione.locatore.trimmed());
+            const auto g = componenti(sezione.locatore);
             p.km = geo::calcolaqrb(latstazione, longstazione, *g).km;
             p.azimut = geo::azimut(latstazione, longstazione, centro->y() * geo::kGradiRadianti,
                                    centro->x() * geo::kGradiRadianti);

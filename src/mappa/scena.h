@@ -36,8 +36,9 @@ Stato statoDi(const QString &lettera);
 QColor colore(Stato stato);
 
 // A locator is usable when its first six characters, upper-cased, are a Maidenhead
-// locator (two letters A-R, two digits, two letters A-X); the longitude and latitude of
-// the centre of its sub-square, in degrees.
+// locator (two letters A-R, two digits, two letters A-X), or when it has four characters
+// naming a square (AA00 to RR99); the longitude and latitude of the centre of its
+// sub-square, or of its square, in degrees.
 std::optional<QPointF> centroLocatore(const QString &locator);
 
 struct Punto

@@ -55,7 +55,7 @@ QList<Riga> elenco()
         sezione("0106", "Novara", nullo, "jn45ab", {}, "NO"),
         sezione("0107", "Pavia", "l", " JN45NE ", {}, "PV"),
         sezione("0108", "Senza", "N", "", {}, "LO"),
-        sezione("0109", "Corto", "L", "JN45", "2007-01-01", "LO"),
+        sezione("0109", "Corto", "L", "JN4", "2007-01-01", "LO"),
         sezione("0110", "Fuori", "C", "ZZ99ZZ", "2007-01-02", "LO"),
         sezione("0111", "Milano Nord", "N", "JN45NL", {}, "MI"),
         sezione("0112", "Palermo", "N", "JM68QC", {}, "PA"),
@@ -128,6 +128,8 @@ private slots:
 
     void scena();
     void senzaLocatore();
+    void quadrato_data();
+    void quadrato();
     void descrizione();
     void confermataDaUnCollegamentoConservato();
     void vicine();
@@ -287,6 +289,42 @@ void TestMappa::scena()
     QVERIFY(!f.vista()->griglia());
 }
 
+// A list of sections may give only the square (four characters): its point is the
+// square's centre, and its distance is measured from there.
+void TestMappa::quadrato_data()
+{
+    QTest::addColumn<QString>("locatore");
+    QTest::addColumn<bool>("punto");
+    QTest::addColumn<QPointF>("atteso");
+    QTest::newRow("JN45") << "JN45" << true << QPointF(9.0, 45.5);
+    QTest::newRow("minuscolo, con spazi") << " jn70 " << true << QPointF(15.0, 40.5);
+    QTest::newRow("RR99, l'ultimo") << "RR99" << true << QPointF(179.0, 89.5);
+    QTest::newRow("cinque caratteri") << "JN45A" << false << QPointF();
+    QTest::newRow("campo fuori griglia") << "JS45" << false << QPointF();
+    QTest::newRow("cifra mancante") << "JN4A" << false << QPointF();
+}
+
+void TestMappa::quadrato()
+{
+    QFETCH(QString, locatore);
+    QFETCH(bool, punto);
+    QFETCH(QPointF, atteso);
+    store::Sezione s;
+    s.codice = QStringLiteral("0101");
+    s.locatore = locatore;
+    const auto mia = centro(QStringLiteral("JN45AA"));
+    const double r = geo::kGradiRadianti;
+    const Scena scena = componiScena({s}, true, mia.y() * r, mia.x() * r);
+    QCOMPARE(scena.punti.size(), punto ? 1 : 0);
+    QCOMPARE(scena.senzaLocatore.size(), punto ? 0 : 1);
+    if (!punto)
+        return;
+    QCOMPARE(scena.punti[0].lonlat, atteso);
+    const auto g = geo::centroQuadrato(locatore.trimmed());
+    QVERIFY(g);
+    QCOMPARE(*scena.punti[0].km, geo::calcolaqrb(mia.y() * r, mia.x() * r, *g).km);
+}
+
 void TestMappa::senzaLocatore()
 {
     Finestra f;
@@ -300,7 +338,7 @@ void TestMappa::senzaLocatore()
     for (int i = 0; i < lista->count(); ++i)
         righe << lista->item(i)->text();
     QCOMPARE(righe, QStringList({QStringLiteral("0108 Senza (IQ008) — nessun locatore"),
-                                 QStringLiteral("0109 Corto (IQ009) — «JN45»"),
+                                 QStringLiteral("0109 Corto (IQ009) — «JN4»"),
                                  QStringLiteral("0110 Fuori (IQ010) — «ZZ99ZZ»")}));
     f.c<QPushButton>("cmdsenzalocatore")->click();
     QVERIFY(lista->isHidden());
