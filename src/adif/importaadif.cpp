@@ -1,6 +1,7 @@
 #include "adif/importaadif.h"
 
 #include "app/messageservice.h"
+#include "app/profilo.h"
 #include "app/sessione.h"
 #include "finestre/attesa.h"
 #include "finestre/scala.h"
@@ -22,6 +23,10 @@
 namespace {
 
 const QString TITOLO = QStringLiteral("Importa ADIF");
+// In Tarvoni.ini, beside the confirmation services' own values: 1 counts an eQSL only
+// when eQSL guarantees its sender.
+const QString SEZIONE_CONFERME = QStringLiteral("Conferme");
+const QString CHIAVE_EQSL_AG = QStringLiteral("eQSL_soloAG");
 
 // The columns of the proposal grid.
 enum Colonna {
@@ -92,8 +97,31 @@ ImportaAdif::ImportaAdif(Sessione &sessione, MessageService &messages, QWidget *
     connect(ui->cmdimporta, &QPushButton::clicked, this, &ImportaAdif::cmdimporta_Click);
     connect(ui->cmdsalvanonabbinati, &QPushButton::clicked, this, &ImportaAdif::cmdsalvanonabbinati_Click);
     connect(ui->cmdesci, &QPushButton::clicked, this, &ImportaAdif::cmdesci_Click);
-    for (QCheckBox *c : {ui->chkcartacea, ui->chklotw, ui->chkeqsl, ui->chksostituisci})
+    ui->chkeqslag->setChecked(
+        profilo::leggi(fileIni(), SEZIONE_CONFERME, CHIAVE_EQSL_AG, QStringLiteral("0"), 8).testo.trimmed() ==
+        u"1");
+    ui->chkeqslag->setEnabled(ui->chkeqsl->isChecked());
+    for (QCheckBox *c : {ui->chkcartacea, ui->chklotw, ui->chkeqsl, ui->chksostituisci, ui->chkeqslag})
         connect(c, &QCheckBox::toggled, this, &ImportaAdif::opzioni_Click);
+    connect(ui->chkeqslag, &QCheckBox::clicked, this, &ImportaAdif::chkeqslag_Click);
+    connect(ui->chkeqsl, &QCheckBox::toggled, ui->chkeqslag, &QWidget::setEnabled);
+}
+
+QString ImportaAdif::fileIni() const
+{
+    return m_sessione.dirprogramma + QStringLiteral("Tarvoni.ini");
+}
+
+// The rule lasts: the next import, and the next start, count eQSL the same way.
+void ImportaAdif::chkeqslag_Click()
+{
+    if (!profilo::scrivi(fileIni(), SEZIONE_CONFERME, CHIAVE_EQSL_AG,
+                         ui->chkeqslag->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
+        m_messages.mostra(
+            QStringLiteral("Impossibile salvare la scelta «solo eQSL AG» nel file %1: vale solo "
+                           "fino alla chiusura della finestra.")
+                .arg(QDir::toNativeSeparators(fileIni())),
+            msg::EsclamativoOk, TITOLO, this);
 }
 
 ImportaAdif::~ImportaAdif()
@@ -106,7 +134,8 @@ adif::Opzioni ImportaAdif::opzioni() const
     adif::Opzioni o;
     o.conferme = (ui->chkcartacea->isChecked() ? adif::ConfermaCartacea : 0u) |
                  (ui->chklotw->isChecked() ? adif::ConfermaLotw : 0u) |
-                 (ui->chkeqsl->isChecked() ? adif::ConfermaEqsl : 0u);
+                 (ui->chkeqsl->isChecked() ? adif::ConfermaEqsl : 0u) |
+                 (ui->chkeqslag->isChecked() ? adif::SoloEqslAg : 0u);
     o.sostituisci = ui->chksostituisci->isChecked();
     return o;
 }
@@ -188,8 +217,12 @@ bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const 
         m_messages.mostra(QStringLiteral("%1: nessuna nuova conferma nel rapporto LoTW.").arg(nome),
                           msg::EsclamativoOk, TITOLO, this);
     } else if (m_letti.contatti.isEmpty()) {
-        m_messages.mostra(QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
-                          msg::EsclamativoOk, TITOLO, this);
+        m_messages.mostra(
+            !m_letti.fraseNonLetti().isEmpty()
+                ? QStringLiteral("Il file %1 non contiene collegamenti da importare.\n\n%2")
+                      .arg(nome, m_letti.fraseNonLetti())
+                : QStringLiteral("Il file %1 non contiene collegamenti da importare.").arg(nome),
+            msg::EsclamativoOk, TITOLO, this);
     }
     return true;
 }
@@ -272,6 +305,14 @@ void ImportaAdif::mostraProposta()
             riepilogo += QStringLiteral(" %1 record non validi saltati: %2.")
                              .arg(m_letti.inutilizzabili.size())
                              .arg(primi(m_letti.inutilizzabili));
+        if (const QString persi = m_letti.fraseNonLetti(); !persi.isEmpty())
+            riepilogo += u' ' + persi;
+        if (a.perConferma() > 0)
+            riepilogo +=
+                QStringLiteral(" %1 sezioni lavorate prendono un collegamento confermato al posto di "
+                               "quello registrato, non confermato (che resta tra i collegamenti "
+                               "conservati).")
+                    .arg(a.perConferma());
         riepilogo += a.daScrivere() > 0
                          ? QStringLiteral(" Con «Importa» saranno aggiornate %1 sezioni.").arg(a.daScrivere())
                          : QStringLiteral(" Nessuna sezione da aggiornare.");

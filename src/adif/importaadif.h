@@ -46,9 +46,11 @@ public slots:
     void cmdsalvanonabbinati_Click();
     void cmdesci_Click();
     void opzioni_Click();
+    void chkeqslag_Click();
 
 private:
     bool leggiFile(const QString &file);
+    QString fileIni() const;
     bool caricaSezioni();
     void proponi();
     adif::Opzioni opzioni() const;

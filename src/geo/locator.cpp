@@ -204,6 +204,23 @@ std::optional<Componenti> locatorgradi(const QString &locator)
     return g;
 }
 
+std::optional<Componenti> centroQuadrato(const QString &locator)
+{
+    const QString l = locator.toUpper();
+    const auto tra = [](QChar c, char da, char a) { return c >= QLatin1Char(da) && c <= QLatin1Char(a); };
+    if (l.size() != 4 || !tra(l[0], 'A', 'R') || !tra(l[1], 'A', 'R') || !tra(l[2], '0', '9') ||
+        !tra(l[3], '0', '9'))
+        return std::nullopt;
+    Componenti g;
+    g.longcampo = (l[0].unicode() - u'A') * 20 - 180;
+    g.latcampo = (l[1].unicode() - u'A') * 10 - 90;
+    g.longquadrato = 2.0 * (l[2].unicode() - u'0');
+    g.latquadrato = l[3].unicode() - u'0';
+    g.longsottoquadrato = 1.0;
+    g.latsottoquadrato = 0.5;
+    return g;
+}
+
 Qrb calcolaqrb(double latstazione, double longstazione, const Componenti &altro)
 {
     const double lambda2 = altro.longitudine() * kGradiRadianti;

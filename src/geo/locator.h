@@ -32,6 +32,11 @@ inline constexpr double kKmRadiante = 40009.0 / (kPigreco + kPigreco);
 // '?', 63, and each UTF-16 unit is one character), a non-digit in the 3rd or 4th place as 0.
 std::optional<Componenti> locatorgradi(const QString &locator);
 
+// The centre of the square that a four-character locator names (AA00 to RR99, any letter
+// case): field and square as locatorgradi gives them, and half a square (1 degree of
+// longitude, 0.5 of latitude) in place of the sub-square. Nothing for any other text.
+std::optional<Componenti> centroQuadrato(const QString &locator);
+
 // The intermediate values of the distance, kept for inspection.
 struct Qrb
 {

@@ -76,14 +76,17 @@ VistaMappa *Mappa::vista() const
 bool Mappa::aggiorna()
 {
     QList<store::Sezione> sezioni;
+    QHash<QString, QDate> dateConferma;
     try {
-        sezioni = leggiSezioni(m_sessione);
+        sezioni = leggiSezioni(m_sessione, &dateConferma);
     } catch (const store::EngineError &e) {
         ui->lblstato->setText(QStringLiteral("Archivio non leggibile: %1").arg(e.message()));
         return false;
     }
-    ui->vista->impostaScena(componiScena(sezioni, m_sessione.coordinatestazione, m_sessione.latstazione,
-                                         m_sessione.longstazione));
+    Scena nuova =
+        componiScena(sezioni, m_sessione.coordinatestazione, m_sessione.latstazione, m_sessione.longstazione);
+    nuova.dateConferma = dateConferma;
+    ui->vista->impostaScena(nuova);
     ui->lblstato->setText(m_contorniErrore);
 
     const Scena &scena = ui->vista->scena();

@@ -51,11 +51,23 @@ void assiConteggi(QValueAxis *asse, int massimo)
     asse->setTickInterval(passo);
 }
 
-QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, QString *nota)
+QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, const QHash<QString, QDate> &dateConferma,
+                        QString *nota)
 {
     int senzaData = 0;
-    // The kept contacts' QSL dates go in here, as Confermata (and Accreditata) events.
-    const QList<Evento> eventi = eventiDaSezioni(sezioni, {}, &senzaData);
+    // A section is confirmed, and so no earlier credited, on the day of its first kept
+    // confirmation; where none tells a date, eventiDaSezioni keeps the contact's day.
+    QList<Evento> conferme;
+    for (const store::Sezione &s : sezioni) {
+        const Stato stato = statoDi(s.stato);
+        const QDate d = dateConferma.value(s.codice);
+        if (!d.isValid() || (stato != Confermato && stato != Accreditato))
+            continue;
+        conferme.append({s.codice, d, Tipo::Confermata});
+        if (stato == Accreditato)
+            conferme.append({s.codice, d, Tipo::Accreditata});
+    }
+    const QList<Evento> eventi = eventiDaSezioni(sezioni, conferme, &senzaData);
     const auto serie = andamento(eventi);
 
     auto *chart = new QChart;
@@ -144,7 +156,9 @@ QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, QString *nota)
         note << QStringLiteral(
                     "%1 sezioni lavorate senza una data valida non compaiono nel grafico nel tempo.")
                     .arg(senzaData);
-    note << QStringLiteral("Conferme e accrediti sono datati al giorno del collegamento.");
+    note << QStringLiteral(
+        "Conferme e accrediti sono datati al giorno della prima conferma conservata (o, se "
+        "non è nota, al giorno del collegamento).");
     *nota = note.join(u' ');
     return chart;
 }
@@ -231,14 +245,15 @@ QChart *Progressi::graficoRegioni() const
 bool Progressi::aggiorna()
 {
     QList<store::Sezione> sezioni;
+    QHash<QString, QDate> dateConferma;
     try {
-        sezioni = leggiSezioni(m_sessione);
+        sezioni = leggiSezioni(m_sessione, &dateConferma);
     } catch (const store::EngineError &e) {
         ui->lblnote->setText(QStringLiteral("Archivio non leggibile: %1").arg(e.message()));
         return false;
     }
     QString nota;
-    sostituisci(ui->graficotempo, graficoNelTempo(sezioni, &nota));
+    sostituisci(ui->graficotempo, graficoNelTempo(sezioni, dateConferma, &nota));
     sostituisci(ui->graficoregioni, graficoPerRegione(sezioni));
     ui->lblnote->setText(nota);
     return true;

@@ -4,7 +4,10 @@
 #include "geo/azimut.h"
 #include "geo/locator.h"
 #include "mappa/proiezione.h"
+#include "registro/conservazione.h"
 #include "registro/diploma.h"
+#include "store/engine/engine.h"
+#include "store/tabelle/conservati.h"
 #include "store/tabelle/tarvoni.h"
 
 #include <algorithm>
@@ -33,9 +36,22 @@ bool lettera(QChar c, char ultima)
     return c >= u'A' && c <= QChar(ultima);
 }
 
+// The components of a usable locator: six characters (its sub-square), or four (the
+// centre of its square, as a list of sections may give no more).
+std::optional<geo::Componenti> componenti(const QString &locator)
+{
+    const QString l = locator.trimmed().left(6).toUpper();
+    if (l.size() == 4)
+        return geo::centroQuadrato(l);
+    if (l.size() < 6 || !lettera(l[0], 'R') || !lettera(l[1], 'R') || !l[2].isDigit() || l[2] > u'9' ||
+        !l[3].isDigit() || l[3] > u'9' || !lettera(l[4], 'X') || !lettera(l[5], 'X'))
+        return std::nullopt;
+    return geo::locatorgradi(l);
+}
+
 }  // namespace
 
-QList<store::Sezione> leggiSezioni(Sessione &sessione)
+QList<store::Sezione> leggiSezioni(Sessione &sessione, QHash<QString, QDate> *dateConferma)
 {
     QList<store::Sezione> sezioni;
     auto rs = sessione.apriCursore(store::query(store::ORDINE_CODICE));
@@ -49,6 +65,19 @@ QList<store::Sezione> leggiSezioni(Sessione &sessione)
         s.stato = testo(*rs, QStringLiteral("sestatus"));
         s.data = dataDi(rs->value(QStringLiteral("sedata"))).toString(Qt::ISODate);
         sezioni.append(s);
+    }
+    // A section is confirmed by any of its contacts, the record's or another kept one.
+    QString errore;
+    const auto conferme = adif::confermeSezioni(store::leggiCollegamenti(*sessione.dbprincipale, &errore));
+    if (!errore.isEmpty())
+        throw store::EngineError(store::errCannotOpen, errore);
+    for (store::Sezione &s : sezioni) {
+        const auto it = conferme.constFind(adif::chiaveSezione(s.codice));
+        if (it == conferme.constEnd())
+            continue;
+        s.stato = adif::statoContato(s.stato, &it.value());
+        if (dateConferma && it->data.isValid())
+            dateConferma->insert(s.codice, it->data);
     }
     return sezioni;
 }
@@ -73,11 +102,7 @@ QColor colore(Stato stato)
 
 std::optional<QPointF> centroLocatore(const QString &locator)
 {
-    const QString l = locator.trimmed().left(6).toUpper();
-    if (l.size() < 6 || !lettera(l[0], 'R') || !lettera(l[1], 'R') || !l[2].isDigit() || l[2] > u'9' ||
-        !l[3].isDigit() || l[3] > u'9' || !lettera(l[4], 'X') || !lettera(l[5], 'X'))
-        return std::nullopt;
-    const auto g = geo::locatorgradi(l);
+    const auto g = componenti(locator);
     if (!g)
         return std::nullopt;
     return QPointF(g->longitudine(), g->latitudine());
@@ -117,7 +142,7 @@ Scena componiScena(const QList<store::Sezione> &sezioni, bool coordinatestazione
         p.lonlat = *centro;
         p.pos = proietta(centro->x(), centro->y());
         if (coordinatestazione) {
-            const auto g = geo::locatorgradi(sezione.locatore.trimmed());
+            const auto g = componenti(sezione.locatore);
             p.km = geo::calcolaqrb(latstazione, longstazione, *g).km;
             p.azimut = geo::azimut(latstazione, longstazione, centro->y() * geo::kGradiRadianti,
                                    centro->x() * geo::kGradiRadianti);

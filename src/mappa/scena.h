@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -21,8 +22,11 @@ namespace mappa {
 
 // Every section record in code order, through a cursor of the session (which throws
 // store::EngineError when the database cannot be read): codice, nome, call, provincia
-// (trimmed, upper case), locatore, stato as stored, and data (ISO, empty when not a date).
-QList<store::Sezione> leggiSezioni(Sessione &sessione);
+// (trimmed, upper case), locatore, stato as the award counts it (the record's letter,
+// raised to C when a kept contact of the section is confirmed: adif::statoContato), and
+// data (ISO, empty when not a date). dateConferma, when given, receives by code the day
+// each section was first confirmed, where its kept contacts tell it.
+QList<store::Sezione> leggiSezioni(Sessione &sessione, QHash<QString, QDate> *dateConferma = nullptr);
 
 // The four statuses in the legend's order; the index of a status letter (anything but
 // L, C and A is a section not worked).
@@ -32,8 +36,9 @@ Stato statoDi(const QString &lettera);
 QColor colore(Stato stato);
 
 // A locator is usable when its first six characters, upper-cased, are a Maidenhead
-// locator (two letters A-R, two digits, two letters A-X); the longitude and latitude of
-// the centre of its sub-square, in degrees.
+// locator (two letters A-R, two digits, two letters A-X), or when it has four characters
+// naming a square (AA00 to RR99); the longitude and latitude of the centre of its
+// sub-square, or of its square, in degrees.
 std::optional<QPointF> centroLocatore(const QString &locator);
 
 struct Punto
@@ -54,6 +59,8 @@ struct Scena
     std::array<int, STATI> conteggi{};  // every section, by status
     std::optional<QPointF> stazione;    // own station, longitude and latitude
     std::optional<QPointF> stazioneProiettata;
+    // By code: the day a confirmed section was first confirmed, where known (leggiSezioni).
+    QHash<QString, QDate> dateConferma;
 
     // The point of a section code, if it has one.
     const Punto *punto(const QString &codice) const;

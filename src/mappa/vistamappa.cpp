@@ -218,8 +218,13 @@ QString VistaMappa::descrizione(const QPointF &pos) const
         if (!s.call.isEmpty())
             righe << QStringLiteral("Call: ") + s.call;
         QString stato = QStringLiteral("Stato: ") + diploma::nomeStato(s.stato);
-        if (s.giorno().isValid())
-            stato += QStringLiteral(", ") + store::formatUserDate(s.giorno());
+        // A confirmed section is dated by its confirmation; where no kept contact tells
+        // that day (a card marked by hand), by its contact.
+        QDate giorno = s.giorno();
+        if (p.stato == Confermato || p.stato == Accreditato)
+            giorno = m_scena.dateConferma.value(s.codice, giorno);
+        if (giorno.isValid())
+            stato += QStringLiteral(", ") + store::formatUserDate(giorno);
         righe << stato;
         if (p.km)
             righe << QStringLiteral("QRB: %1 km, %2°").arg(*p.km).arg(qRound(*p.azimut) % 360);

@@ -48,14 +48,20 @@ bool Proposta::operator==(const Proposta &o) const
 {
     const Contatto &a = contatto, &b = o.contatto;
     return sezione == o.sezione && azione == o.azione && stato == o.stato && nelFile == o.nelFile &&
-           locatore == o.locatore && a.call == b.call && a.data == b.data && a.ora == b.ora &&
-           a.modo == b.modo && a.frequenza == b.frequenza && a.rstDato == b.rstDato &&
+           perConferma == o.perConferma && locatore == o.locatore && a.call == b.call && a.data == b.data &&
+           a.ora == b.ora && a.modo == b.modo && a.frequenza == b.frequenza && a.rstDato == b.rstDato &&
            a.rstRicevuto == b.rstRicevuto && a.indice == b.indice;
 }
 
 int Abbinamento::daScrivere() const
 {
     return int(std::count_if(proposte.begin(), proposte.end(), [](const Proposta &p) { return p.scrive(); }));
+}
+
+int Abbinamento::perConferma() const
+{
+    return int(
+        std::count_if(proposte.begin(), proposte.end(), [](const Proposta &p) { return p.perConferma; }));
 }
 
 int Abbinamento::conferme() const
@@ -137,6 +143,17 @@ Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatt
                 p.stato = attuale;
                 p.azione = Azione::AltroCollegamento;
             }
+            // A section is confirmed by any of its contacts: when the record holds one that
+            // stays unconfirmed and the file brings another that is confirmed (a special
+            // call, another day), the record takes the confirmed one. A confirmed record
+            // keeps its contact.
+            const int migliore = scelto(trovati[i]);
+            if (rango(p.stato) < 2 && rango(attuale) < 2 && rango(stato(migliore)) >= 2) {
+                c = migliore;
+                p.stato = massimo(attuale, stato(c));
+                p.azione = Azione::Sostituzione;
+                p.perConferma = true;
+            }
         } else {
             c = scelto(trovati[i]);
             p.stato = massimo(attuale, stato(c));
@@ -193,7 +210,10 @@ QString descrizione(const Proposta &p, const Sezione &s)
         t = QStringLiteral("Nuovo collegamento");
         break;
     case Azione::Sostituzione:
-        t = QStringLiteral("Sostituisce il collegamento del %1").arg(dataSezione(s));
+        t = p.perConferma
+                ? QStringLiteral("Sostituisce il collegamento non confermato del %1 con uno confermato")
+                      .arg(dataSezione(s))
+                : QStringLiteral("Sostituisce il collegamento del %1").arg(dataSezione(s));
         break;
     case Azione::Conferma:
         t = QStringLiteral("Collegamento già registrato: da %1 a %2")

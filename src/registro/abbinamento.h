@@ -8,7 +8,10 @@
 // Of several contacts with one section the earliest confirmed one is proposed, else the
 // earliest. A status never moves backwards. A record that already holds a contact (a
 // date) keeps it unless the user chose to replace contacts; a contact of the file on the
-// same date as the held one is the same contact, and may raise its status (L to C).
+// same date as the held one is the same contact, and may raise its status (L to C). A
+// section is confirmed by any of its contacts: a record whose held contact stays
+// unconfirmed takes a confirmed contact of the file (another day, a special call) even
+// when the user did not choose to replace; a confirmed record never loses its contact so.
 
 #include "registro/contatti.h"
 #include "store/tabelle/sezioni.h"
@@ -43,6 +46,8 @@ struct Proposta
     QString stato;      // the status the record would have
     Azione azione = Azione::Nuovo;
     int nelFile = 0;  // contacts of the file with this section
+    // A replacement proposed because the held contact is not confirmed and this one is.
+    bool perConferma = false;
     bool scrive() const
     {
         return azione == Azione::Nuovo || azione == Azione::Sostituzione || azione == Azione::Conferma;
@@ -60,7 +65,8 @@ struct Abbinamento
     QStringList nonAbbinati;   // calls of the other contacts, once each, sorted
     QList<int> sezioneDi;      // for each contact, the (first) section it belongs to, or -1
     int daScrivere() const;
-    int conferme() const;  // proposals that raise the status of a held contact
+    int conferme() const;     // proposals that raise the status of a held contact
+    int perConferma() const;  // replacements of an unconfirmed held contact by a confirmed one
 };
 
 Abbinamento abbina(const QList<Sezione> &sezioni, const QList<Contatto> &contatti, const Opzioni &opzioni);

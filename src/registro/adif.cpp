@@ -647,6 +647,43 @@ void leggiAdx(const QByteArray &bytes, Lettura &e)
     }
 }
 
+bool parteDiNome(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Where a tag of that name is written, with or without its '<': the name, not the end of a
+// longer name, then ":digits[:type]>" (or '>' alone when the tag may have no length).
+QList<qsizetype> posizioniTag(QStringView t, QLatin1StringView nome, bool senzaLunghezza)
+{
+    QList<qsizetype> posizioni;
+    for (qsizetype p = t.indexOf(nome, 0, Qt::CaseInsensitive); p >= 0;
+         p = t.indexOf(nome, p + 1, Qt::CaseInsensitive)) {
+        if (p > 0 && parteDiNome(t[p - 1]))
+            continue;
+        qsizetype j = p + nome.size();
+        if (j < t.size() && t[j] == u'>' && senzaLunghezza) {
+            posizioni.append(p);
+            continue;
+        }
+        if (j >= t.size() || t[j] != u':')
+            continue;
+        const qsizetype cifre = ++j;
+        while (j < t.size() && t[j] >= u'0' && t[j] <= u'9')
+            ++j;
+        if (j == cifre)
+            continue;
+        if (j < t.size() && t[j] == u':') {
+            ++j;
+            while (j < t.size() && parteDiNome(t[j]))
+                ++j;
+        }
+        if (j < t.size() && t[j] == u'>')
+            posizioni.append(p);
+    }
+    return posizioni;
+}
+
 bool inizioXml(const QByteArray &bytes)
 {
     qsizetype i = 0;
@@ -695,6 +732,27 @@ qsizetype caratteri(QStringView testo)
     return n;
 }
 
+int apparenti(QStringView testo)
+{
+    QList<qsizetype> fini = posizioniTag(testo, QLatin1StringView("EOR"), true);
+    fini += posizioniTag(testo, QLatin1StringView("EOH"), true);
+    std::sort(fini.begin(), fini.end());
+    fini.append(testo.size());
+    const QList<qsizetype> call = posizioniTag(testo, QLatin1StringView("CALL"), false);
+    const QList<qsizetype> date = posizioniTag(testo, QLatin1StringView("QSO_DATE"), false);
+    int totale = 0;
+    qsizetype c = 0, d = 0;
+    for (const qsizetype fine : fini) {
+        int calls = 0, giorni = 0;
+        for (; c < call.size() && call[c] < fine; ++c)
+            ++calls;
+        for (; d < date.size() && date[d] < fine; ++d)
+            ++giorni;
+        totale += std::min(calls, giorni);
+    }
+    return totale;
+}
+
 Lettura leggi(const QByteArray &bytes)
 {
     Lettura e;
@@ -717,6 +775,12 @@ Lettura leggi(const QByteArray &bytes)
     if (testo.startsWith(QChar(0xFEFF)))
         testo.remove(0, 1);
     LettoreAdi(testo, e.codifica == Codifica::Utf8, e).leggi();
+    e.apparenti = apparenti(testo);
+    if (!e.adif && e.apparenti > 0)
+        e.errore += QStringLiteral(" Vi si riconoscono però %1 (campi CALL e QSO_DATE), scritti in una "
+                                   "forma che non si può leggere.")
+                        .arg(e.apparenti == 1 ? QStringLiteral("un collegamento")
+                                              : QStringLiteral("%1 collegamenti").arg(e.apparenti));
     return e;
 }
 

@@ -78,9 +78,17 @@ struct Lettura
     int malformati = 0;       // records skipped (scartati.size())
     bool fineLotw = false;    // the <APP_LoTW_EOF> marker was read: a LoTW report arrived whole
     int lunghezzeInByte = 0;  // field lengths read as UTF-8 bytes
+    // What looks like a contact in the text of an .adi file, read or not (see apparenti).
+    int apparenti = 0;
 };
 
 Lettura leggi(const QByteArray &bytes);
+
+// How many contacts a text seems to hold, however badly written: between two end markers
+// (<EOR> or <EOH>, also written without '<'), as many as it has both CALL and QSO_DATE
+// tags with a length, with or without their '<'. A sound file gives one per record; a
+// file whose tags lost their '<' or whose records lost <EOR> gives what was meant.
+int apparenti(QStringView testo);
 
 // Number of characters (code points) of a text, as .adi lengths count them.
 qsizetype caratteri(QStringView testo);

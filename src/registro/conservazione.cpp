@@ -189,6 +189,30 @@ int collegamentoDellaScheda(const QList<store::Collegamento> &kept, const store:
     return -1;
 }
 
+store::Collegamento collegamentoDaScheda(const store::Sezione &s, const QString &file,
+                                         const QDateTime &quando)
+{
+    store::Collegamento k;
+    k.codice = s.codice.trimmed();
+    k.call = s.nominativo().toUpper();
+    k.data = s.data.trimmed();
+    k.ora = s.ora.trimmed();
+    k.banda = bandaDaFrequenza(s.frequenza);
+    const QString modo = s.modo.trimmed().toUpper();
+    if (const auto m = modoPerAdif(modo)) {
+        k.modo = m->mode.isEmpty() ? modo : m->mode;
+        k.sottomodo = m->submode;
+    } else {
+        k.modo = modo;
+    }
+    k.rstDato = s.rstDato != 0 ? QString::number(s.rstDato) : QString();
+    k.rstRicevuto = s.rstRicevuto != 0 ? QString::number(s.rstRicevuto) : QString();
+    k.locatore = s.locatore.trimmed().toUpper().left(6);
+    k.file = file;
+    k.importato = quando.toString(Qt::ISODate);
+    return k;
+}
+
 Record recordConservato(const store::Collegamento &k, const QString &stato)
 {
     Record r;
@@ -231,8 +255,48 @@ Record recordConservato(const store::Collegamento &k, const QString &stato)
             metti(QStringLiteral("EQSL_QSLRDATE"), dataAdif(c.data));
         }
     }
+    // The contact that a confirmed record shows, with no confirmation kept: confirmed by
+    // hand, so by a card.
+    if (k.conferme.isEmpty() && rango(stato) >= 2)
+        metti(QStringLiteral("QSL_RCVD"), QStringLiteral("Y"));
     metti(CAMPO_STATO, stato.trimmed().toUpper());
     return r;
+}
+
+QString chiaveSezione(const QString &codice)
+{
+    return codice.trimmed().toCaseFolded();
+}
+
+QHash<QString, ConfermeSezione> confermeSezioni(const QList<store::Collegamento> &conservati)
+{
+    QHash<QString, ConfermeSezione> perSezione;
+    for (const store::Collegamento &k : conservati) {
+        for (const store::ConfermaConservata &c : k.conferme) {
+            const unsigned tipo = c.tipo == store::CONFERMA_QSL    ? ConfermaCartacea
+                                  : c.tipo == store::CONFERMA_LOTW ? ConfermaLotw
+                                  : c.tipo == store::CONFERMA_EQSL ? ConfermaEqsl
+                                                                   : 0u;
+            if (!tipo)
+                continue;
+            ConfermeSezione &x = perSezione[chiaveSezione(k.codice)];
+            x.tipi |= tipo;
+            QDate d = QDate::fromString(c.data, Qt::ISODate);
+            if (!d.isValid())
+                d = QDate::fromString(k.data, Qt::ISODate);  // no date given: the contact's day
+            if (d.isValid() && (!x.data.isValid() || d < x.data))
+                x.data = d;
+        }
+    }
+    return perSezione;
+}
+
+QString statoContato(const QString &statoScheda, const ConfermeSezione *conferme)
+{
+    const QString stato = statoScheda.trimmed().toUpper();
+    if (rango(stato) < 2 && conferme && conferme->tipi)
+        return QStringLiteral("C");
+    return statoScheda;
 }
 
 Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati)

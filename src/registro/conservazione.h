@@ -13,7 +13,9 @@
 #include "store/tabelle/conservati.h"
 #include "store/tabelle/sezioni.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -36,9 +38,31 @@ int confermeNuove(const store::ScritturaCollegamenti &s);
 // date, time within a minute), or -1.
 int collegamentoDellaScheda(const QList<store::Collegamento> &kept, const store::Sezione &s);
 
+// The contact that a section's record holds, as the kept contacts hold it (no
+// confirmation: the record's status says none by kind); file names where it is kept from.
+store::Collegamento collegamentoDaScheda(const store::Sezione &s, const QString &file,
+                                         const QDateTime &quando);
+
 // The record of a kept contact; stato: the section's status letter for the contact that
 // its record shows, empty for the others.
 Record recordConservato(const store::Collegamento &k, const QString &stato);
+
+// What a section's kept contacts say of its confirmation.
+struct ConfermeSezione
+{
+    unsigned tipi = 0;  // the kinds (Conferma) that confirm any of its kept contacts
+    // The day it was first confirmed: the earliest confirmation date; a confirmation kept
+    // without a date (the file gave none) counts from its contact's day.
+    QDate data;
+};
+// The key of a section code in confermeSezioni: trimmed, letter case aside.
+QString chiaveSezione(const QString &codice);
+// By chiaveSezione; sections without a confirmed kept contact are absent.
+QHash<QString, ConfermeSezione> confermeSezioni(const QList<store::Collegamento> &conservati);
+// The status a section counts with: a section is confirmed by any of its contacts, so a
+// record that is not C or A becomes C when a kept contact of it is confirmed; A only ever
+// comes from the record (crediting is the award's, not a file's).
+QString statoContato(const QString &statoScheda, const ConfermeSezione *conferme);
 
 struct Esportazione
 {

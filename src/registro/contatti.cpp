@@ -200,6 +200,7 @@ enum Nome {
     ModoProprio,
     StatoProprio,
     Ascolto,
+    Autenticato,
     Nomi
 };
 }  // namespace campo
@@ -232,6 +233,7 @@ public:
             {CAMPO_MODO, campo::ModoProprio},
             {CAMPO_STATO, campo::StatoProprio},
             {QStringLiteral("APP_EQSL_SWL"), campo::Ascolto},
+            {QStringLiteral("APP_EQSL_AG"), campo::Autenticato},
         };
         for (const Campo &f : r.campi) {
             const auto it = indici.constFind(f.nome);
@@ -349,6 +351,7 @@ void leggiConferme(const ValoriContatto &v, Origine origine, Contatto &c)
     const auto dataDi = [&v](campo::Nome n) { return dataAdif(v[n].trimmed()); };
     // A listener's report through eQSL confirms no contact.
     const bool ascolto = si(v[campo::Ascolto].trimmed());
+    c.eqslAg = si(v[campo::Autenticato].trimmed());
     if (origine == Origine::SchedeLotw) {
         // Cards that LoTW checked: each record is a paper confirmation, whatever else it says.
         c.conferme |= ConfermaCartacea;
@@ -505,7 +508,15 @@ QString statoContatto(const Contatto &c, unsigned conferme)
 {
     if (!c.statoProprio.isEmpty())
         return c.statoProprio;
-    return (c.conferme & conferme) ? QStringLiteral("C") : QStringLiteral("L");
+    return confermeCheContano(c, conferme) ? QStringLiteral("C") : QStringLiteral("L");
+}
+
+unsigned confermeCheContano(const Contatto &c, unsigned conferme)
+{
+    unsigned k = c.conferme & conferme & TutteLeConferme;
+    if ((conferme & SoloEqslAg) && !c.eqslAg)
+        k &= ~unsigned(ConfermaEqsl);
+    return k;
 }
 
 double frequenzaDaBanda(QStringView banda)
@@ -635,8 +646,10 @@ Record recordEsportato(const Esportato &e)
     if (e.rstRicevuto != 0)
         metti(QStringLiteral("RST_RCVD"), QString::number(e.rstRicevuto));
     metti(QStringLiteral("GRIDSQUARE"), e.locatore.trimmed().toUpper());
-    // The record says C or A, not how the confirmation came: no QSL_RCVD is claimed.
+    // A record confirmed by hand is a card: C means the QSL arrived.
     const QString stato = e.stato.trimmed().toUpper();
+    if (rango(stato) >= 2)
+        metti(QStringLiteral("QSL_RCVD"), QStringLiteral("Y"));
     if (modoProprio)
         metti(CAMPO_MODO, modo);
     metti(CAMPO_STATO, stato);

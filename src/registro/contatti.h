@@ -20,6 +20,9 @@ enum Conferma : unsigned {
     ConfermaLotw = 2,
     ConfermaEqsl = 4,
     TutteLeConferme = ConfermaCartacea | ConfermaLotw | ConfermaEqsl,
+    // Not a kind but a rule: an eQSL counts only when eQSL guarantees its sender
+    // (APP_EQSL_AG Y, "Authenticity Guaranteed").
+    SoloEqslAg = 8,
 };
 
 // Our own field for the status letter.
@@ -42,6 +45,7 @@ struct Contatto
     int rstRicevuto = 0;
     QString locatore;       // at most six characters, upper case
     unsigned conferme = 0;  // kinds found in the record
+    bool eqslAg = false;    // APP_EQSL_AG Y: the eQSL's sender is guaranteed by eQSL
     QString statoProprio;   // L, C or A from CAMPO_STATO, else empty
     int indice = 0;         // position in the file
     // What the kept contacts hold besides:
@@ -103,6 +107,8 @@ private:
 // The status that a contact brings: its own status letter when it has one, else C when
 // it carries a confirmation of a kind in conferme, else L.
 QString statoContatto(const Contatto &c, unsigned conferme);
+// The kinds of a contact that count under conferme (kinds, and SoloEqslAg).
+unsigned confermeCheContano(const Contatto &c, unsigned conferme);
 // Order of the status letters: N (and anything else) 0, L 1, C 2, A 3.
 int rango(const QString &stato);
 

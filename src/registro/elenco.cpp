@@ -123,12 +123,14 @@ int lunghezzaMassima(int campo)
 
 bool locatoreValido(const QString &l)
 {
-    if (l.size() != 6)
+    // Four characters name the square (its centre, where a position is needed): many lists
+    // give no more, and the record form takes them as they are.
+    if (l.size() != 4 && l.size() != 6)
         return false;
     const QString u = l.toUpper();
     const auto tra = [](QChar c, char da, char a) { return c >= QLatin1Char(da) && c <= QLatin1Char(a); };
     return tra(u[0], 'A', 'R') && tra(u[1], 'A', 'R') && tra(u[2], '0', '9') && tra(u[3], '0', '9') &&
-           tra(u[4], 'A', 'X') && tra(u[5], 'A', 'X');
+           (u.size() == 4 || (tra(u[4], 'A', 'X') && tra(u[5], 'A', 'X')));
 }
 
 int Confronto::conta(Esito e) const
@@ -236,7 +238,8 @@ Confronto confronta(const csv::Tabella &tabella, const QList<int> &colonne,
                             .arg(v.size())
                             .arg(lunghezzaMassima(campo)));
             if (campo == 1 + store::RegLocatore && !v.isEmpty() && !locatoreValido(v))
-                rifiuta(QStringLiteral("locatore «%1» non convertibile (servono sei caratteri, come JN45AB)")
+                rifiuta(QStringLiteral("locatore «%1» non convertibile (servono quattro o sei caratteri, "
+                                       "come JN45 o JN45AB)")
                             .arg(v));
             dalFile[campo - 1] = v;
         }

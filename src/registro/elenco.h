@@ -38,7 +38,7 @@ int campoDaIntestazione(const QString &intestazione);
 QList<int> mappa(const QStringList &intestazione);
 // The longest text that a field takes.
 int lunghezzaMassima(int campo);
-// A six-character Maidenhead locator (AA00AA to RR99XX).
+// A Maidenhead locator of six characters (AA00AA to RR99XX) or of four (a square, AA00 to RR99).
 bool locatoreValido(const QString &locatore);
 
 enum class Esito { Nuova, Aggiornata, Invariata, Rifiutata };

@@ -36,6 +36,14 @@ ContattiLetti contattiLetti(const adif::Lettura &lettura)
         letti.inutilizzabili << descriviGuasto(g);
     for (const adif::Guasto &g : lettura.danneggiati)
         letti.danneggiati << descriviGuasto(g);
+    // A record skipped whole may hold many contacts (a file without <EOR>, tags without
+    // '<'): the loss is told in contacts, as the text shows them, not in records.
+    int conCall = 0;
+    for (const adif::Record &r : lettura.record)
+        conCall += r.contiene(u"CALL");
+    letti.apparenti = lettura.apparenti;
+    letti.nonLetti = std::max(0, lettura.apparenti - conCall);
+    letti.scartati = int(lettura.scartati.size());
     for (int i = 0; i < lettura.record.size(); ++i) {
         QString errore;
         if (auto c = adif::contatto(lettura.record[i], letti.origine, &errore)) {
@@ -50,6 +58,18 @@ ContattiLetti contattiLetti(const adif::Lettura &lettura)
         }
     }
     return letti;
+}
+
+QString ContattiLetti::fraseNonLetti() const
+{
+    if (nonLetti <= scartati)
+        return QString();
+    return QStringLiteral("Il file sembra contenere %1 collegamenti (campi CALL e QSO_DATE): %2, perché "
+                          "scritti in una forma che il formato ADIF non prevede (marcatori senza «<», "
+                          "record senza <EOR>).")
+        .arg(apparenti)
+        .arg(nonLetti == 1 ? QStringLiteral("1 non si è potuto leggere")
+                           : QStringLiteral("%1 non si sono potuti leggere").arg(nonLetti));
 }
 
 Archivio leggiArchivio(store::Database &db, QString *errore)
@@ -79,9 +99,20 @@ PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &
     QList<store::Collegamento> arrivati;
     for (int c = 0; c < contatti.size(); ++c) {
         const int s = p.abbinamento.sezioneDi.value(c, -1);
-        if (s >= 0)
-            arrivati.append(
-                adif::collegamento(contatti[c], archivio.sezioni[s].codice.trimmed(), nome, quando));
+        if (s < 0)
+            continue;
+        // Every kind is kept, whatever counts for the records today; an eQSL without the
+        // guarantee is no confirmation at all while the user asks for it.
+        adif::Contatto k = contatti[c];
+        k.conferme =
+            adif::confermeCheContano(k, adif::TutteLeConferme | (opzioni.conferme & adif::SoloEqslAg));
+        arrivati.append(adif::collegamento(k, archivio.sezioni[s].codice.trimmed(), nome, quando));
+    }
+    // A held contact that a confirmed one replaces is not lost: kept, if it is not yet.
+    for (const adif::Proposta &x : p.abbinamento.proposte) {
+        const adif::Sezione &s = archivio.sezioni[x.sezione];
+        if (x.perConferma && adif::collegamentoDellaScheda(archivio.conservati, s) < 0)
+            arrivati.append(adif::collegamentoDaScheda(s, QStringLiteral("scheda della sezione"), quando));
     }
     p.scrittura = adif::daConservare(archivio.conservati, arrivati);
     return p;

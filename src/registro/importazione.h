@@ -31,6 +31,12 @@ struct ContattiLetti
     QList<adif::Contatto> contatti;  // indice: the record's position in the reading
     QStringList inutilizzabili;      // records not imported: line, call, reason
     QStringList danneggiati;         // records imported with a field lost or cut
+    int apparenti = 0;               // contacts the text seems to hold (adif::apparenti)
+    int nonLetti = 0;                // of those, how many no record with a call gave
+    int scartati = 0;                // records skipped whole, each named in inutilizzabili
+    // The Italian sentence on the contacts that could not be read; empty when the records
+    // named as skipped already tell them all.
+    QString fraseNonLetti() const;
 };
 ContattiLetti contattiLetti(const adif::Lettura &lettura);
 

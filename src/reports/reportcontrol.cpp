@@ -3,9 +3,11 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
+#include "registro/conservazione.h"
 #include "registro/diploma.h"
 #include "store/engine/formula.h"
 #include "store/engine/localeformat.h"
+#include "store/tabelle/conservati.h"
 #include "store/tabelle/righestampa.h"
 #include "store/tabelle/tarvoni.h"
 
@@ -156,9 +158,66 @@ std::optional<ReportTemplate> leggiModello(const QString &fileModello, QString *
     return modello;
 }
 
+QString confermaDellaRiga(const QString &stato, unsigned tipi)
+{
+    const QString s = stato.trimmed().toUpper();
+    if (s != diploma::STATO_CONFERMATO && s != diploma::STATO_ACCREDITATO)
+        return QString();
+    if (!tipi)
+        tipi = adif::ConfermaCartacea;  // marked by hand: C means the card arrived
+    QStringList nomi;
+    if (tipi & adif::ConfermaCartacea)
+        nomi << QStringLiteral("QSL");
+    if (tipi & adif::ConfermaLotw)
+        nomi << QStringLiteral("LoTW");
+    if (tipi & adif::ConfermaEqsl)
+        nomi << QStringLiteral("eQSL");
+    return nomi.join(QStringLiteral(", "));
+}
+
+QHash<QString, QString> frasiConferme(unsigned tipi)
+{
+    QHash<QString, QString> f;
+    const bool cartoline = tipi & adif::ConfermaCartacea;
+    const bool lotw = tipi & adif::ConfermaLotw, eqsl = tipi & adif::ConfermaEqsl;
+    if (!lotw && !eqsl) {
+        // Every row a card (or no row): the words the application has always had.
+        f.insert(QStringLiteral("confermati"), QStringLiteral("dalla cartolina QSL"));
+        f.insert(QStringLiteral("possesso"),
+                 QStringLiteral("le relative cartoline QSL sono in mio possesso"));
+        f.insert(QStringLiteral("altreconferme"), QString());
+        return f;
+    }
+    QStringList da, servizi;
+    if (cartoline)
+        da << QStringLiteral("dalla cartolina QSL");
+    if (lotw) {
+        da << QStringLiteral("da LoTW");
+        servizi << QStringLiteral("LoTW");
+    }
+    if (eqsl) {
+        da << QStringLiteral("da eQSL");
+        servizi << QStringLiteral("eQSL");
+    }
+    const QString elenco = da.size() == 1 ? da[0]
+                                          : QStringList(da.mid(0, da.size() - 1)).join(QStringLiteral(", ")) +
+                                                QStringLiteral(" o ") + da.last();
+    f.insert(QStringLiteral("confermati"),
+             da.size() == 1 ? elenco : elenco + QStringLiteral(", come indicato per ciascuno"));
+    const QString registrate =
+        servizi.size() == 1
+            ? QStringLiteral("le conferme %1 sono registrate nel servizio %1").arg(servizi[0])
+            : QStringLiteral("le conferme LoTW ed eQSL sono registrate nei rispettivi servizi");
+    f.insert(QStringLiteral("possesso"),
+             cartoline ? QStringLiteral("le relative cartoline QSL sono in mio possesso e ") + registrate
+                       : QStringLiteral("le relative ") + registrate.mid(3));
+    f.insert(QStringLiteral("altreconferme"), QStringLiteral("sì"));
+    return f;
+}
+
 std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHash<QString, QString> &valori,
                                         const store::RigheStampa &righe, const QString &fileModello,
-                                        QString *error)
+                                        QString *error, const QHash<QString, unsigned> &conferme)
 {
     const QString file = QDir::toNativeSeparators(fileModello);
     TemplateData dati;
@@ -170,7 +229,10 @@ std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHa
     lista.fieldIndex.insert(QStringLiteral("numero"), colNumero);
     lista.fieldIndex.insert(QStringLiteral("stato"), colNumero + 1);
     lista.fieldIndex.insert(QStringLiteral("pari"), colNumero + 2);
+    lista.fieldIndex.insert(QStringLiteral("conferma"), colNumero + 3);
     const int colStato = int(colonne.indexOf(QStringLiteral("sestatus")));
+    const int colCodice = int(colonne.indexOf(QStringLiteral("secodice")));
+    unsigned tipiElencati = 0;
     std::vector<Genere> generi;
     for (int k = 0; k < colNumero; ++k)
         generi.push_back(genereDa(righe.tipi.value(k)));
@@ -183,9 +245,19 @@ std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHa
         riga << QString::number(lista.rows.size() + 1);
         riga << diploma::nomeStato(colStato >= 0 ? valoriRiga.value(colStato).toString() : QString());
         riga << (lista.rows.size() % 2 ? QStringLiteral("sì") : QString());  // even rows, for stripes
+        const QString stato = colStato >= 0 ? valoriRiga.value(colStato).toString() : QString();
+        const unsigned tipi =
+            colCodice >= 0 ? conferme.value(adif::chiaveSezione(valoriRiga.value(colCodice).toString())) : 0u;
+        const QString conferma = confermaDellaRiga(stato, tipi);
+        if (!conferma.isEmpty())
+            tipiElencati |= tipi ? tipi : unsigned(adif::ConfermaCartacea);
+        riga << conferma;
         lista.rows.push_back(std::move(riga));
     }
     dati.values = valori;
+    const QHash<QString, QString> frasi = frasiConferme(tipiElencati);
+    for (auto it = frasi.cbegin(); it != frasi.cend(); ++it)
+        dati.values.insert(it.key(), it.value());
     dati.values.insert(QStringLiteral("totale"), QString::number(lista.rows.size()));
 
     Composition c;
@@ -298,10 +370,13 @@ QString nomeSconosciuto(const reports::ReportTemplate &modello, const QStringLis
 {
     NomiUsabili nomi;
     nomi.record = QSet<QString>(colonne.cbegin(), colonne.cend());
-    nomi.record << QStringLiteral("numero") << QStringLiteral("stato") << QStringLiteral("pari");
+    nomi.record << QStringLiteral("numero") << QStringLiteral("stato") << QStringLiteral("pari")
+                << QStringLiteral("conferma");
     for (auto it = valori.cbegin(); it != valori.cend(); ++it)
         nomi.generali << it.key();
     nomi.generali << QStringLiteral("totale") << QStringLiteral("titolo");
+    for (const QString &k : reports::frasiConferme(0).keys())
+        nomi.generali << k;
     QString e = nomi.errore(modello.body, true, false, file);
     if (e.isEmpty())
         e = nomi.errore(modello.title, false, false, file);
@@ -401,7 +476,15 @@ std::optional<Composition> ReportControl::componi(QString *error) const
     const auto righe = store::leggiRigheStampa(*m_sessione.dbprincipale, *condizioni, *ordine, &why);
     if (!righe)
         return fallita(error, why);
-    return reports::componiTesto(*modello, *valori, *righe, m_fileModello, error);
+    // How each section was confirmed, from the kept contacts.
+    const QList<store::Collegamento> conservati = store::leggiCollegamenti(*m_sessione.dbprincipale, &why);
+    if (!why.isEmpty())
+        return fallita(error, why);
+    QHash<QString, unsigned> conferme;
+    const auto perSezione = adif::confermeSezioni(conservati);
+    for (auto it = perSezione.cbegin(); it != perSezione.cend(); ++it)
+        conferme.insert(it.key(), it->tipi);
+    return reports::componiTesto(*modello, *valori, *righe, m_fileModello, error, conferme);
 }
 
 void ReportControl::esegui()

@@ -25,9 +25,21 @@ namespace reports {
 // (the rows, from store/righestampa.h;) the texts composed from the template, the
 // values of its formulas and the rows. Nothing, with the reason in *error, on failure.
 std::optional<ReportTemplate> leggiModello(const QString &fileModello, QString *error);
+// conferme: the kinds (adif::Conferma) that confirm each section among the kept
+// contacts, by adif::chiaveSezione. They give each record its field conferma (how it was
+// confirmed) and the general values that word the confirmations of the rows listed.
 std::optional<Composition> componiTesto(const ReportTemplate &modello, const QHash<QString, QString> &valori,
                                         const store::RigheStampa &righe, const QString &fileModello,
-                                        QString *error);
+                                        QString *error, const QHash<QString, unsigned> &conferme = {});
+// How a record was confirmed, as a row of a printout says it ("QSL", "LoTW", "eQSL", or
+// several joined by ", "): the kinds of its kept contacts; a confirmed or credited record
+// without any is a card, the meaning of its letter; empty for a record not confirmed.
+QString confermaDellaRiga(const QString &stato, unsigned tipi);
+// The general values that word the confirmations of the rows listed (kinds: the union of
+// theirs): confermati ("dalla cartolina QSL" when all are cards), possesso ("le relative
+// cartoline QSL sono in mio possesso" when all are cards) and altreconferme (not empty
+// when some are not cards, so that a template shows the kind of each row).
+QHash<QString, QString> frasiConferme(unsigned tipi);
 }  // namespace reports
 
 class Sessione;

@@ -5,6 +5,7 @@
 #include "adif/collegamenti.h"
 #include "adif/esportaadif.h"
 #include "adif/importaadif.h"
+#include "app/profilo.h"
 #include "shell/avvio.h"
 #include "shell/menu.h"
 #include "support/bancoimportazione.h"
@@ -168,6 +169,7 @@ private slots:
     void andataERitorno();
     void conservati();
     void fileDiGuasti();
+    void confermatoUnAltroGiorno();
 };
 
 void TestFinestre::proposta()
@@ -294,6 +296,14 @@ void TestFinestre::opzioni_data()
                                        "confermato",
                                        "0103|Confermato|Invariata: c'è già il collegamento del 02/02/2022",
                                        "0105|Lavorato|Nuovo collegamento"};
+    // The eQSL of 0105 has no APP_EQSL_AG: under "solo eQSL AG" it confirms nothing.
+    QTest::newRow("solo eQSL AG") << "chkeqslag"
+                                  << QStringList{
+                                         "0101|Confermato|Nuovo collegamento (2 collegamenti nel file)",
+                                         "0102|Confermato|Collegamento già registrato: da lavorato a "
+                                         "confermato",
+                                         "0103|Confermato|Invariata: c'è già il collegamento del 02/02/2022",
+                                         "0105|Lavorato|Nuovo collegamento"};
     QTest::newRow("sostituisci") << "chksostituisci"
                                  << QStringList{
                                         "0101|Confermato|Nuovo collegamento (2 collegamenti nel file)",
@@ -316,6 +326,11 @@ void TestFinestre::opzioni()
         QVERIFY(c);
         QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
     }
+    // "solo eQSL AG" is the one choice that lasts: it is in Tarvoni.ini, and the next window
+    // starts with it.
+    const QString ini = b.pd.file(QStringLiteral("Tarvoni.ini"));
+    QCOMPARE(profilo::leggi(ini, "Conferme", "eQSL_soloAG", "0", 8).testo,
+             casella == u"chkeqslag" ? QStringLiteral("1") : QStringLiteral("0"));
     QStringList letti;
     for (const QString &r : righeGriglia(griglia(w))) {
         const QStringList c = r.split(u'|');
@@ -331,6 +346,11 @@ void TestFinestre::opzioni()
     QCOMPARE(colonna(b.filedb(), "SELECT secodice || '=' || sestatus FROM Tarvoni WHERE secodice IN "
                                  "('0101', '0102', '0103', '0105') ORDER BY secodice"),
              stati);
+    if (casella == u"chkeqslag") {
+        w->close();
+        ImportaAdif *altra = b.importa();
+        QVERIFY(altra->findChild<QCheckBox *>("chkeqslag")->isChecked());
+    }
 }
 
 // A failure on one row, half-way through, leaves every record as it was.
@@ -375,8 +395,9 @@ void TestFinestre::sezioniCambiate()
                             "«Importa»."));
     QCOMPARE(colonna(b.filedb(), "SELECT sestatus FROM Tarvoni ORDER BY secodice"),
              (QStringList{"N", "L", "C", "A", "L", "N"}));
+    // The record now holds an unconfirmed contact; the file's is confirmed by eQSL.
     QCOMPARE(griglia(w)->item(3, 11)->text(),
-             QStringLiteral("Invariata: c'è già il collegamento del 01/01/2020"));
+             QStringLiteral("Sostituisce il collegamento non confermato del 01/01/2020 con uno confermato"));
     QVERIFY(!QFile::exists(b.pd.file(BACKUP)));
 }
 
@@ -473,9 +494,9 @@ void TestFinestre::esporta()
                    "<CALL:6>IQ1XCN <QSO_DATE:8>20230501 <TIME_ON:4>1200 <MODE:2>CW <BAND:3>40m "
                    "<RST_SENT:3>599 <RST_RCVD:3>579 <GRIDSQUARE:6>JN34SJ <APP_TARVONI_STATUS:1>L <EOR>\n"
                    "<CALL:6>IQ1YCN <QSO_DATE:8>20220202 <TIME_ON:4>0800 <GRIDSQUARE:6>JN34VJ "
-                   "<APP_TARVONI_STATUS:1>C <EOR>\n"
+                   "<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>C <EOR>\n"
                    "<CALL:6>IQ1XAL <QSO_DATE:8>20210101 <TIME_ON:4>0900 <GRIDSQUARE:6>JN44HV "
-                   "<APP_TARVONI_STATUS:1>A <EOR>\n"));
+                   "<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>A <EOR>\n"));
 }
 
 void TestFinestre::andataERitorno()
@@ -685,9 +706,9 @@ void TestFinestre::conservati()
     QVERIFY(uscita.contains(
         "<CALL:10>IT9/IQ1XAT <QSO_DATE:8>20230701 <TIME_ON:4>1400 <MODE:4>MFSK <SUBMODE:3>FT4 "
         "<BAND:3>20m <GRIDSQUARE:6>JN44CV <EQSL_QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>C <EOR>"));
+    // Credited by hand, without a kept contact: a card, as C and A mean.
     QVERIFY(uscita.contains("<CALL:6>IQ1XAL <QSO_DATE:8>20210101 <TIME_ON:4>0900 <GRIDSQUARE:6>JN44HV "
-                            "<APP_TARVONI_STATUS:1>A <EOR>"));
-    QVERIFY(!uscita.contains("<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>A"));
+                            "<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>A <EOR>"));
 
     // Read into the same sections, not worked: the same contacts and confirmations.
     QList<Riga> vuote;
@@ -700,9 +721,10 @@ void TestFinestre::conservati()
     a.scegli(wa, file);
     bottone(wa, "cmdimporta")->click();
     QStringList attese = dopoEqsl;
-    // The records of the sections whose contact was entered by hand are contacts too, kept now.
-    attese << QStringLiteral("0103|IQ1YCN|2022-02-02|08.00|||||||JN34VJ|")
-           << QStringLiteral("0104|IQ1XAL|2021-01-01|09.00|||||||JN44HV|");
+    // The records of the sections whose contact was entered by hand are contacts too, kept now,
+    // each with the card that its confirmed (or credited) status means.
+    attese << QStringLiteral("0103|IQ1YCN|2022-02-02|08.00|||||||JN34VJ|QSL -")
+           << QStringLiteral("0104|IQ1XAL|2021-01-01|09.00|||||||JN44HV|QSL -");
     QStringList lette = colonna(a.filedb(), CONSERVATI);
     std::sort(attese.begin(), attese.end());
     std::sort(lette.begin(), lette.end());
@@ -746,6 +768,52 @@ void TestFinestre::fileDiGuasti()
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(b.m.mostrati[0].testo, QStringLiteral("lotw.adi: nessuna nuova conferma nel rapporto LoTW."));
     QCOMPARE(griglia(w)->rowCount(), 0);
+
+    // 61 contacts whose tags lost their '<' and whose records have no <EOR>: the loss is told
+    // in contacts, not as one record skipped.
+    b.m.pulisci();
+    b.scegli(w, b.scriviFile("senza-eor.adi", fixture("senza-eor.adi")));
+    const QString persi = QStringLiteral(
+        "Il file sembra contenere 61 collegamenti (campi CALL e QSO_DATE): 61 non si sono potuti "
+        "leggere, perché scritti in una forma che il formato ADIF non prevede (marcatori senza "
+        "«<», record senza <EOR>).");
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo,
+             QStringLiteral("Il file senza-eor.adi non contiene collegamenti da importare.\n\n") + persi);
+    QCOMPARE(
+        w->findChild<QLabel *>("lblriepilogo")->text(),
+        QStringLiteral("0 contatti letti, 0 abbinati a 0 sezioni; 0 nominativi senza sezione. 1 record non "
+                       "validi saltati: riga 4 (IQ1XTO): record senza <EOR> alla fine del file. ") +
+            persi + QStringLiteral(" Nessuna sezione da aggiornare."));
+}
+
+// 0102's record holds an unconfirmed contact of 1 May; LoTW confirms another one, of 10
+// June: the import proposes the confirmed one for the record, says so, and keeps the
+// record's contact among the kept ones rather than losing it.
+void TestFinestre::confermatoUnAltroGiorno()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaAdif *w = b.importa();
+    b.scegli(w, b.scriviFile("lotw.adi", "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<EOH>\n"
+                                         "<CALL:6>IQ1XCN <BAND:3>40M <MODE:2>CW <QSO_DATE:8>20230610 "
+                                         "<TIME_ON:6>101500 <QSL_RCVD:1>Y <QSLRDATE:8>20230701 <EOR>\n"));
+    QCOMPARE(righeGriglia(griglia(w)),
+             QStringList{"0102|Sezione di 0102|IQ1XCN|10/06/2023|10.15|CW|40m||||Confermato|Sostituisce il "
+                         "collegamento non confermato del 01/05/2023 con uno confermato"});
+    QVERIFY2(
+        w->findChild<QLabel *>("lblriepilogo")
+            ->text()
+            .contains(QStringLiteral("1 sezioni lavorate prendono un collegamento confermato al posto di "
+                                     "quello registrato, non confermato (che resta tra i collegamenti "
+                                     "conservati).")),
+        qPrintable(w->findChild<QLabel *>("lblriepilogo")->text()));
+    bottone(w, "cmdimporta")->click();
+    QCOMPARE(colonna(b.filedb(), CONTATTI).value(1),
+             QStringLiteral("0102|2023-06-10|10.15|CW|7.0|0|0|JN34SJ|C"));
+    QCOMPARE(colonna(b.filedb(), CONSERVATI),
+             (QStringList{"0102|IQ1XCN|2023-06-10|10.15|40m||CW|||||LOTW 2023-07-01",
+                          "0102|IQ1XCN|2023-05-01|12.00|40m||CW||599|579|JN34SJ|"}));
 }
 
 QTEST_MAIN(TestFinestre)

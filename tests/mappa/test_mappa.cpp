@@ -8,6 +8,8 @@
 #include "mappa/proiezione.h"
 #include "mappa/scena.h"
 #include "mappa/vistamappa.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/sezioni.h"
 #include "support/ambiente.h"
 
 #include <QCheckBox>
@@ -53,7 +55,7 @@ QList<Riga> elenco()
         sezione("0106", "Novara", nullo, "jn45ab", {}, "NO"),
         sezione("0107", "Pavia", "l", " JN45NE ", {}, "PV"),
         sezione("0108", "Senza", "N", "", {}, "LO"),
-        sezione("0109", "Corto", "L", "JN45", "2007-01-01", "LO"),
+        sezione("0109", "Corto", "L", "JN4", "2007-01-01", "LO"),
         sezione("0110", "Fuori", "C", "ZZ99ZZ", "2007-01-02", "LO"),
         sezione("0111", "Milano Nord", "N", "JN45NL", {}, "MI"),
         sezione("0112", "Palermo", "N", "JM68QC", {}, "PA"),
@@ -126,7 +128,10 @@ private slots:
 
     void scena();
     void senzaLocatore();
+    void quadrato_data();
+    void quadrato();
     void descrizione();
+    void confermataDaUnCollegamentoConservato();
     void vicine();
     void senzaStazione();
     void rilettura();
@@ -284,6 +289,42 @@ void TestMappa::scena()
     QVERIFY(!f.vista()->griglia());
 }
 
+// A list of sections may give only the square (four characters): its point is the
+// square's centre, and its distance is measured from there.
+void TestMappa::quadrato_data()
+{
+    QTest::addColumn<QString>("locatore");
+    QTest::addColumn<bool>("punto");
+    QTest::addColumn<QPointF>("atteso");
+    QTest::newRow("JN45") << "JN45" << true << QPointF(9.0, 45.5);
+    QTest::newRow("minuscolo, con spazi") << " jn70 " << true << QPointF(15.0, 40.5);
+    QTest::newRow("RR99, l'ultimo") << "RR99" << true << QPointF(179.0, 89.5);
+    QTest::newRow("cinque caratteri") << "JN45A" << false << QPointF();
+    QTest::newRow("campo fuori griglia") << "JS45" << false << QPointF();
+    QTest::newRow("cifra mancante") << "JN4A" << false << QPointF();
+}
+
+void TestMappa::quadrato()
+{
+    QFETCH(QString, locatore);
+    QFETCH(bool, punto);
+    QFETCH(QPointF, atteso);
+    store::Sezione s;
+    s.codice = QStringLiteral("0101");
+    s.locatore = locatore;
+    const auto mia = centro(QStringLiteral("JN45AA"));
+    const double r = geo::kGradiRadianti;
+    const Scena scena = componiScena({s}, true, mia.y() * r, mia.x() * r);
+    QCOMPARE(scena.punti.size(), punto ? 1 : 0);
+    QCOMPARE(scena.senzaLocatore.size(), punto ? 0 : 1);
+    if (!punto)
+        return;
+    QCOMPARE(scena.punti[0].lonlat, atteso);
+    const auto g = geo::centroQuadrato(locatore.trimmed());
+    QVERIFY(g);
+    QCOMPARE(*scena.punti[0].km, geo::calcolaqrb(mia.y() * r, mia.x() * r, *g).km);
+}
+
 void TestMappa::senzaLocatore()
 {
     Finestra f;
@@ -297,7 +338,7 @@ void TestMappa::senzaLocatore()
     for (int i = 0; i < lista->count(); ++i)
         righe << lista->item(i)->text();
     QCOMPARE(righe, QStringList({QStringLiteral("0108 Senza (IQ008) — nessun locatore"),
-                                 QStringLiteral("0109 Corto (IQ009) — «JN45»"),
+                                 QStringLiteral("0109 Corto (IQ009) — «JN4»"),
                                  QStringLiteral("0110 Fuori (IQ010) — «ZZ99ZZ»")}));
     f.c<QPushButton>("cmdsenzalocatore")->click();
     QVERIFY(lista->isHidden());
@@ -323,6 +364,52 @@ void TestMappa::descrizione()
                                .arg(gradi);
     QCOMPARE(testo, atteso);
     QCOMPARE(f.vista()->descrizione(QPointF(-50, -50)), QString());
+}
+
+// A section is confirmed by any of its kept contacts, and dated by its first confirmation:
+// 0101's record holds an unconfirmed contact, another (its special call, another day) came
+// with LoTW; 0103's card has its date; 0109's eQSL came without one (the contact's day).
+void TestMappa::confermataDaUnCollegamentoConservato()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const auto kept = [](const char *codice, const char *data, const QString &tipo,
+                         const char *dataConferma) {
+        store::Collegamento k;
+        k.codice = QString::fromLatin1(codice);
+        k.call = QStringLiteral("II0") + k.codice.right(2);
+        k.data = QString::fromLatin1(data);
+        k.ora = QStringLiteral("10.00");
+        k.conferme = {{tipo, QString::fromLatin1(dataConferma), QStringLiteral("log.adi"), QString()}};
+        return k;
+    };
+    store::ScritturaCollegamenti scrittura;
+    scrittura.nuovi = {kept("0101", "2005-03-01", store::CONFERMA_LOTW, "2005-04-10"),
+                       kept("0103", "2006-03-04", store::CONFERMA_QSL, "2006-05-01"),
+                       kept("0109", "2007-02-01", store::CONFERMA_EQSL, "")};
+    QCOMPARE(store::scriviImportazione(*f.amb.a.sessione.dbprincipale, {}, scrittura), QString());
+    QVERIFY(f.w->aggiorna());
+
+    const Scena &scena = f.vista()->scena();
+    QCOMPARE(scena.punto("0101")->stato, Confermato);
+    QCOMPARE(scena.punto("0104")->stato, Accreditato);  // A comes from the record alone
+    QCOMPARE(scena.conteggi[Confermato], 4);            // 0101, 0103, 0109 (without a point), 0110
+    QCOMPARE(scena.conteggi[Lavorato], 0);
+    QVERIFY(f.vista()
+                ->descrizione(f.sulloSchermo("0101"))
+                .contains(QStringLiteral("Stato: Confermato, 10/04/2005")));
+    QVERIFY(f.vista()
+                ->descrizione(f.sulloSchermo("0103"))
+                .contains(QStringLiteral("Stato: Confermato, 01/05/2006")));
+    QCOMPARE(scena.dateConferma.value(QStringLiteral("0109")), QDate(2007, 2, 1));
+    // No kept confirmation: the record's own day.
+    QVERIFY(f.vista()
+                ->descrizione(f.sulloSchermo("0104"))
+                .contains(QStringLiteral("Stato: Accreditato, 06/05/2004")));
+    // A worked section confirmed elsewhere is no longer among the nearest unconfirmed.
+    f.c<QCheckBox>("chknonconfermate")->click();
+    for (const Punto *p : piuVicine(scena, true))
+        QVERIFY(scena.sezioni[p->sezione].codice != u"0101");
 }
 
 void TestMappa::vicine()

@@ -5,7 +5,11 @@
 #include "mappa/progressi.h"
 #include "mappa/regioni.h"
 #include "registro/diploma.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/sezioni.h"
 #include "support/ambiente.h"
+
+#include <QDateTime>
 
 #include <QBarSet>
 #include <QChart>
@@ -100,6 +104,7 @@ private slots:
     void perRegione();
     void finestra();
     void finestraVuota();
+    void dateDiConferma();
 };
 
 void TestProgressi::eventi()
@@ -331,6 +336,37 @@ void TestProgressi::finestraVuota()
     QVERIFY(w);
     QCOMPARE(w->graficoTempo()->title(), "Sezioni nel tempo: nessuna sezione lavorata con una data");
     QCOMPARE(punti(w->graficoTempo(), "Lavorate").size(), 2);
+}
+
+// Confirmations are counted on the day they came: a worked record (01) whose contact on
+// another day was confirmed by LoTW on 1 June counts from then; a confirmed record without
+// a kept confirmation (02, a card marked by hand) from its contact's day.
+void TestProgressi::dateDiConferma()
+{
+    Riga a = riga("01", "IQ1AA", "L");
+    a.insert("sedata", "2004-03-01");
+    Riga b = riga("02", "IQ1BB", "C");
+    b.insert("sedata", "2005-07-15");
+    Ambiente amb({a, b});
+    QVERIFY(amb.avvia());
+    store::Collegamento k;
+    k.codice = QStringLiteral("01");
+    k.call = QStringLiteral("II1AA");
+    k.data = QStringLiteral("2004-04-10");
+    k.conferme = {
+        {store::CONFERMA_LOTW, QStringLiteral("2004-06-01"), QStringLiteral("lotw.adi"), QString()}};
+    store::ScritturaCollegamenti scrittura;
+    scrittura.nuovi = {k};
+    QCOMPARE(store::scriviImportazione(*amb.a.sessione.dbprincipale, {}, scrittura), QString());
+    auto *w = amb.apri<Progressi>(&Menu::G_progressi_Click, "G_progressi");
+    QVERIFY(w);
+    const qreal inizio = t(2004, 3, 1), giugno = t(2004, 6, 1), fine = t(2005, 7, 15);
+    QCOMPARE(punti(w->graficoTempo(), "Lavorate"),
+             QList<QPointF>({{inizio, 0}, {inizio, 0}, {inizio, 1}, {fine, 1}, {fine, 2}, {fine, 2}}));
+    QCOMPARE(punti(w->graficoTempo(), "Confermate"),
+             QList<QPointF>({{inizio, 0}, {giugno, 0}, {giugno, 1}, {fine, 1}, {fine, 2}, {fine, 2}}));
+    QVERIFY(w->findChild<QLabel *>("lblnote")->text().contains(
+        QStringLiteral("Conferme e accrediti sono datati al giorno della prima conferma conservata")));
 }
 
 QTEST_MAIN(TestProgressi)

@@ -5,6 +5,7 @@
 #include "registro/adif.h"
 #include "registro/conservazione.h"
 #include "registro/contatti.h"
+#include "registro/importazione.h"
 
 #include <QLocale>
 #include <QTest>
@@ -149,11 +150,16 @@ private slots:
     void contatto_data();
     void contatto();
     void guasti();
+    void apparenti_data();
+    void apparenti();
+    void senzaEor();
     void rapportoLotwVuoto();
     void inboxEqsl();
     void schedeLotw();
     void ascoltoEqsl_data();
     void ascoltoEqsl();
+    void eqslAg_data();
+    void eqslAg();
     void stessoCollegamento_data();
     void stessoCollegamento();
     void daConservare_data();
@@ -418,6 +424,86 @@ void TestAdif::guasti()
     QCOMPARE(proprietaRotte(bytes), QString());
 }
 
+void TestAdif::apparenti_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("apparenti");
+    QTest::addColumn<int>("record");  // records read
+
+    const QByteArray testa = "<ADIF_VER:5>3.1.0 <PROGRAMID:6>LogXYZ <EOH>\n";
+    QTest::newRow("file sano") << testa + "<CALL:6>IQ1XTO <QSO_DATE:8>20240101 <EOR>\n"
+                                          "<QSO_DATE:8>20240102 <call:6>IQ1XCN <eor>\n"
+                               << 2 << 2;
+    QTest::newRow("marcatori senza <, con EOR>")
+        << testa + "CALL:6>IQ1XTO QSO_DATE:8>20240101 EOR>\nCALL:6>IQ1XCN QSO_DATE:8>20240102 EOR>\n"
+        << 2 << 0;
+    QTest::newRow("solo il primo marcatore con <, senza EOR")
+        << testa + "<CALL:6>IQ1XTO QSO_DATE:8>20240101\n<CALL:6>IQ1XCN QSO_DATE:8>20240102\n"
+                   "<CALL:6>IQ1YCN QSO_DATE:8>20240103\n"
+        << 3 << 0;
+    QTest::newRow("un record senza data non è un collegamento")
+        << testa + "<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <QSO_DATE:8>20240102 <EOR>\n"
+        << 1 << 2;
+    QTest::newRow("nomi che contengono CALL o QSO_DATE")
+        << testa + "<STATION_CALLSIGN:6>IZ0XYZ <EQ_CALL:6>IZ0XYZ <QSO_DATE_OFF:8>20240101 <EOR>\n"
+        << 0 << 1;
+    QTest::newRow("CALL: nel testo di un commento")
+        << testa + "<CALL:6>IQ1XTO <QSO_DATE:8>20240101 <COMMENT:17>CALL: QSO_DATE: ? <EOR>\n"
+        << 1 << 1;
+    QTest::newRow("solo intestazione") << testa << 0 << 0;
+}
+
+// What looks like a contact is counted however it is written, so that a loss is told
+// as the user sees it in the file.
+void TestAdif::apparenti()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, apparenti);
+    QFETCH(int, record);
+    const Lettura l = leggi(file);
+    QVERIFY(l.adif);
+    QCOMPARE(l.apparenti, apparenti);
+    QCOMPARE(l.record.size(), record);
+    QCOMPARE(proprietaRotte(file), QString());
+}
+
+// A log of 61 contacts whose tags lost their '<' (all but the call's) and whose records
+// have no <EOR>: one record skipped, and the 61 contacts it held told as not read.
+void TestAdif::senzaEor()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/senza-eor.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const Lettura l = leggi(bytes);
+    QVERIFY(l.adif);
+    QCOMPARE(l.record.size(), 0);
+    QCOMPARE(l.malformati, 1);
+    QCOMPARE(l.apparenti, 61);
+    const registro::ContattiLetti letti = registro::contattiLetti(l);
+    QCOMPARE(letti.contatti.size(), 0);
+    QCOMPARE(letti.nonLetti, 61);
+    QCOMPARE(
+        letti.fraseNonLetti(),
+        QStringLiteral("Il file sembra contenere 61 collegamenti (campi CALL e QSO_DATE): 61 non si sono "
+                       "potuti leggere, perché scritti in una forma che il formato ADIF non prevede "
+                       "(marcatori senza «<», record senza <EOR>)."));
+    // Each record skipped already named says all: no second sentence for the same loss.
+    const registro::ContattiLetti guasti =
+        registro::contattiLetti(leggi("<PROGRAMID:6>LogXYZ <EOH>\n<CALL:6>IQ1XTO <QSO_DATE:8>20240101 <EOR>\n"
+                                      "<CALL:6>IQ1XCN <QSO_DATE:8>20240102\n"));
+    QCOMPARE(guasti.nonLetti, 1);
+    QCOMPARE(guasti.fraseNonLetti(), QString());
+    // Without <EOH> and <EOR> the file is refused, and the refusal says what it seems to hold.
+    QByteArray senzaTesta = bytes;
+    senzaTesta.replace("<EOH>", "");
+    const Lettura rifiutata = leggi(senzaTesta);
+    QVERIFY(!rifiutata.adif);
+    QVERIFY2(rifiutata.errore.endsWith(QStringLiteral(
+                 "Vi si riconoscono però 61 collegamenti (campi CALL e QSO_DATE), scritti in una forma "
+                 "che non si può leggere.")),
+             qPrintable(rifiutata.errore));
+}
+
 void TestAdif::rapportoLotwVuoto()
 {
     QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/lotw-vuoto.adi"));
@@ -494,6 +580,67 @@ void TestAdif::ascoltoEqsl()
             letti << *c;
     QCOMPARE(letti.size(), contatti);
     QCOMPARE(letti.first().conferme, conferme);
+}
+
+void TestAdif::eqslAg_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("soloAg");
+    QTest::addColumn<QString>("stato");     // the status the contact brings
+    QTest::addColumn<QString>("conserva");  // kinds kept with the contact
+
+    const QByteArray log = "<PROGRAMID:6>LogXYZ <EOH>\n<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:4>0930 "
+                           "<BAND:3>20m <MODE:3>SSB <EQSL_QSL_RCVD:1>Y ";
+    const QByteArray inbox = "Export from eQSL.cc\n<PROGRAMID:21>eQSL.cc DownloadInBox <EOH>\n"
+                             "<CALL:6>IQ1XTO <QSO_DATE:8>20230405 <TIME_ON:4>0930 <BAND:3>20m <MODE:3>SSB ";
+    QTest::newRow("log, AG, regola attiva") << log + "<APP_EQSL_AG:1>Y <EOR>" << true << "C"
+                                            << "EQSL";
+    QTest::newRow("log, senza AG, regola attiva") << log + "<EOR>" << true << "L"
+                                                  << "";
+    QTest::newRow("log, AG N, regola attiva") << log + "<APP_EQSL_AG:1>N <EOR>" << true << "L"
+                                              << "";
+    QTest::newRow("log, senza AG, regola spenta") << log + "<EOR>" << false << "C"
+                                                  << "EQSL";
+    QTest::newRow("log, senza AG ma con la cartolina, regola attiva")
+        << log + "<QSL_RCVD:1>Y <EOR>" << true << "C"
+        << "QSL";
+    QTest::newRow("inbox, AG, regola attiva") << inbox + "<APP_EQSL_AG:1>Y <EOR>" << true << "C"
+                                              << "EQSL";
+    QTest::newRow("inbox, senza AG, regola attiva") << inbox + "<EOR>" << true << "L"
+                                                    << "";
+    QTest::newRow("log, AG ma ascoltatore") << log + "<APP_EQSL_AG:1>Y <APP_EQSL_SWL:1>Y <EOR>" << true << "L"
+                                            << "";
+}
+
+// "solo eQSL AG": an eQSL counts, and is kept as a confirmation, only when eQSL guarantees
+// its sender; off, every eQSL counts (a listener's never).
+void TestAdif::eqslAg()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, soloAg);
+    QFETCH(QString, stato);
+    QFETCH(QString, conserva);
+    const Lettura l = leggi(file);
+    QCOMPARE(l.record.size(), 1);
+    const auto c = adif::contatto(l.record[0], origine(l));
+    QVERIFY(c);
+    const unsigned regola = TutteLeConferme | (soloAg ? SoloEqslAg : 0u);
+    QCOMPARE(statoContatto(*c, regola), stato);
+
+    registro::Archivio archivio;
+    archivio.sezioni = {
+        sezione(QStringLiteral("0101"), QStringLiteral("IQ1XTO"), {}, QStringLiteral("N"), {})};
+    Opzioni opzioni;
+    opzioni.conferme = regola;
+    const registro::PropostaContatti p = registro::proponi(archivio, {*c}, opzioni, QStringLiteral("log.adi"),
+                                                           QDateTime(QDate(2024, 1, 1), QTime()));
+    QCOMPARE(p.abbinamento.proposte.size(), 1);
+    QCOMPARE(p.abbinamento.proposte[0].stato, stato);
+    QCOMPARE(p.scrittura.nuovi.size(), 1);
+    QStringList tipi;
+    for (const store::ConfermaConservata &k : p.scrittura.nuovi[0].conferme)
+        tipi << k.tipo;
+    QCOMPARE(tipi.join(u','), conserva);
 }
 
 void TestAdif::stessoCollegamento_data()
@@ -838,9 +985,26 @@ void TestAdif::abbina_data()
     QTest::newRow("conferma di un tipo che non conta")
         << QList<Contatto>{c("IQ1XCN", "2023-05-01", ConfermaLotw)}
         << unsigned(ConfermaCartacea | ConfermaEqsl) << false << QStringList{"0102:gia:L:2023-05-01:1"};
-    QTest::newRow("altro collegamento lasciato")
+    // A section is confirmed by any of its contacts: an unconfirmed held contact gives way
+    // to a confirmed one; an unconfirmed one, or a confirmed record, is left alone.
+    QTest::newRow("altro collegamento confermato al posto di quello non confermato")
         << QList<Contatto>{c("IQ1XCN", "2023-06-01", ConfermaCartacea)} << unsigned(TutteLeConferme) << false
+        << QStringList{"0102:sostituzione:C:2023-06-01:1"};
+    QTest::newRow("altro collegamento non confermato lasciato")
+        << QList<Contatto>{c("IQ1XCN", "2023-06-01")} << unsigned(TutteLeConferme) << false
         << QStringList{"0102:altro:L:2023-06-01:1"};
+    QTest::newRow("altro confermato di un tipo che non conta lasciato")
+        << QList<Contatto>{c("IQ1XCN", "2023-06-01", ConfermaLotw)} << unsigned(ConfermaCartacea) << false
+        << QStringList{"0102:altro:L:2023-06-01:1"};
+    QTest::newRow("stesso giorno non confermato, un altro confermato")
+        << QList<Contatto>{c("IQ1XCN", "2023-05-01", 0, n, 0), c("IQ1XCN", "2023-06-01", ConfermaEqsl, n, 1)}
+        << unsigned(TutteLeConferme) << false << QStringList{"0102:sostituzione:C:2023-06-01:2"};
+    QTest::newRow("record confermato: il suo collegamento resta")
+        << QList<Contatto>{c("IQ1YCN", "2023-06-01", ConfermaLotw)} << unsigned(TutteLeConferme) << false
+        << QStringList{"0103:altro:C:2023-06-01:1"};
+    QTest::newRow("record accreditato: il suo collegamento resta")
+        << QList<Contatto>{c("IQ1XAL", "2023-06-01", ConfermaLotw)} << unsigned(TutteLeConferme) << false
+        << QStringList{"0104:altro:A:2023-06-01:1"};
     QTest::newRow("altro collegamento sostituito")
         << QList<Contatto>{c("IQ1XCN", "2023-06-01", ConfermaCartacea)} << unsigned(TutteLeConferme) << true
         << QStringList{"0102:sostituzione:C:2023-06-01:1"};
@@ -941,13 +1105,13 @@ void TestAdif::esportato_data()
            "APP_TARVONI_STATUS=L";
     QTest::newRow("30m: la banda, non la frequenza") << "CW" << 10.0 << "C"
                                                      << "MODE=CW;BAND=30m;RST_SENT=59;RST_RCVD=57;"
-                                                        "GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=C";
+                                                        "GRIDSQUARE=JN35UB;QSL_RCVD=Y;APP_TARVONI_STATUS=C";
     QTest::newRow("60m, fuori lista: la banda, non il suo inizio")
         << "CW" << 5.06 << "L"
         << "MODE=CW;BAND=60m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;APP_TARVONI_STATUS=L";
     QTest::newRow("frequenza esatta")
         << "FT8" << 14.074 << "A"
-        << "MODE=FT8;FREQ=14.074;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
+        << "MODE=FT8;FREQ=14.074;BAND=20m;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;QSL_RCVD=Y;"
            "APP_TARVONI_STATUS=A";
     QTest::newRow("PACKET, 70cm") << "PACKET" << 430.0 << "L"
                                   << "MODE=PKT;BAND=70cm;RST_SENT=59;RST_RCVD=57;GRIDSQUARE=JN35UB;"
@@ -1004,6 +1168,8 @@ void TestAdif::esportato()
     QCOMPARE(c->rstRicevuto, e.rstRicevuto);
     QCOMPARE(c->locatore, QStringLiteral("JN35UB"));
     QCOMPARE(statoContatto(*c, 0), stato);
+    // Confirmed by hand means a card: it reads back as one.
+    QCOMPARE(c->conferme, rango(stato) >= 2 ? unsigned(ConfermaCartacea) : 0u);
 }
 
 void TestAdif::fileEsportato()
@@ -1017,9 +1183,9 @@ void TestAdif::fileEsportato()
     const Lettura l = leggi(f);
     QCOMPARE(testo({l.intestazione}),
              QStringLiteral("ADIF_VER=3.1.8;PROGRAMID=Tarvoni;CREATED_TIMESTAMP=20240302 101112"));
-    // The status of a record says C, not how the confirmation came: no QSL_RCVD is claimed.
-    QCOMPARE(testo(l.record), QStringLiteral("CALL=IQ1XTO;APP_TARVONI_STATUS=C|"
-                                             "CALL=IQ1XTO;APP_TARVONI_STATUS=C"));
+    // A record confirmed by hand is a card: C means the QSL arrived.
+    QCOMPARE(testo(l.record), QStringLiteral("CALL=IQ1XTO;QSL_RCVD=Y;APP_TARVONI_STATUS=C|"
+                                             "CALL=IQ1XTO;QSL_RCVD=Y;APP_TARVONI_STATUS=C"));
     QVERIFY(
         f.contains("<ADIF_VER:5>3.1.8\n<PROGRAMID:7>Tarvoni\n<CREATED_TIMESTAMP:15>20240302 101112\n<EOH>"));
 }

@@ -2,6 +2,7 @@
 // how it chooses and orders the records, and how it tells its failures.
 
 #include "banco.h"
+#include "registro/contatti.h"
 #include "reports/composition.h"
 #include "reports/reportcontrol.h"
 #include "store/tabelle/righestampa.h"
@@ -688,6 +689,69 @@ private slots:
         QCOMPARE(p.m.mostrati.size(), 1);
         QVERIFY(p.m.mostrati.first().testo.startsWith("Nessuna stampante predefinita"));
         QCOMPARE(p.m.mostrati.first().stile, 48);
+    }
+
+    // How the application words the confirmations of the rows it lists: with cards only,
+    // the words it always had; with other kinds, those kinds.
+    void frasiConferme_data()
+    {
+        QTest::addColumn<unsigned>("tipi");
+        QTest::addColumn<QString>("confermati");
+        QTest::addColumn<QString>("possesso");
+        QTest::addColumn<bool>("colonna");
+        QTest::newRow("solo cartoline") << unsigned(adif::ConfermaCartacea) << "dalla cartolina QSL"
+                                        << "le relative cartoline QSL sono in mio possesso" << false;
+        QTest::newRow("nessuna riga") << 0u << "dalla cartolina QSL"
+                                      << "le relative cartoline QSL sono in mio possesso" << false;
+        QTest::newRow("solo LoTW") << unsigned(adif::ConfermaLotw) << "da LoTW"
+                                   << "le relative conferme LoTW sono registrate nel servizio LoTW" << true;
+        QTest::newRow("cartoline e eQSL") << unsigned(adif::ConfermaCartacea | adif::ConfermaEqsl)
+                                          << "dalla cartolina QSL o da eQSL, come indicato per ciascuno"
+                                          << "le relative cartoline QSL sono in mio possesso e le conferme "
+                                             "eQSL sono registrate nel servizio eQSL"
+                                          << true;
+        QTest::newRow("tutte") << unsigned(adif::TutteLeConferme)
+                               << "dalla cartolina QSL, da LoTW o da eQSL, come indicato per ciascuno"
+                               << "le relative cartoline QSL sono in mio possesso e le conferme LoTW ed eQSL "
+                                  "sono registrate nei "
+                                  "rispettivi servizi"
+                               << true;
+        QTest::newRow("LoTW ed eQSL")
+            << unsigned(adif::ConfermaLotw | adif::ConfermaEqsl)
+            << "da LoTW o da eQSL, come indicato per ciascuno"
+            << "le relative conferme LoTW ed eQSL sono registrate nei rispettivi servizi" << true;
+    }
+    void frasiConferme()
+    {
+        QFETCH(unsigned, tipi);
+        QFETCH(QString, confermati);
+        QFETCH(QString, possesso);
+        QFETCH(bool, colonna);
+        const QHash<QString, QString> f = reports::frasiConferme(tipi);
+        QCOMPARE(f.value(QStringLiteral("confermati")), confermati);
+        QCOMPARE(f.value(QStringLiteral("possesso")), possesso);
+        QCOMPARE(!f.value(QStringLiteral("altreconferme")).isEmpty(), colonna);
+    }
+
+    void confermaDellaRiga_data()
+    {
+        QTest::addColumn<QString>("stato");
+        QTest::addColumn<unsigned>("tipi");
+        QTest::addColumn<QString>("conferma");
+        QTest::newRow("confermata a mano: cartolina") << "C" << 0u << "QSL";
+        QTest::newRow("accreditata a mano") << "A" << 0u << "QSL";
+        QTest::newRow("LoTW") << "C" << unsigned(adif::ConfermaLotw) << "LoTW";
+        QTest::newRow("cartolina e eQSL")
+            << "c" << unsigned(adif::ConfermaCartacea | adif::ConfermaEqsl) << "QSL, eQSL";
+        QTest::newRow("lavorata") << "L" << unsigned(adif::ConfermaLotw) << "";
+        QTest::newRow("non lavorata") << "N" << 0u << "";
+    }
+    void confermaDellaRiga()
+    {
+        QFETCH(QString, stato);
+        QFETCH(unsigned, tipi);
+        QFETCH(QString, conferma);
+        QCOMPARE(reports::confermaDellaRiga(stato, tipi), conferma);
     }
 
     // The composition alone, from a template file and rows made by hand: no database,

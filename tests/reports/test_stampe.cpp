@@ -5,6 +5,8 @@
 #include "banco.h"
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/sezioni.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -358,14 +360,35 @@ private slots:
     void domandaGolden_data()
     {
         QTest::addColumn<QString>("scelta");
-        QTest::newRow("accredito-diploma") << "optdiploma";
-        QTest::newRow("accredito-avanzamento") << "Optavanzamento";
+        QTest::addColumn<bool>("altreConferme");
+        // Every section confirmed by a card (no kept contact): the words it has always had.
+        QTest::newRow("accredito-diploma") << "optdiploma" << false;
+        QTest::newRow("accredito-avanzamento") << "Optavanzamento" << false;
+        // Some confirmed by LoTW or eQSL: each row says how, and so does the declaration.
+        QTest::newRow("accredito-conferme-miste") << "optdiploma" << true;
     }
     void domandaGolden()
     {
         QFETCH(QString, scelta);
+        QFETCH(bool, altreConferme);
         Programma p(registroPiccolo() + molte(48, "C", 1000) + molte(50, "A", 2000));
         QVERIFY(p.avviato);
+        if (altreConferme) {
+            const auto kept = [](const char *codice, const QString &tipo) {
+                store::Collegamento k;
+                k.codice = QString::fromLatin1(codice);
+                k.call = QStringLiteral("IQ0XX");
+                k.data = QStringLiteral("2012-03-19");
+                k.conferme = {
+                    {tipo, QStringLiteral("2012-06-01"), QStringLiteral("conferme.adi"), QString()}};
+                return k;
+            };
+            store::ScritturaCollegamenti scrittura;
+            scrittura.nuovi = {kept("1000", store::CONFERMA_LOTW), kept("1001", store::CONFERMA_EQSL),
+                               kept("1002", store::CONFERMA_QSL), kept("1003", store::CONFERMA_LOTW),
+                               kept("1003", store::CONFERMA_QSL)};
+            QCOMPARE(store::scriviImportazione(*p.a.sessione.dbprincipale, {}, scrittura), QString());
+        }
         staccrediti w(p.a.sessione, p.a.stazione, p.a.messages);
         w.show();
         ControlloRegistratore *r = registra(&w, p.a);

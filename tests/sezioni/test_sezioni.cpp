@@ -155,7 +155,7 @@ void TestSezioni::leggiCsv_data()
            "0150|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
            "Romagnole\"|IQ4XFO||JN64EF|IK4ABC|"
            "nuova/"
-           "0160|Sezione di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN45||locatore sbagliato/"
+           "0160|Sezione di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN4||locatore sbagliato/"
            "|Senza codice|||||||IQ1ZZZ||||/"
            "||||||||||||"
         << QList<int>{1, 2, 3, 4, 5, 6};
@@ -279,6 +279,14 @@ void TestSezioni::confronto_data()
                "codice;nome;call;locatore\n0150;Nuova;iq4xfo;jn64ef\n0101;Sezione di Torino;IQ1XTO;JN35UC\n"
                " 0102 ;Sezione di Cuneo;iq1xcn;\n")
         << "0150:Nuova sezione/0101:Aggiornata: locatore/0102:Invariata" << QStringList{"0103", "a1"};
+    // A list that gives only the square (four characters) is taken as it is.
+    QTest::newRow("locatore di quattro caratteri")
+        << QByteArray("codice;nome;locatore\n0150;Nuova;jn64\n0101;Sezione di Torino;JN35\n"
+                      "0102;Sezione di Cuneo;JN34S\n")
+        << "0150:Nuova sezione/0101:Aggiornata: locatore/"
+           "0102:Rifiutata: locatore «JN34S» non convertibile (servono quattro o sei caratteri, come JN45 o "
+           "JN45AB)"
+        << QStringList{"0103", "a1"};
     QTest::newRow("il codice senza badare alle maiuscole, i campi vuoti restano")
         << QByteArray("codice;nome;indirizzo\nA1;;Via Nuova 1\n") << "A1:Aggiornata: indirizzo"
         << QStringList{"0101", "0102", "0103"};
@@ -296,7 +304,8 @@ void TestSezioni::confronto_data()
            "0150:Rifiutata: codice ripetuto nel file (righe 3, 4)/"
            "0150:Rifiutata: codice ripetuto nel file (righe 3, 4)/"
            "0103:Rifiutata: codice presente 2 volte nell'archivio: non si sa quale sezione aggiornare/"
-           "0160:Rifiutata: locatore «JZ45AB» non convertibile (servono sei caratteri, come JN45AB)/"
+           "0160:Rifiutata: locatore «JZ45AB» non convertibile (servono quattro o sei caratteri, come JN45 o "
+           "JN45AB)/"
            "0170:Rifiutata: Call troppo lungo (21 caratteri, al massimo 20)/"
            "0180:Rifiutata: la riga ha 5 campi, l'intestazione 4/"
            "0123456789ABCDEF:Rifiutata: codice troppo lungo (16 caratteri, al massimo 15)"
@@ -359,8 +368,9 @@ void TestSezioni::importa()
             "Torri|IQ1XTO|II1XTO|JN35UB|",
             "3|0150|Nuova sezione|Sezione di Forlì|Piazza Saffi 3|47121|Forlì|FC||Gruppo \"Onde "
             "Romagnole\"|IQ4XFO||JN64EF|IK4ABC",
-            "4|0160|Rifiutata: locatore «JN45» non convertibile (servono sei caratteri, come JN45AB)|Sezione "
-            "di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN45|",
+            "4|0160|Rifiutata: locatore «JN4» non convertibile (servono quattro o sei caratteri, come JN45 o "
+            "JN45AB)|Sezione "
+            "di Ivrea|Via Jervis 2|10015|Ivrea|TO|||IQ1XIV||JN4|",
             "5||Rifiutata: manca il codice|Senza codice|||||||IQ1ZZZ|||",
         }));
     QCOMPARE(w->findChild<QLabel *>("lblriepilogo")->text(),

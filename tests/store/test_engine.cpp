@@ -193,6 +193,8 @@ private slots:
     void movesOnEmptySet();
     void finds_data();
     void finds();
+    void findAfterFailedFind_data();
+    void findAfterFailedFind();
     void injectionChangesNothing();
     void bookmarks();
     void addNew();
@@ -620,6 +622,60 @@ void TestEngine::finds()
         QVERIFY(!rs->NoMatch());
         QCOMPARE(where(*rs), expected);
     }
+}
+
+// A find that fails and then one that succeeds on the same cursor: the second reports
+// its match (the flag of the failed one must not stay behind).
+void TestEngine::findAfterFailedFind_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("failing");  // kind: criterion
+    QTest::addColumn<QString>("matching");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first, then first") << "A04"
+                                       << "First: secodice = 'Z99'"
+                                       << "First: secall LIKE 'IQ3*'"
+                                       << "A01";
+    QTest::newRow("next past the last, then previous") << "A03"
+                                                       << "Next: secall LIKE 'IQ3*'"
+                                                       << "Previous: secall LIKE 'IQ3*'"
+                                                       << "A01";
+    QTest::newRow("previous before the first, then next") << "A01"
+                                                          << "Previous: secall LIKE 'IQ3*'"
+                                                          << "Next: secall LIKE 'IQ3*'"
+                                                          << "A03";
+    QTest::newRow("last, then last") << "A01"
+                                     << "Last: sefrequenza > 1000000"
+                                     << "Last: sefrequenza > 10"
+                                     << "A04";
+}
+
+void TestEngine::findAfterFailedFind()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, failing);
+    QFETCH(QString, matching);
+    QFETCH(QString, expected);
+    auto rs = m_db->OpenRecordset(byCode);
+    goTo(*rs, from);
+    const auto find = [&](const QString &step) {
+        const QString kind = step.section(u':', 0, 0), criterion = step.section(u':', 1).trimmed();
+        if (kind == u"First")
+            rs->FindFirst(criterion);
+        else if (kind == u"Next")
+            rs->FindNext(criterion);
+        else if (kind == u"Previous")
+            rs->FindPrevious(criterion);
+        else
+            rs->FindLast(criterion);
+    };
+    find(failing);
+    QVERIFY(rs->NoMatch());
+    QCOMPARE(where(*rs), from);
+    find(matching);
+    QVERIFY(!rs->NoMatch());
+    QCOMPARE(where(*rs), expected);
 }
 
 // Texts that would change a query built by pasting find nothing or are refused, and
