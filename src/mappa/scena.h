@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -54,6 +55,9 @@ struct Scena
     std::array<int, STATI> conteggi{};  // every section, by status
     std::optional<QPointF> stazione;    // own station, longitude and latitude
     std::optional<QPointF> stazioneProiettata;
+    QSet<QString> conCartolina;  // codes (trimmed, case-folded) of the sections with a QSL card out
+    // True when the section is worked and its QSL card is out.
+    bool cartolinaInviata(const store::Sezione &s) const;
 
     // The point of a section code, if it has one.
     const Punto *punto(const QString &codice) const;

@@ -218,6 +218,8 @@ QString VistaMappa::descrizione(const QPointF &pos) const
         if (!s.call.isEmpty())
             righe << QStringLiteral("Call: ") + s.call;
         QString stato = QStringLiteral("Stato: ") + diploma::nomeStato(s.stato);
+        if (m_scena.cartolinaInviata(s))
+            stato += QStringLiteral(" (QSL inviata)");
         if (s.giorno().isValid())
             stato += QStringLiteral(", ") + store::formatUserDate(s.giorno());
         righe << stato;

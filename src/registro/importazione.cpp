@@ -1,5 +1,6 @@
 #include "registro/importazione.h"
 
+#include "registro/cartoline.h"
 #include "registro/conservazione.h"
 #include "store/sicurezza/copiasicura.h"
 #include "store/sicurezza/errori.h"
@@ -58,6 +59,8 @@ Archivio leggiArchivio(store::Database &db, QString *errore)
     a.sezioni = store::leggiSezioni(db, errore);
     if (errore->isEmpty())
         a.conservati = store::leggiCollegamenti(db, errore);
+    if (errore->isEmpty())
+        a.cartoline = store::leggiCartoline(db, errore).invii;
     if (!errore->isEmpty())
         return {};
     return a;
@@ -67,7 +70,8 @@ bool PropostaContatti::stessa(const PropostaContatti &altra) const
 {
     return abbinamento.proposte == altra.abbinamento.proposte &&
            scrittura.nuovi.size() == altra.scrittura.nuovi.size() &&
-           adif::confermeNuove(scrittura) == adif::confermeNuove(altra.scrittura);
+           adif::confermeNuove(scrittura) == adif::confermeNuove(altra.scrittura) &&
+           cartoline.invii.size() == altra.cartoline.invii.size();
 }
 
 PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &contatti,
@@ -77,20 +81,22 @@ PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &
     p.abbinamento = adif::abbina(archivio.sezioni, contatti, opzioni);
     const QString nome = QFileInfo(file).fileName();
     QList<store::Collegamento> arrivati;
+    QList<QString> codici;
     for (int c = 0; c < contatti.size(); ++c) {
         const int s = p.abbinamento.sezioneDi.value(c, -1);
+        codici.append(s >= 0 ? archivio.sezioni[s].codice.trimmed() : QString());
         if (s >= 0)
-            arrivati.append(
-                adif::collegamento(contatti[c], archivio.sezioni[s].codice.trimmed(), nome, quando));
+            arrivati.append(adif::collegamento(contatti[c], codici.last(), nome, quando));
     }
     p.scrittura = adif::daConservare(archivio.conservati, arrivati);
+    p.cartoline = registro::cartolineImportate(archivio.cartoline, contatti, codici, nome, quando);
     return p;
 }
 
 QString scriviProposta(store::Database &db, const Archivio &archivio, const PropostaContatti &proposta)
 {
     return store::scriviImportazione(db, adif::aggiornamenti(archivio.sezioni, proposta.abbinamento),
-                                     proposta.scrittura);
+                                     proposta.scrittura, proposta.cartoline);
 }
 
 QString riepilogoContatti(const PropostaContatti &fatta, int contattiLetti, const QStringList &danneggiati,
@@ -119,6 +125,8 @@ QString riepilogoContatti(const PropostaContatti &fatta, int contattiLetti, cons
                         .arg(a.nonAbbinati.size())
                         .arg(fatta.scrittura.nuovi.size())
                         .arg(adif::confermeNuove(fatta.scrittura));
+    if (!fatta.cartoline.vuota())
+        testo += QStringLiteral("QSL inviate registrate: %1\n").arg(fatta.cartoline.invii.size());
     if (!danneggiati.isEmpty())
         testo += QStringLiteral("Record importati con un campo perso o riparato: %1\n    %2\n")
                      .arg(danneggiati.size())
