@@ -5,6 +5,7 @@
 // is then cut with an ellipsis, never drawn over the next label; every such cut is told.
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,13 @@ struct FormatoEtichette
 
 // The sheets sold in Italy: 3×7 (63.5×38.1 mm), 2×7 (99.1×38.1 mm), 3×8 (70×37 mm).
 QList<FormatoEtichette> formatiEtichette();
+
+// Why the sheet cannot be printed (labels off the A4 page, overlapping, too small), in
+// Italian; empty when it can. disegnaEtichette() checks the same.
+QString controllaFormato(const FormatoEtichette &formato);
+
+// The place of label `posizione` (1-based, row by row) on its sheet, in millimetres.
+QRectF rettangoloEtichetta(const FormatoEtichette &formato, int posizione);
 
 // One contact printed on a QSO label.
 struct RigaQso
@@ -58,12 +66,18 @@ struct Etichetta
 struct EsitoEtichette
 {
     int pagine = 0;
-    QStringList avvisi;  // one line per label whose text was cut
-    QString errore;      // empty when drawn
+    // One line per label whose text was cut or whose contacts were left out, naming the
+    // label by its place in the run (1-based) and its section.
+    QStringList avvisi;
+    QString errore;  // empty when drawn
 };
 
 // Draws the labels on the device from label `prima` (1-based) of the first sheet.
 EsitoEtichette disegnaEtichette(QPagedPaintDevice *device, const FormatoEtichette &formato, int prima,
                                 const QList<Etichetta> &etichette);
+
+// One sheet with the outline and the number of every label, to print on plain paper and
+// hold against a sheet of labels before printing on it.
+EsitoEtichette disegnaFoglioProva(QPagedPaintDevice *device, const FormatoEtichette &formato);
 
 }  // namespace reports
