@@ -714,11 +714,14 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
         avvisa(QStringLiteral("Scegliere le righe di cui stampare le etichette."), msg::EsclamativoOk);
         return false;
     }
+    const QString formatoErrato = reports::controllaFormato(stampa.formato);
+    if (!formatoErrato.isEmpty()) {
+        avvisa(QStringLiteral("Il foglio di etichette scelto non si può stampare: %1").arg(formatoErrato),
+               msg::EsclamativoOk);
+        return false;
+    }
     reports::EsitoEtichette esito;
     const auto disegna = [&](QPrinter *p) {
-        p->setPageSize(QPageSize(QPageSize::A4));
-        p->setPageOrientation(QPageLayout::Portrait);
-        p->setFullPage(true);
         esito = reports::disegnaEtichette(p, stampa.formato, stampa.prima, etichette);
     };
     switch (stampa.destinazione) {

@@ -11,7 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QSpinBox>
+#include <QTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +95,7 @@ private slots:
     void storicoFiltrato_data();
     void storicoFiltrato();
     void mesiDaIni();
+    void stampaEtichettePdf();
     void situazioneInviata();
 };
 
@@ -283,6 +289,62 @@ void TestQsl::mesiDaIni()
     QCOMPARE(w->mesiSollecito(), 3);
     QVERIFY(w->findChild<QLabel *>("lblsolleciti")->text().startsWith(
         QStringLiteral("QSL inviate da più di 3 mesi e non ancora confermate")));
+}
+
+// The labels of the chosen rows into a PDF named after the station and the day, through
+// the print dialog as the user fills it; the cut texts are told, and only a "Sì" afterwards
+// marks the cards as sent.
+void TestQsl::stampaEtichettePdf()
+{
+    QList<Riga> righe = sezioni();
+    righe[1].insert(QStringLiteral("senome"),
+                    QStringLiteral("Sezione dal nome lunghissimo che non potrà mai stare su una sola etichetta "
+                                   "adesiva, nemmeno con il carattere più piccolo leggibile"));
+    righe[1].insert(QStringLiteral("seindirizzo"),
+                    QStringLiteral("Via dei Radioamatori Italiani che Collegano Tutte le Sezioni 1234"));
+    Ambiente amb(righe);
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    w->orologio = [] { return QDate(2026, 3, 10); };
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QString proposto;
+    w->chiediFilePdf = [&proposto](const QString &p) {
+        proposto = p;
+        return p;
+    };
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    scegliRiga(t, 0, false);
+    scegliRiga(t, 1, true);
+    bool dialogoVisto = false;
+    QTimer::singleShot(0, w, [&dialogoVisto] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogoVisto = true;
+        auto *prima = d->findChild<QSpinBox *>("spnprima");
+        prima->setValue(20);
+        QCOMPARE(prima->maximum(), 21);
+        d->findChild<QRadioButton *>("optpdf")->setChecked(true);
+        d->accept();
+    });
+    amb.m.risposte << msg::Ok << msg::Si;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdetichette"), Qt::LeftButton);
+    QVERIFY(dialogoVisto);
+    QCOMPARE(QFileInfo(proposto).fileName(), QStringLiteral("Etichette QSL IZ0XYZ 2026-03-10.pdf"));
+    QFile pdf(proposto);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QCOMPARE(amb.m.mostrati.size(), 2);
+    QVERIFY2(amb.m.mostrati[0].testo.startsWith(QStringLiteral(
+                 "Alcune etichette non contengono tutto il testo, tagliato perché non ci stava:\n\n")),
+             qPrintable(amb.m.mostrati[0].testo));
+    QVERIFY(amb.m.mostrati[0].testo.contains(QStringLiteral("0202")));
+    QVERIFY(!amb.m.mostrati[0].testo.contains(QStringLiteral("0101")));
+    QCOMPARE(amb.m.mostrati[1].testo,
+             QStringLiteral("Le etichette sono state stampate. Segnare come inviate oggi (10/03/2026) le QSL di 2 "
+                            "sezioni?\n\n0101, 0202"));
+    QCOMPARE(colonna(t, 0), (QStringList{"0303", "0606"}));
 }
 
 // Beside L the status browser says the card is out; every other row is as the table holds it.
