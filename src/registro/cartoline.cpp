@@ -244,7 +244,8 @@ QList<Sollecito> solleciti(const QList<store::Sezione> &sezioni, const QList<sto
     return lista;
 }
 
-store::ScritturaCartoline segnaInviate(const QList<DaInviare> &scelte, const QDate &oggi, const QDateTime &adesso)
+store::ScritturaCartoline segnaInviate(const QList<DaInviare> &scelte, const QDate &oggi,
+                                       const QDateTime &adesso)
 {
     store::ScritturaCartoline s;
     for (const DaInviare &d : scelte) {
@@ -318,8 +319,9 @@ const CartolinaContatto *cartolinaDi(const QList<CartolinaContatto> &cartoline, 
 }
 
 store::ScritturaCartoline cartolineImportate(const QList<store::Invio> &esistenti,
-                                             const QList<adif::Contatto> &contatti, const QList<QString> &codici,
-                                             const QString &file, const QDateTime &quando)
+                                             const QList<adif::Contatto> &contatti,
+                                             const QList<QString> &codici, const QString &file,
+                                             const QDateTime &quando)
 {
     store::ScritturaCartoline s;
     QList<store::Invio> visti = esistenti;

@@ -96,7 +96,8 @@ QString attesa(const QDate &da, const QDate &oggi);
 
 // The cards that the user marks as sent today: one for the contact that each section's
 // record shows; the sections leave the queue.
-store::ScritturaCartoline segnaInviate(const QList<DaInviare> &scelte, const QDate &oggi, const QDateTime &adesso);
+store::ScritturaCartoline segnaInviate(const QList<DaInviare> &scelte, const QDate &oggi,
+                                       const QDateTime &adesso);
 // A card sent again today for each contact.
 store::ScritturaCartoline inviaDiNuovo(const QList<CartolinaContatto> &scelte, const QDate &oggi,
                                        const QDateTime &adesso);

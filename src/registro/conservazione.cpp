@@ -242,7 +242,8 @@ Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<stor
 {
     Esportazione e;
     const QList<registro::CartolinaContatto> inviate = registro::perContatto(cartoline);
-    const auto conCartolina = [&inviate](Record r, const QString &codice, const QString &data, const QString &ora) {
+    const auto conCartolina = [&inviate](Record r, const QString &codice, const QString &data,
+                                         const QString &ora) {
         if (const registro::CartolinaContatto *c = registro::cartolinaDi(inviate, codice, data, ora))
             registro::scriviInvio(r, *c);
         return r;

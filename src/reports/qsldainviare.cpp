@@ -40,7 +40,7 @@ namespace {
 
 const QString TITOLO = QStringLiteral("QSL da inviare e solleciti");
 const QString SEZIONE_INI = QStringLiteral("Cartoline");
-constexpr int CODICE = Qt::UserRole;  // the section code of a row (first column)
+constexpr int CODICE = Qt::UserRole;      // the section code of a row (first column)
 constexpr int INDICE = Qt::UserRole + 1;  // the row's place in the list it comes from
 
 const QString VIE[] = {store::VIA_BUREAU, store::VIA_DIRETTA, store::VIA_MANAGER};
@@ -237,16 +237,17 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
                                             QStringLiteral("PDF (*.pdf)"));
     };
     bool ok = false;
-    const int mesi = profilo::leggi(m_stazione.fileini, SEZIONE_INI, QStringLiteral("solleciti"), QString(), 16)
-                         .testo.trimmed()
-                         .toInt(&ok);
+    const int mesi =
+        profilo::leggi(m_stazione.fileini, SEZIONE_INI, QStringLiteral("solleciti"), QString(), 16)
+            .testo.trimmed()
+            .toInt(&ok);
     if (ok && mesi > 0 && mesi <= 120)
         m_mesi = mesi;
     const QFontMetrics fm = fontMetrics();
     prepara(ui->dbgdainviare,
-            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("Stato"),
-             QStringLiteral("QSO"), QStringLiteral("Via"), QStringLiteral("Indirizzo"),
-             QStringLiteral("QSL manager")},
+            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"),
+             QStringLiteral("Stato"), QStringLiteral("QSO"), QStringLiteral("Via"),
+             QStringLiteral("Indirizzo"), QStringLiteral("QSL manager")},
             fm);
     prepara(ui->dbgsolleciti,
             {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("QSO"),
@@ -259,8 +260,9 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
              QStringLiteral("Ricevuta")},
             fm);
     ui->lblsolleciti->setText(
-        QStringLiteral("QSL inviate da più di %1 mesi e non ancora confermate (il numero di mesi si cambia in "
-                       "Tarvoni.ini, sezione [Cartoline], chiave solleciti).")
+        QStringLiteral(
+            "QSL inviate da più di %1 mesi e non ancora confermate (il numero di mesi si cambia in "
+            "Tarvoni.ini, sezione [Cartoline], chiave solleciti).")
             .arg(m_mesi));
     ui->cbovia->addItem(QStringLiteral("tutte"), QString());
     for (const QString &v : VIE)
@@ -358,8 +360,7 @@ void QslDaInviare::mostraDaInviare()
         t->setCellWidget(r, 5, via);
         const QString indirizzo = registro::recapito(s);
         const QString luogo = (s.cap.trimmed() + u' ' + s.citta.trimmed()).trimmed();
-        t->setItem(r, 6,
-                   cella(indirizzo.isEmpty() ? QString() : indirizzo + QStringLiteral(", ") + luogo));
+        t->setItem(r, 6, cella(indirizzo.isEmpty() ? QString() : indirizzo + QStringLiteral(", ") + luogo));
         t->setItem(r, 7, cella(s.qslmanager.trimmed().toUpper()));
     }
     t->resizeColumnsToContents();
@@ -426,8 +427,9 @@ void QslDaInviare::mostraInviate()
         t->setItem(r, 1, cella(s ? s->nome.trimmed() : QString()));
         t->setItem(r, 2, cella(call));
         t->setItem(r, 3, cella(qso(c.dataQso, c.oraQso)));
-        t->setItem(r, 4, cella(c.invii.first().data.isEmpty() ? QStringLiteral("data ignota")
-                                                             : dataUtente(c.invii.first().data)));
+        t->setItem(r, 4,
+                   cella(c.invii.first().data.isEmpty() ? QStringLiteral("data ignota")
+                                                        : dataUtente(c.invii.first().data)));
         QStringList altre;
         for (int i = 1; i < c.invii.size(); ++i)
             altre << dataUtente(c.invii[i].data);
@@ -601,10 +603,11 @@ void QslDaInviare::cmdtogli_Click()
     if (!scrittura.vuota() && !scrivi(scrittura, QStringLiteral("Nessuna sezione è stata tolta")))
         return;
     if (!restano.isEmpty())
-        avvisa(QStringLiteral("Le sezioni lavorate senza QSL inviata restano da inviare finché la loro QSL non "
-                              "è segnata come inviata: %1.")
-                   .arg(restano.join(QStringLiteral(", "))),
-               msg::InformazioneOk);
+        avvisa(
+            QStringLiteral("Le sezioni lavorate senza QSL inviata restano da inviare finché la loro QSL non "
+                           "è segnata come inviata: %1.")
+                .arg(restano.join(QStringLiteral(", "))),
+            msg::InformazioneOk);
 }
 
 void QslDaInviare::segnaScelte(const QString &domanda)
@@ -622,8 +625,9 @@ void QslDaInviare::segnaScelte(const QString &domanda)
         codici << d.sezione.codice.trimmed();
     }
     const QDate giorno = oggi();
-    if (m_messages.mostra(domanda.arg(scelte.size()).arg(dataUtente(giorno), codici.join(QStringLiteral(", "))),
-                          msg::DomandaSiNo, TITOLO, this) != msg::Si)
+    if (m_messages.mostra(
+            domanda.arg(scelte.size()).arg(dataUtente(giorno), codici.join(QStringLiteral(", "))),
+            msg::DomandaSiNo, TITOLO, this) != msg::Si)
         return;
     scrivi(registro::segnaInviate(scelte, giorno, QDateTime::currentDateTime()),
            QStringLiteral("Nessuna QSL è stata segnata come inviata"));
@@ -738,9 +742,10 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
     case Destinazione::Stampante: {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull()) {
-            avvisa(QStringLiteral("Nessuna stampante predefinita disponibile. Sceglierne una nelle impostazioni "
-                                  "del sistema oppure usare l'anteprima."),
-                   msg::EsclamativoOk);
+            avvisa(
+                QStringLiteral("Nessuna stampante predefinita disponibile. Sceglierne una nelle impostazioni "
+                               "del sistema oppure usare l'anteprima."),
+                msg::EsclamativoOk);
             return false;
         }
         QPrinter printer(info, QPrinter::HighResolution);
@@ -769,7 +774,8 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
         return false;
     }
     if (!esito.avvisi.isEmpty())
-        avvisa(QStringLiteral("Alcune etichette non contengono tutto il testo, tagliato perché non ci stava:\n\n%1")
+        avvisa(QStringLiteral(
+                   "Alcune etichette non contengono tutto il testo, tagliato perché non ci stava:\n\n%1")
                    .arg(esito.avvisi.join(u'\n')),
                msg::EsclamativoOk);
     return true;

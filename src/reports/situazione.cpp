@@ -118,7 +118,8 @@ void situazione::leggiCartoline()
         return;
     // Only a note beside L: a table that cannot be read leaves the statuses as they are.
     QString errore;
-    stato->codici = registro::sezioniConCartolina(store::leggiCartoline(*m_sessione.dbprincipale, &errore).invii);
+    stato->codici =
+        registro::sezioniConCartolina(store::leggiCartoline(*m_sessione.dbprincipale, &errore).invii);
 }
 
 QString situazione::statoMostrato(int riga) const

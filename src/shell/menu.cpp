@@ -132,7 +132,9 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new Progressi(a.sessione, a.messages, p); }, false},
     {"G_segnalazioni", &Menu::G_segnalazioni_Click, segnalazioniInDiretta, false},
     {"G_qsl", &Menu::G_qsl_Click,
-     [](Avvio &a, QWidget *p) -> QWidget * { return new QslDaInviare(a.sessione, a.stazione, a.messages, p); },
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         return new QslDaInviare(a.sessione, a.stazione, a.messages, p);
+     },
      false},
     {"U_accredita", &Menu::U_accredita_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messages, p); }, true},

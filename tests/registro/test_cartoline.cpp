@@ -43,9 +43,12 @@ using Riga = QMap<QString, QVariant>;
 Riga riga(const QString &codice, const QString &call, const QString &stato, const QString &data,
           const QString &ora)
 {
-    return {{QStringLiteral("secodice"), codice}, {QStringLiteral("senome"), QStringLiteral("Sezione ") + codice},
-            {QStringLiteral("secall"), call},     {QStringLiteral("sestatus"), stato},
-            {QStringLiteral("sedata"), data},     {QStringLiteral("seora"), ora},
+    return {{QStringLiteral("secodice"), codice},
+            {QStringLiteral("senome"), QStringLiteral("Sezione ") + codice},
+            {QStringLiteral("secall"), call},
+            {QStringLiteral("sestatus"), stato},
+            {QStringLiteral("sedata"), data},
+            {QStringLiteral("seora"), ora},
             {QStringLiteral("semodo"), QStringLiteral("SSB")},
             {QStringLiteral("sefrequenza"), 14}};
 }
@@ -105,24 +108,34 @@ void TestCartoline::solleciti_data()
     QTest::addColumn<int>("giorni");  // since the first card, when recalled
 
     const QStringList gennaio{"2026-01-15"};
-    QTest::newRow("sei mesi esatti: non ancora") << gennaio << "L" << "" << QDate(2026, 7, 15) << 6 << false << 0;
-    QTest::newRow("un giorno dopo") << gennaio << "L" << "" << QDate(2026, 7, 16) << 6 << true << 182;
-    QTest::newRow("il giorno prima") << gennaio << "L" << "" << QDate(2026, 7, 14) << 6 << false << 0;
-    QTest::newRow("fine mese: 31 agosto + 6 = 28 febbraio")
-        << QStringList{"2026-08-31"} << "L" << "" << QDate(2027, 2, 28) << 6 << false << 0;
-    QTest::newRow("fine mese: 1 marzo") << QStringList{"2026-08-31"} << "L" << "" << QDate(2027, 3, 1) << 6
-                                        << true << 182;
-    QTest::newRow("tre mesi da Tarvoni.ini") << gennaio << "L" << "" << QDate(2026, 4, 16) << 3 << true << 91;
-    QTest::newRow("confermata") << gennaio << "C" << "" << QDate(2027, 1, 1) << 6 << false << 0;
-    QTest::newRow("accreditata") << gennaio << "A" << "" << QDate(2027, 1, 1) << 6 << false << 0;
-    QTest::newRow("confermata da LoTW") << gennaio << "C" << "LOTW" << QDate(2027, 1, 1) << 6 << false << 0;
-    QTest::newRow("LoTW nei conservati, scheda ancora L")
-        << gennaio << "L" << "LOTW" << QDate(2027, 1, 1) << 6 << false << 0;
+    QTest::newRow("sei mesi esatti: non ancora") << gennaio << "L"
+                                                 << "" << QDate(2026, 7, 15) << 6 << false << 0;
+    QTest::newRow("un giorno dopo") << gennaio << "L"
+                                    << "" << QDate(2026, 7, 16) << 6 << true << 182;
+    QTest::newRow("il giorno prima") << gennaio << "L"
+                                     << "" << QDate(2026, 7, 14) << 6 << false << 0;
+    QTest::newRow("fine mese: 31 agosto + 6 = 28 febbraio") << QStringList{"2026-08-31"} << "L"
+                                                            << "" << QDate(2027, 2, 28) << 6 << false << 0;
+    QTest::newRow("fine mese: 1 marzo") << QStringList{"2026-08-31"} << "L"
+                                        << "" << QDate(2027, 3, 1) << 6 << true << 182;
+    QTest::newRow("tre mesi da Tarvoni.ini") << gennaio << "L"
+                                             << "" << QDate(2026, 4, 16) << 3 << true << 91;
+    QTest::newRow("confermata") << gennaio << "C"
+                                << "" << QDate(2027, 1, 1) << 6 << false << 0;
+    QTest::newRow("accreditata") << gennaio << "A"
+                                 << "" << QDate(2027, 1, 1) << 6 << false << 0;
+    QTest::newRow("confermata da LoTW") << gennaio << "C"
+                                        << "LOTW" << QDate(2027, 1, 1) << 6 << false << 0;
+    QTest::newRow("LoTW nei conservati, scheda ancora L") << gennaio << "L"
+                                                          << "LOTW" << QDate(2027, 1, 1) << 6 << false << 0;
     // A re-send restarts the wait; the time waited counts from the first card.
     const QStringList dueVolte{"2026-01-10", "2026-06-01"};
-    QTest::newRow("reinviata da poco") << dueVolte << "L" << "" << QDate(2026, 8, 1) << 6 << false << 0;
-    QTest::newRow("reinviata e di nuovo ferma") << dueVolte << "L" << "" << QDate(2026, 12, 2) << 6 << true << 326;
-    QTest::newRow("data ignota (da un file)") << QStringList{""} << "L" << "" << QDate(2026, 1, 1) << 6 << true << -1;
+    QTest::newRow("reinviata da poco") << dueVolte << "L"
+                                       << "" << QDate(2026, 8, 1) << 6 << false << 0;
+    QTest::newRow("reinviata e di nuovo ferma") << dueVolte << "L"
+                                                << "" << QDate(2026, 12, 2) << 6 << true << 326;
+    QTest::newRow("data ignota (da un file)") << QStringList{""} << "L"
+                                              << "" << QDate(2026, 1, 1) << 6 << true << -1;
 }
 
 void TestCartoline::solleciti()
@@ -171,15 +184,42 @@ void TestCartoline::coda_data()
     QTest::addColumn<QString>("via");     // expected road; empty: not in the queue
     QTest::addColumn<bool>("aggiunta");
 
-    QTest::newRow("lavorata senza indirizzo: bureau") << "L" << "" << "" << false << "-" << "B" << false;
-    QTest::newRow("lavorata con indirizzo: diretta") << "L" << "Via Po 3" << "" << false << "-" << "D" << false;
-    QTest::newRow("con manager: via manager") << "L" << "Via Po 3" << "IK2ABC" << false << "-" << "M" << false;
-    QTest::newRow("lavorata con QSL inviata: fuori") << "L" << "" << "" << true << "-" << "" << false;
-    QTest::newRow("confermata: fuori") << "C" << "" << "" << false << "-" << "" << false;
-    QTest::newRow("non lavorata: fuori") << "N" << "" << "" << false << "-" << "" << false;
-    QTest::newRow("confermata aggiunta dall'utente") << "C" << "Via Po 3" << "" << false << "" << "D" << true;
-    QTest::newRow("via scelta dall'utente") << "L" << "Via Po 3" << "" << false << "B" << "B" << false;
-    QTest::newRow("aggiunta benché inviata") << "L" << "" << "" << true << "D" << "D" << true;
+    QTest::newRow("lavorata senza indirizzo: bureau") << "L"
+                                                      << ""
+                                                      << "" << false << "-"
+                                                      << "B" << false;
+    QTest::newRow("lavorata con indirizzo: diretta") << "L"
+                                                     << "Via Po 3"
+                                                     << "" << false << "-"
+                                                     << "D" << false;
+    QTest::newRow("con manager: via manager") << "L"
+                                              << "Via Po 3"
+                                              << "IK2ABC" << false << "-"
+                                              << "M" << false;
+    QTest::newRow("lavorata con QSL inviata: fuori") << "L"
+                                                     << ""
+                                                     << "" << true << "-"
+                                                     << "" << false;
+    QTest::newRow("confermata: fuori") << "C"
+                                       << ""
+                                       << "" << false << "-"
+                                       << "" << false;
+    QTest::newRow("non lavorata: fuori") << "N"
+                                         << ""
+                                         << "" << false << "-"
+                                         << "" << false;
+    QTest::newRow("confermata aggiunta dall'utente") << "C"
+                                                     << "Via Po 3"
+                                                     << "" << false << ""
+                                                     << "D" << true;
+    QTest::newRow("via scelta dall'utente") << "L"
+                                            << "Via Po 3"
+                                            << "" << false << "B"
+                                            << "B" << false;
+    QTest::newRow("aggiunta benché inviata") << "L"
+                                             << ""
+                                             << "" << true << "D"
+                                             << "D" << true;
 }
 
 void TestCartoline::coda()
@@ -239,14 +279,15 @@ void TestCartoline::campiAdif_data()
     const int log = int(adif::Origine::Log);
     QTest::newRow("Y con data e via")
         << "<QSL_SENT:1>Y<QSL_SDATE:8>20260301<QSL_SENT_VIA:1>D" << log << true << QDate(2026, 3, 1) << "D";
-    QTest::newRow("y minuscolo, via manager") << "<QSL_SENT:1>y<QSL_SENT_VIA:1>m" << log << true << QDate() << "M";
+    QTest::newRow("y minuscolo, via manager")
+        << "<QSL_SENT:1>y<QSL_SENT_VIA:1>m" << log << true << QDate() << "M";
     QTest::newRow("via elettronica: non è una nostra via")
         << "<QSL_SENT:1>Y<QSL_SENT_VIA:1>E" << log << true << QDate() << "";
     QTest::newRow("N") << "<QSL_SENT:1>N<QSL_SDATE:8>20260301" << log << false << QDate() << "";
     QTest::newRow("R: richiesta, non inviata") << "<QSL_SENT:1>R" << log << false << QDate() << "";
     QTest::newRow("data non valida") << "<QSL_SENT:1>Y<QSL_SDATE:8>20261345" << log << true << QDate() << "";
-    QTest::newRow("inbox eQSL: è la loro") << "<QSL_SENT:1>Y<QSL_SDATE:8>20260301"
-                                           << int(adif::Origine::Eqsl) << false << QDate() << "";
+    QTest::newRow("inbox eQSL: è la loro")
+        << "<QSL_SENT:1>Y<QSL_SDATE:8>20260301" << int(adif::Origine::Eqsl) << false << QDate() << "";
     QTest::newRow("rapporto LoTW") << "<QSL_SENT:1>Y" << int(adif::Origine::Lotw) << false << QDate() << "";
 }
 
@@ -287,9 +328,9 @@ void TestCartoline::andataERitorno()
     QCOMPARE(store::scriviCartoline(*dbDa, s), QString());
 
     QString errore;
-    const adif::Esportazione e = adif::esportazione(store::leggiSezioni(*dbDa, &errore),
-                                                    store::leggiCollegamenti(*dbDa, &errore),
-                                                    store::leggiCartoline(*dbDa, &errore).invii);
+    const adif::Esportazione e =
+        adif::esportazione(store::leggiSezioni(*dbDa, &errore), store::leggiCollegamenti(*dbDa, &errore),
+                           store::leggiCartoline(*dbDa, &errore).invii);
     QCOMPARE(errore, QString());
     QCOMPARE(e.record.size(), 3);
     const auto campi = [](const adif::Record &r) {
@@ -302,8 +343,8 @@ void TestCartoline::andataERitorno()
 
     const QByteArray file = adif::fileEsportato(e.record, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
     QCOMPARE(importa(*dbA, file, QDateTime(QDate(2026, 7, 2), QTime(9, 0))), QString());
-    QCOMPARE(carteDi(*dbA), (QStringList{"0101 2026-01-01 10.15 -> 2026-06-01 D",
-                                         "0202 2026-01-02 11.30 -> 2026-02-02 M"}));
+    QCOMPARE(carteDi(*dbA),
+             (QStringList{"0101 2026-01-01 10.15 -> 2026-06-01 D", "0202 2026-01-02 11.30 -> 2026-02-02 M"}));
     // The same file again records nothing twice.
     QCOMPARE(importa(*dbA, file, QDateTime(QDate(2026, 7, 3), QTime(9, 0))), QString());
     QCOMPARE(carteDi(*dbA).size(), 2);
@@ -325,16 +366,17 @@ void TestCartoline::importazioneNonTogliePiu()
     // and adds no undated card beside the dated one.
     for (const QByteArray &campi : {QByteArray("<QSL_SENT:1>N"), QByteArray("<QSL_SENT:1>Y"),
                                     QByteArray("<QSL_SENT:1>Y<QSL_SDATE:8>20260110")}) {
-        QCOMPARE(importa(*db, "<EOH>" + contatto + campi + "<EOR>", QDateTime(QDate(2026, 7, 2), QTime(9, 0))),
-                 QString());
+        QCOMPARE(
+            importa(*db, "<EOH>" + contatto + campi + "<EOR>", QDateTime(QDate(2026, 7, 2), QTime(9, 0))),
+            QString());
         QCOMPARE(carteDi(*db), prima);
     }
     // A later date is a card sent again: both dates are kept.
     QCOMPARE(importa(*db, "<EOH>" + contatto + "<QSL_SENT:1>Y<QSL_SDATE:8>20260801<QSL_SENT_VIA:1>B<EOR>",
                      QDateTime(QDate(2026, 8, 2), QTime(9, 0))),
              QString());
-    QCOMPARE(carteDi(*db), (QStringList{"0101 2026-01-01 10.15 -> 2026-01-10 D",
-                                        "0101 2026-01-01 10.15 -> 2026-08-01 B"}));
+    QCOMPARE(carteDi(*db),
+             (QStringList{"0101 2026-01-01 10.15 -> 2026-01-10 D", "0101 2026-01-01 10.15 -> 2026-08-01 B"}));
 }
 
 QTEST_GUILESS_MAIN(TestCartoline)

@@ -12,17 +12,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QSpinBox>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -143,8 +143,9 @@ void TestQsl::segnaESollecita()
     amb.m.risposte << msg::Si;
     QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
     QCOMPARE(amb.m.mostrati.size(), 1);
-    QCOMPARE(amb.m.mostrati[0].testo,
-             QStringLiteral("Segnare come inviate oggi (10/03/2026) le QSL di 3 sezioni?\n\n0101, 0202, 0606"));
+    QCOMPARE(
+        amb.m.mostrati[0].testo,
+        QStringLiteral("Segnare come inviate oggi (10/03/2026) le QSL di 3 sezioni?\n\n0101, 0202, 0606"));
     QCOMPARE(amb.m.mostrati[0].stile, int(msg::DomandaSiNo));
     QCOMPARE(amb.m.mostrati[0].titolo, QStringLiteral("QSL da inviare e solleciti"));
     // Out of the queue, into the history; the section table itself is untouched, and a
@@ -166,7 +167,8 @@ void TestQsl::segnaESollecita()
     oggi = spostato(6, 1);
     w->aggiorna();
     QCOMPARE(colonna(solleciti, 0), (QStringList{"0101", "0202", "0606"}));
-    QCOMPARE(colonna(solleciti, 7), (QStringList{"6 mesi e 1 giorno", "6 mesi e 1 giorno", "6 mesi e 1 giorno"}));
+    QCOMPARE(colonna(solleciti, 7),
+             (QStringList{"6 mesi e 1 giorno", "6 mesi e 1 giorno", "6 mesi e 1 giorno"}));
 
     // Confirmed meanwhile (LoTW set it to C): out of the reminders.
     eseguiSql(amb.filedb(), {QStringLiteral("UPDATE Tarvoni SET sestatus = 'C' WHERE secodice = '0202'")});
@@ -236,9 +238,10 @@ void TestQsl::aggiungiETogli()
     QTest::mouseClick(w->findChild<QPushButton *>("cmdtogli"), Qt::LeftButton);
     QCOMPARE(colonna(t, 0), (QStringList{"0101", "0202", "0303", "0606"}));
     QCOMPARE(amb.m.mostrati.size(), 1);
-    QCOMPARE(amb.m.mostrati[0].testo,
-             QStringLiteral("Le sezioni lavorate senza QSL inviata restano da inviare finché la loro QSL non è "
-                            "segnata come inviata: 0101."));
+    QCOMPARE(
+        amb.m.mostrati[0].testo,
+        QStringLiteral("Le sezioni lavorate senza QSL inviata restano da inviare finché la loro QSL non è "
+                       "segnata come inviata: 0101."));
 }
 
 void TestQsl::storicoFiltrato_data()
@@ -246,12 +249,18 @@ void TestQsl::storicoFiltrato_data()
     QTest::addColumn<QString>("filtro");
     QTest::addColumn<QString>("via");
     QTest::addColumn<QStringList>("righe");
-    QTest::newRow("tutte") << "" << "tutte" << QStringList{"0101", "0202", "0303"};
-    QTest::newRow("per codice") << "02" << "tutte" << QStringList{"0202"};
-    QTest::newRow("per call") << "iq3" << "tutte" << QStringList{"0303"};
-    QTest::newRow("bureau") << "" << "bureau" << QStringList{"0202"};
-    QTest::newRow("via manager") << "" << "via manager" << QStringList{"0303"};
-    QTest::newRow("diretta e codice che non c'è") << "0303" << "diretta" << QStringList{};
+    QTest::newRow("tutte") << ""
+                           << "tutte" << QStringList{"0101", "0202", "0303"};
+    QTest::newRow("per codice") << "02"
+                                << "tutte" << QStringList{"0202"};
+    QTest::newRow("per call") << "iq3"
+                              << "tutte" << QStringList{"0303"};
+    QTest::newRow("bureau") << ""
+                            << "bureau" << QStringList{"0202"};
+    QTest::newRow("via manager") << ""
+                                 << "via manager" << QStringList{"0303"};
+    QTest::newRow("diretta e codice che non c'è") << "0303"
+                                                  << "diretta" << QStringList{};
 }
 
 void TestQsl::storicoFiltrato()
@@ -287,8 +296,9 @@ void TestQsl::mesiDaIni()
     QVERIFY(amb.avvia());
     auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
     QCOMPARE(w->mesiSollecito(), 3);
-    QVERIFY(w->findChild<QLabel *>("lblsolleciti")->text().startsWith(
-        QStringLiteral("QSL inviate da più di 3 mesi e non ancora confermate")));
+    QVERIFY(w->findChild<QLabel *>("lblsolleciti")
+                ->text()
+                .startsWith(QStringLiteral("QSL inviate da più di 3 mesi e non ancora confermate")));
 }
 
 // The labels of the chosen rows into a PDF named after the station and the day, through
@@ -297,9 +307,10 @@ void TestQsl::mesiDaIni()
 void TestQsl::stampaEtichettePdf()
 {
     QList<Riga> righe = sezioni();
-    righe[1].insert(QStringLiteral("senome"),
-                    QStringLiteral("Sezione dal nome lunghissimo che non potrà mai stare su una sola etichetta "
-                                   "adesiva, nemmeno con il carattere più piccolo leggibile"));
+    righe[1].insert(
+        QStringLiteral("senome"),
+        QStringLiteral("Sezione dal nome lunghissimo che non potrà mai stare su una sola etichetta "
+                       "adesiva, nemmeno con il carattere più piccolo leggibile"));
     righe[1].insert(QStringLiteral("seindirizzo"),
                     QStringLiteral("Via dei Radioamatori Italiani che Collegano Tutte le Sezioni 1234"));
     Ambiente amb(righe);
@@ -341,9 +352,10 @@ void TestQsl::stampaEtichettePdf()
              qPrintable(amb.m.mostrati[0].testo));
     QVERIFY(amb.m.mostrati[0].testo.contains(QStringLiteral("0202")));
     QVERIFY(!amb.m.mostrati[0].testo.contains(QStringLiteral("0101")));
-    QCOMPARE(amb.m.mostrati[1].testo,
-             QStringLiteral("Le etichette sono state stampate. Segnare come inviate oggi (10/03/2026) le QSL di 2 "
-                            "sezioni?\n\n0101, 0202"));
+    QCOMPARE(
+        amb.m.mostrati[1].testo,
+        QStringLiteral("Le etichette sono state stampate. Segnare come inviate oggi (10/03/2026) le QSL di 2 "
+                       "sezioni?\n\n0101, 0202"));
     QCOMPARE(colonna(t, 0), (QStringList{"0303", "0606"}));
 }
 

@@ -168,10 +168,9 @@ private slots:
     {
         QTest::addColumn<QString>("voce");
         QTest::newRow("Menu") << "";
-        for (const char *v :
-             {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta", "U_accredita",
-              "U_importaadif", "U_esportaadif", "I_stazione", "I_autore", "I_manuale", "G_segnalazioni",
-              "G_qsl"})
+        for (const char *v : {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta",
+                              "U_accredita", "U_importaadif", "U_esportaadif", "I_stazione", "I_autore",
+                              "I_manuale", "G_segnalazioni", "G_qsl"})
             QTest::newRow(v) << v;
     }
 

@@ -56,9 +56,10 @@ Cartoline leggiCartoline(Database &archivio, QString *errore)
     if (esisteTabella(db, QStringLiteral("Cartoline"), errore)) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT caid, cacodice, cadataqso, caoraqso, cacall, cadata, cavia, caorigine, "
-                                   "caregistrata FROM Cartoline ORDER BY cacodice, cadataqso, caoraqso, "
-                                   "cadata, caid"))) {
+        if (!q.exec(QStringLiteral(
+                "SELECT caid, cacodice, cadataqso, caoraqso, cacall, cadata, cavia, caorigine, "
+                "caregistrata FROM Cartoline ORDER BY cacodice, cadataqso, caoraqso, "
+                "cadata, caid"))) {
             *errore = testoErrore(q.lastError());
             return {};
         }
@@ -78,7 +79,8 @@ Cartoline leggiCartoline(Database &archivio, QString *errore)
     if (esisteTabella(db, QStringLiteral("CodaCartoline"), errore)) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT cqcodice, cqvia, cqaggiunta FROM CodaCartoline ORDER BY cqcodice"))) {
+        if (!q.exec(
+                QStringLiteral("SELECT cqcodice, cqvia, cqaggiunta FROM CodaCartoline ORDER BY cqcodice"))) {
             *errore = testoErrore(q.lastError());
             return {};
         }
@@ -103,9 +105,10 @@ QList<Sezione> leggiSezioniCartoline(Database &archivio, QString *errore)
         return {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT rowid, secodice, senome, seindirizzo, secap, \"secittà\", seprovincia, "
-                               "serecapito, senomededica, secall, sespecial, sewwlocator, seqslmanager, sedata, "
-                               "seora, semodo, sefrequenza, sestatus FROM Tarvoni ORDER BY secodice, rowid"))) {
+    if (!q.exec(
+            QStringLiteral("SELECT rowid, secodice, senome, seindirizzo, secap, \"secittà\", seprovincia, "
+                           "serecapito, senomededica, secall, sespecial, sewwlocator, seqslmanager, sedata, "
+                           "seora, semodo, sefrequenza, sestatus FROM Tarvoni ORDER BY secodice, rowid"))) {
         *errore = testoErrore(q.lastError());
         return {};
     }
@@ -140,11 +143,13 @@ QString detail::scriviCartoline(QSqlDatabase &conn, const ScritturaCartoline &sc
             return testoErrore(q.lastError());
     QSqlQuery invio(conn), coda(conn), fuori(conn);
     if (!invio.prepare(QStringLiteral(
-            "INSERT OR IGNORE INTO Cartoline (cacodice, cadataqso, caoraqso, cacall, cadata, cavia, caorigine, "
+            "INSERT OR IGNORE INTO Cartoline (cacodice, cadataqso, caoraqso, cacall, cadata, cavia, "
+            "caorigine, "
             "caregistrata) VALUES (:codice, :dataqso, :oraqso, :call, :data, :via, :origine, :registrata)")))
         return testoErrore(invio.lastError());
-    if (!coda.prepare(QStringLiteral("INSERT INTO CodaCartoline (cqcodice, cqvia, cqaggiunta) VALUES (:codice, "
-                                     ":via, :aggiunta) ON CONFLICT (cqcodice) DO UPDATE SET cqvia = :via")))
+    if (!coda.prepare(
+            QStringLiteral("INSERT INTO CodaCartoline (cqcodice, cqvia, cqaggiunta) VALUES (:codice, "
+                           ":via, :aggiunta) ON CONFLICT (cqcodice) DO UPDATE SET cqvia = :via")))
         return testoErrore(coda.lastError());
     if (!fuori.prepare(QStringLiteral("DELETE FROM CodaCartoline WHERE cqcodice = :codice")))
         return testoErrore(fuori.lastError());
@@ -158,7 +163,8 @@ QString detail::scriviCartoline(QSqlDatabase &conn, const ScritturaCartoline &sc
         invio.bindValue(QStringLiteral(":origine"), detail::nulloSeVuoto(i.origine));
         invio.bindValue(QStringLiteral(":registrata"), i.registrato);
         if (!invio.exec())
-            return QStringLiteral("cartolina della sezione %1: %2").arg(i.codice, testoErrore(invio.lastError()));
+            return QStringLiteral("cartolina della sezione %1: %2")
+                .arg(i.codice, testoErrore(invio.lastError()));
     }
     for (const QString &codice : scrittura.fuoriCoda) {
         fuori.bindValue(QStringLiteral(":codice"), codice.trimmed());

@@ -46,6 +46,7 @@ QString scriviAggiornamenti(Database &db, const QList<Aggiornamento> &aggiorname
 // The same, together with what the import adds to the kept contacts and the cards that
 // its file says were sent: all or nothing.
 QString scriviImportazione(Database &db, const QList<Aggiornamento> &aggiornamenti,
-                           const ScritturaCollegamenti &collegamenti, const ScritturaCartoline &cartoline = {});
+                           const ScritturaCollegamenti &collegamenti,
+                           const ScritturaCartoline &cartoline = {});
 
 }  // namespace store
