@@ -3,6 +3,7 @@
 #include "registro/conservazione.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,11 +62,31 @@ QString recapito(const store::Sezione &s)
     return r.isEmpty() ? s.indirizzo.trimmed() : r;
 }
 
+IndirizzoPostale indirizzoPostale(const store::Sezione &s)
+{
+    IndirizzoPostale i;
+    i.via = recapito(s);
+    if (!s.recapito.trimmed().isEmpty()) {
+        static const QRegularExpression cap(QStringLiteral(",\\s*(\\d{5}\\s+\\S.*)$"));
+        const QRegularExpressionMatch m = cap.match(i.via);
+        if (m.hasMatch()) {
+            i.capCitta = m.captured(1).trimmed();
+            i.via = i.via.left(m.capturedStart()).trimmed();
+            return i;
+        }
+    }
+    i.capCitta = (s.cap.trimmed() + u' ' + s.citta.trimmed()).trimmed();
+    if (!s.provincia.trimmed().isEmpty() && !i.capCitta.isEmpty())
+        i.capCitta += QStringLiteral(" (%1)").arg(s.provincia.trimmed().toUpper());
+    return i;
+}
+
 QString viaProposta(const store::Sezione &s)
 {
     if (!s.qslmanager.trimmed().isEmpty())
         return store::VIA_MANAGER;
-    if (!recapito(s).isEmpty() && !s.citta.trimmed().isEmpty())
+    const IndirizzoPostale i = indirizzoPostale(s);
+    if (!i.via.isEmpty() && !i.capCitta.isEmpty())
         return store::VIA_DIRETTA;
     return store::VIA_BUREAU;
 }

@@ -38,6 +38,15 @@ QString viaProposta(const store::Sezione &s);
 QString testoVia(const QString &via);
 // The mailing address of a section: serecapito, else seindirizzo; empty when neither.
 QString recapito(const store::Sezione &s);
+// The address as the post reads it: the street (or P.O. box), then postcode and town. A
+// serecapito that carries its own postcode and town ("Casella Postale 7, 12084 Mondovì")
+// gives them; else they are secap and secittà (with the province).
+struct IndirizzoPostale
+{
+    QString via;
+    QString capCitta;
+};
+IndirizzoPostale indirizzoPostale(const store::Sezione &s);
 
 // The cards sent for one contact.
 struct CartolinaContatto

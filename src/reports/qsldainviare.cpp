@@ -358,9 +358,11 @@ void QslDaInviare::mostraDaInviare()
         connect(via, &QComboBox::activated, this, [this, r, via] { viaCambiata(r, via); });
         t->setItem(r, 5, cella(QString()));
         t->setCellWidget(r, 5, via);
-        const QString indirizzo = registro::recapito(s);
-        const QString luogo = (s.cap.trimmed() + u' ' + s.citta.trimmed()).trimmed();
-        t->setItem(r, 6, cella(indirizzo.isEmpty() ? QString() : indirizzo + QStringLiteral(", ") + luogo));
+        const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
+        t->setItem(r, 6,
+                   cella(indirizzo.via.isEmpty()
+                             ? QString()
+                             : indirizzo.via + QStringLiteral(", ") + indirizzo.capCitta));
         t->setItem(r, 7, cella(s.qslmanager.trimmed().toUpper()));
     }
     t->resizeColumnsToContents();
@@ -685,10 +687,9 @@ QList<reports::Etichetta> QslDaInviare::etichetteScelte(reports::Etichetta::Tipo
             e.manager = s.qslmanager.trimmed().toUpper();
         if (tipo == reports::Etichetta::Tipo::Indirizzo) {
             e.nome = QStringLiteral("Sezione A.R.I. di ") + s.nome.trimmed();
-            e.indirizzo = registro::recapito(s);
-            e.capCitta = (s.cap.trimmed() + u' ' + s.citta.trimmed()).trimmed();
-            if (!s.provincia.trimmed().isEmpty())
-                e.capCitta += QStringLiteral(" (%1)").arg(s.provincia.trimmed().toUpper());
+            const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
+            e.indirizzo = indirizzo.via;
+            e.capCitta = indirizzo.capCitta;
         } else {
             // The section's contacts: the record's, then the kept ones, up to four.
             const auto aggiungi = [&e](const QString &data, const QString &ora, const QString &banda,

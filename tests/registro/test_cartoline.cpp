@@ -89,6 +89,8 @@ private slots:
     void solleciti();
     void coda_data();
     void coda();
+    void indirizzo_data();
+    void indirizzo();
     void attesa_data();
     void attesa();
     void campiAdif_data();
@@ -247,6 +249,38 @@ void TestCartoline::coda()
         QCOMPARE(d[0].via, via);
         QCOMPARE(d[0].aggiunta, aggiunta);
     }
+}
+
+void TestCartoline::indirizzo_data()
+{
+    QTest::addColumn<QString>("recapito");
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("capCitta");
+    QTest::newRow("recapito con CAP e città") << "Casella Postale 107, 12084 Mondovì"
+                                              << "Casella Postale 107"
+                                              << "12084 Mondovì";
+    QTest::newRow("recapito senza CAP") << "Casella Postale 9"
+                                        << "Casella Postale 9"
+                                        << "10100 Torino (TO)";
+    QTest::newRow("nessun recapito: l'indirizzo") << ""
+                                                  << "Via Po 1"
+                                                  << "10100 Torino (TO)";
+}
+
+void TestCartoline::indirizzo()
+{
+    QFETCH(QString, recapito);
+    QFETCH(QString, via);
+    QFETCH(QString, capCitta);
+    store::Sezione s = sezione("0101", "L");
+    s.indirizzo = QStringLiteral("Via Po 1");
+    s.cap = QStringLiteral("10100");
+    s.citta = QStringLiteral("Torino");
+    s.provincia = QStringLiteral("to");
+    s.recapito = recapito;
+    const registro::IndirizzoPostale i = registro::indirizzoPostale(s);
+    QCOMPARE(i.via, via);
+    QCOMPARE(i.capCitta, capCitta);
 }
 
 void TestCartoline::attesa_data()
