@@ -118,6 +118,10 @@ public:
         m_qso = new QRadioButton(QStringLiteral("&QSO (fino a quattro per sezione)"), this);
         m_qso->setObjectName(QStringLiteral("optqso"));
         m_qso->setEnabled(qsoPossibili);
+        // Two choices side by side in one dialog: each needs its own group.
+        auto *tipi = new QButtonGroup(this);
+        tipi->addButton(m_indirizzo);
+        tipi->addButton(m_qso);
         m_indirizzo->setChecked(true);
         auto *tipo = new QHBoxLayout;
         tipo->addWidget(m_indirizzo);
@@ -129,6 +133,9 @@ public:
         m_stampante->setObjectName(QStringLiteral("optstampante"));
         m_pdf = new QRadioButton(QStringLiteral("File P&DF"), this);
         m_pdf->setObjectName(QStringLiteral("optpdf"));
+        auto *destinazioni = new QButtonGroup(this);
+        for (QRadioButton *b : {m_anteprima, m_stampante, m_pdf})
+            destinazioni->addButton(b);
         m_anteprima->setChecked(true);
         auto *dest = new QHBoxLayout;
         dest->addWidget(m_anteprima);

@@ -337,6 +337,8 @@ void TestQsl::stampaEtichettePdf()
         prima->setValue(20);
         QCOMPARE(prima->maximum(), 21);
         d->findChild<QRadioButton *>("optpdf")->setChecked(true);
+        // The kind of label stays chosen beside the destination.
+        QVERIFY(d->findChild<QRadioButton *>("optindirizzo")->isChecked());
         d->accept();
     });
     amb.m.risposte << msg::Ok << msg::Si;
