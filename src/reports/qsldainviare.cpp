@@ -693,7 +693,11 @@ QList<reports::Etichetta> QslDaInviare::etichetteScelte(reports::Etichetta::Tipo
         if (via == store::VIA_MANAGER)
             e.manager = s.qslmanager.trimmed().toUpper();
         if (tipo == reports::Etichetta::Tipo::Indirizzo) {
-            e.nome = QStringLiteral("Sezione A.R.I. di ") + s.nome.trimmed();
+            // Names are kept as "Vercelli" or as "Sezione di Vercelli": the association once.
+            const QString nome = s.nome.trimmed();
+            e.nome = nome.startsWith(QStringLiteral("Sezione"), Qt::CaseInsensitive)
+                         ? QStringLiteral("A.R.I. ") + nome
+                         : QStringLiteral("Sezione A.R.I. di ") + nome;
             const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
             e.indirizzo = indirizzo.via;
             e.capCitta = indirizzo.capCitta;
