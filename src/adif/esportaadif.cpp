@@ -5,6 +5,7 @@
 #include "finestre/scala.h"
 #include "registro/conservazione.h"
 #include "store/sicurezza/errori.h"
+#include "store/tabelle/cartoline.h"
 #include "ui_esportaadif.h"
 
 #include <QDir>
@@ -67,7 +68,10 @@ adif::Esportazione daEsportare(Sessione &sessione, QString *errore)
     const QList<store::Collegamento> conservati = store::leggiCollegamenti(*sessione.dbprincipale, errore);
     if (!errore->isEmpty())
         return {};
-    return adif::esportazione(sezioni, conservati);
+    const QList<store::Invio> cartoline = store::leggiCartoline(*sessione.dbprincipale, errore).invii;
+    if (!errore->isEmpty())
+        return {};
+    return adif::esportazione(sezioni, conservati, cartoline);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "mappa/vistamappa.h"
+#include "registro/cartoline.h"
 #include "store/engine/engine.h"
+#include "store/tabelle/cartoline.h"
 #include "ui_mappa.h"
 
 #include <QDir>
@@ -86,6 +88,10 @@ bool Mappa::aggiorna()
     Scena nuova =
         componiScena(sezioni, m_sessione.coordinatestazione, m_sessione.latstazione, m_sessione.longstazione);
     nuova.dateConferma = dateConferma;
+    // The cards out only add a note: a table that cannot be read leaves the map as it is.
+    QString errore;
+    nuova.conCartolina =
+        registro::sezioniConCartolina(store::leggiCartoline(*m_sessione.dbprincipale, &errore).invii);
     ui->vista->impostaScena(nuova);
     ui->lblstato->setText(m_contorniErrore);
 
@@ -135,6 +141,9 @@ void Mappa::riempiVicine()
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(0, colore(p->stato));
+        if (scena.cartolinaInviata(s))
+            for (int c = 0; c < item->columnCount(); ++c)
+                item->setToolTip(c, QStringLiteral("Lavorata, QSL inviata"));
         if (s.codice == scelta)
             daScegliere = item;
     }

@@ -82,6 +82,11 @@ QList<store::Sezione> leggiSezioni(Sessione &sessione, QHash<QString, QDate> *da
     return sezioni;
 }
 
+bool Scena::cartolinaInviata(const store::Sezione &s) const
+{
+    return s.stato.trimmed().toUpper() == u"L" && conCartolina.contains(s.codice.trimmed().toCaseFolded());
+}
+
 Stato statoDi(const QString &l)
 {
     if (l == diploma::STATO_LAVORATO)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -61,6 +62,9 @@ struct Scena
     std::optional<QPointF> stazioneProiettata;
     // By code: the day a confirmed section was first confirmed, where known (leggiSezioni).
     QHash<QString, QDate> dateConferma;
+    QSet<QString> conCartolina;  // codes (trimmed, case-folded) of the sections with a QSL card out
+    // True when the section is worked and its QSL card is out.
+    bool cartolinaInviata(const store::Sezione &s) const;
 
     // The point of a section code, if it has one.
     const Punto *punto(const QString &codice) const;

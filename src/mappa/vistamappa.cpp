@@ -218,6 +218,8 @@ QString VistaMappa::descrizione(const QPointF &pos) const
         if (!s.call.isEmpty())
             righe << QStringLiteral("Call: ") + s.call;
         QString stato = QStringLiteral("Stato: ") + diploma::nomeStato(s.stato);
+        if (m_scena.cartolinaInviata(s))
+            stato += QStringLiteral(" (QSL inviata)");
         // A confirmed section is dated by its confirmation; where no kept contact tells
         // that day (a card marked by hand), by its contact.
         QDate giorno = s.giorno();

@@ -1,5 +1,7 @@
 #include "registro/conservazione.h"
 
+#include "registro/cartoline.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -299,9 +301,17 @@ QString statoContato(const QString &statoScheda, const ConfermeSezione *conferme
     return statoScheda;
 }
 
-Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati)
+Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati,
+                          const QList<store::Invio> &cartoline)
 {
     Esportazione e;
+    const QList<registro::CartolinaContatto> inviate = registro::perContatto(cartoline);
+    const auto conCartolina = [&inviate](Record r, const QString &codice, const QString &data,
+                                         const QString &ora) {
+        if (const registro::CartolinaContatto *c = registro::cartolinaDi(inviate, codice, data, ora))
+            registro::scriviInvio(r, *c);
+        return r;
+    };
     QHash<QString, QList<int>> perSezione;
     for (int i = 0; i < conservati.size(); ++i)
         perSezione[conservati[i].codice.trimmed().toCaseFolded()].append(i);
@@ -321,7 +331,8 @@ Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<stor
         fatte.insert(codice);
         const int mostrato = lavorata ? collegamentoDellaScheda(kept, s) : -1;
         for (int i = 0; i < kept.size(); ++i) {
-            e.record.append(recordConservato(kept[i], i == mostrato ? stato : QString()));
+            e.record.append(conCartolina(recordConservato(kept[i], i == mostrato ? stato : QString()),
+                                         kept[i].codice, kept[i].data, kept[i].ora));
             ++e.conservati;
         }
         if (!lavorata || mostrato >= 0)
@@ -333,7 +344,7 @@ Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<stor
         }
         Esportato x = s;
         x.stato = stato;
-        e.record.append(recordEsportato(x));
+        e.record.append(conCartolina(recordEsportato(x), s.codice, s.data.trimmed().left(10), s.ora));
         ++e.daScheda;
         if (!special.isEmpty()) {
             e.speciali.append(

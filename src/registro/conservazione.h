@@ -10,6 +10,7 @@
 // written from its record, under secall.
 
 #include "registro/contatti.h"
+#include "store/tabelle/cartoline.h"
 #include "store/tabelle/conservati.h"
 #include "store/tabelle/sezioni.h"
 
@@ -73,7 +74,9 @@ struct Esportazione
     QStringList speciali;         // for sections written from their record that have a special call
     int stati[4] = {0, 0, 0, 0};  // worked sections by rango: L, C, A at 1, 2, 3
 };
-// sezioni in code order; the records follow it, a section's kept contacts by date.
-Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati);
+// sezioni in code order; the records follow it, a section's kept contacts by date. Each
+// record of a contact with a card sent says so (QSL_SENT, QSL_SDATE, QSL_SENT_VIA).
+Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati,
+                          const QList<store::Invio> &cartoline = {});
 
 }  // namespace adif

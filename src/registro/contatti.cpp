@@ -1,5 +1,7 @@
 #include "registro/contatti.h"
 
+#include "registro/cartoline.h"
+
 #include "registro/diploma.h"
 
 #include <QHash>
@@ -404,6 +406,11 @@ std::optional<Contatto> contatto(const Record &r, Origine origine, QString *erro
     // Upper-cased before the cut: a letter may grow ("ß" is "SS"); "JN35b u" is JN35B.
     c.locatore = v[campo::Griglia].toString().toUpper().left(6).trimmed();
     leggiConferme(v, origine, c);
+    if (const auto inviata = registro::invioLetto(r, origine)) {
+        c.cartolinaInviata = true;
+        c.dataInvio = inviata->data;
+        c.viaInvio = inviata->via;
+    }
     const QString proprio = v[campo::StatoProprio].toString().toUpper();
     if (proprio == u"L" || proprio == u"C" || proprio == u"A")
         c.statoProprio = proprio;

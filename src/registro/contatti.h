@@ -54,6 +54,10 @@ struct Contatto
     QString modoAdif, sottomodoAdif;         // MODE and SUBMODE as the file gives them (upper case)
     QString rstDatoTesto, rstRicevutoTesto;  // the reports as written
     QDate dataCartacea, dataLotw, dataEqsl;  // dates of the confirmations, when given
+    // Our card to them, when the log says it went (QSL_SENT Y): its date and road, if given.
+    bool cartolinaInviata = false;
+    QDate dataInvio;
+    QString viaInvio;
 };
 
 // Where a file comes from: a log, a LoTW report (QSL_RCVD means LoTW), an eQSL inbox

@@ -1,5 +1,6 @@
 #include "registro/importazione.h"
 
+#include "registro/cartoline.h"
 #include "registro/conservazione.h"
 #include "store/sicurezza/copiasicura.h"
 #include "store/sicurezza/errori.h"
@@ -78,6 +79,8 @@ Archivio leggiArchivio(store::Database &db, QString *errore)
     a.sezioni = store::leggiSezioni(db, errore);
     if (errore->isEmpty())
         a.conservati = store::leggiCollegamenti(db, errore);
+    if (errore->isEmpty())
+        a.cartoline = store::leggiCartoline(db, errore).invii;
     if (!errore->isEmpty())
         return {};
     return a;
@@ -87,7 +90,8 @@ bool PropostaContatti::stessa(const PropostaContatti &altra) const
 {
     return abbinamento.proposte == altra.abbinamento.proposte &&
            scrittura.nuovi.size() == altra.scrittura.nuovi.size() &&
-           adif::confermeNuove(scrittura) == adif::confermeNuove(altra.scrittura);
+           adif::confermeNuove(scrittura) == adif::confermeNuove(altra.scrittura) &&
+           cartoline.invii.size() == altra.cartoline.invii.size();
 }
 
 PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &contatti,
@@ -97,8 +101,10 @@ PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &
     p.abbinamento = adif::abbina(archivio.sezioni, contatti, opzioni);
     const QString nome = QFileInfo(file).fileName();
     QList<store::Collegamento> arrivati;
+    QList<QString> codici;
     for (int c = 0; c < contatti.size(); ++c) {
         const int s = p.abbinamento.sezioneDi.value(c, -1);
+        codici.append(s >= 0 ? archivio.sezioni[s].codice.trimmed() : QString());
         if (s < 0)
             continue;
         // Every kind is kept, whatever counts for the records today; an eQSL without the
@@ -106,7 +112,7 @@ PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &
         adif::Contatto k = contatti[c];
         k.conferme =
             adif::confermeCheContano(k, adif::TutteLeConferme | (opzioni.conferme & adif::SoloEqslAg));
-        arrivati.append(adif::collegamento(k, archivio.sezioni[s].codice.trimmed(), nome, quando));
+        arrivati.append(adif::collegamento(k, codici.last(), nome, quando));
     }
     // A held contact that a confirmed one replaces is not lost: kept, if it is not yet.
     for (const adif::Proposta &x : p.abbinamento.proposte) {
@@ -115,13 +121,14 @@ PropostaContatti proponi(const Archivio &archivio, const QList<adif::Contatto> &
             arrivati.append(adif::collegamentoDaScheda(s, QStringLiteral("scheda della sezione"), quando));
     }
     p.scrittura = adif::daConservare(archivio.conservati, arrivati);
+    p.cartoline = registro::cartolineImportate(archivio.cartoline, contatti, codici, nome, quando);
     return p;
 }
 
 QString scriviProposta(store::Database &db, const Archivio &archivio, const PropostaContatti &proposta)
 {
     return store::scriviImportazione(db, adif::aggiornamenti(archivio.sezioni, proposta.abbinamento),
-                                     proposta.scrittura);
+                                     proposta.scrittura, proposta.cartoline);
 }
 
 QString riepilogoContatti(const PropostaContatti &fatta, int contattiLetti, const QStringList &danneggiati,
@@ -150,6 +157,8 @@ QString riepilogoContatti(const PropostaContatti &fatta, int contattiLetti, cons
                         .arg(a.nonAbbinati.size())
                         .arg(fatta.scrittura.nuovi.size())
                         .arg(adif::confermeNuove(fatta.scrittura));
+    if (!fatta.cartoline.vuota())
+        testo += QStringLiteral("QSL inviate registrate: %1\n").arg(fatta.cartoline.invii.size());
     if (!danneggiati.isEmpty())
         testo += QStringLiteral("Record importati con un campo perso o riparato: %1\n    %2\n")
                      .arg(danneggiati.size())

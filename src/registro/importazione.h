@@ -9,6 +9,7 @@
 #include "registro/abbinamento.h"
 #include "registro/adif.h"
 #include "registro/contatti.h"
+#include "store/tabelle/cartoline.h"
 #include "store/tabelle/conservati.h"
 
 #include <QDateTime>
@@ -50,6 +51,7 @@ struct Archivio
 {
     QList<adif::Sezione> sezioni;
     QList<store::Collegamento> conservati;
+    QList<store::Invio> cartoline;  // the cards sent
 };
 // errore: empty on success.
 Archivio leggiArchivio(store::Database &db, QString *errore);
@@ -60,7 +62,8 @@ struct PropostaContatti
 {
     adif::Abbinamento abbinamento;
     store::ScritturaCollegamenti scrittura;
-    bool scrive() const { return abbinamento.daScrivere() > 0 || !scrittura.vuota(); }
+    store::ScritturaCartoline cartoline;  // the cards that the file says were sent
+    bool scrive() const { return abbinamento.daScrivere() > 0 || !scrittura.vuota() || !cartoline.vuota(); }
     // The same for the user: the same proposals, as many new contacts and confirmations.
     bool stessa(const PropostaContatti &altra) const;
 };

@@ -3,11 +3,42 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "finestre/scala.h"
+#include "registro/cartoline.h"
 #include "store/engine/recordsetmodel.h"
+#include "store/tabelle/cartoline.h"
 #include "store/tabelle/tarvoni.h"
 #include "ui_situazione.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The status column of a worked section whose QSL card is out reads "L (inviata)"; the
+// rows themselves stay as the table holds them.
+class StatoConCartolina : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSet<QString> codici;
+    QString mostrato(const QModelIndex &index) const
+    {
+        QStyleOptionViewItem o;
+        initStyleOption(&o, index);
+        return o.text;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString codice = index.siblingAtColumn(2).data().toString();
+        if (option->text.trimmed().toUpper() == u"L" && codici.contains(registro::chiaveCodice(codice)))
+            option->text = QStringLiteral("L (inviata)");
+    }
+};
+
+}  // namespace
 
 situazione::situazione(Sessione &sessione, MessageService &messages, QWidget *parent)
     : QWidget(parent)
@@ -26,6 +57,9 @@ situazione::situazione(Sessione &sessione, MessageService &messages, QWidget *pa
                                            false, this);
     dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
     ui->dbgtarvoni->setModel(dtctarvoni);
+    auto *stato = new StatoConCartolina(ui->dbgtarvoni);
+    stato->setObjectName(QStringLiteral("statoconcartolina"));
+    ui->dbgtarvoni->setItemDelegateForColumn(3, stato);
     ui->dbgtarvoni->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // Rows as the description draws them, taller where the font is larger.
     ui->dbgtarvoni->verticalHeader()->setDefaultSectionSize(qMax(20, fontMetrics().height() + 4));
@@ -76,10 +110,29 @@ QString situazione::chiave() const
     return QString(ordine) + vista;
 }
 
+void situazione::leggiCartoline()
+{
+    auto *stato = static_cast<StatoConCartolina *>(ui->dbgtarvoni->itemDelegateForColumn(3));
+    stato->codici.clear();
+    if (!m_sessione.databaseAperto())
+        return;
+    // Only a note beside L: a table that cannot be read leaves the statuses as they are.
+    QString errore;
+    stato->codici =
+        registro::sezioniConCartolina(store::leggiCartoline(*m_sessione.dbprincipale, &errore).invii);
+}
+
+QString situazione::statoMostrato(int riga) const
+{
+    return static_cast<StatoConCartolina *>(ui->dbgtarvoni->itemDelegateForColumn(3))
+        ->mostrato(dtctarvoni->index(riga, 3));
+}
+
 void situazione::cmdvedi_Click()
 {
     ui->frvisualizza->hide();
     ui->frmordine->hide();
+    leggiCartoline();
     try {
         m_rs = m_sessione.apriCursore(store::query(store::suffissoSituazione(chiave())));
         dtctarvoni->setRecordset(m_rs);
@@ -102,6 +155,7 @@ void situazione::aggiorna()
     if (!m_rs || ui->dbgtarvoni->isHidden())
         return;
     const QModelIndex prima = ui->dbgtarvoni->currentIndex();
+    leggiCartoline();
     try {
         m_rs = m_sessione.apriCursore(store::query(store::suffissoSituazione(chiave())));
     } catch (const store::EngineError &) {

@@ -29,6 +29,9 @@ public:
     // The archive changed beneath the window (a QSO logged from the air): the list shown,
     // if any, is read again with the same choices, on the same row.
     void aggiorna();
+    // The status that row shows: the letter, "L (inviata)" for a worked section whose QSL
+    // card is out.
+    QString statoMostrato(int riga) const;
 
 public slots:
     void cmdvedi_Click();
@@ -37,6 +40,7 @@ public slots:
 private:
     void Form_Load();
     void mostraGriglia(bool griglia);
+    void leggiCartoline();
 
     Sessione &m_sessione;
     MessageService &m_messages;

@@ -11,6 +11,7 @@
 #include "maintenance/compatta.h"
 #include "mappa/mappa.h"
 #include "mappa/progressi.h"
+#include "reports/qsldainviare.h"
 #include "reports/situazione.h"
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
@@ -130,6 +131,11 @@ const Finestra FINESTRE[] = {
     {"G_progressi", &Menu::G_progressi_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Progressi(a.sessione, a.messages, p); }, false},
     {"G_segnalazioni", &Menu::G_segnalazioni_Click, segnalazioniInDiretta, false},
+    {"G_qsl", &Menu::G_qsl_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         return new QslDaInviare(a.sessione, a.stazione, a.messages, p);
+     },
+     false},
     {"U_accredita", &Menu::U_accredita_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Accredita(a.sessione, a.messages, p); }, true},
     {"s_accrediti", &Menu::s_accrediti_Click,
@@ -290,6 +296,10 @@ void Menu::G_segnalazioni_Click()
 {
     apri("G_segnalazioni");
 }
+void Menu::G_qsl_Click()
+{
+    apri("G_qsl");
+}
 void Menu::collegaDiretta(diretta::CentroDiretta &centro)
 {
     centro.sezioneInModifica = [menu = QPointer<Menu>(this)](const QString &codice) {
@@ -311,6 +321,8 @@ void Menu::mostraArchivioCambiato()
     if (auto *w = qobject_cast<Mappa *>(finestra(QStringLiteral("G_mappa"))))
         w->aggiorna();
     if (auto *w = qobject_cast<Progressi *>(finestra(QStringLiteral("G_progressi"))))
+        w->aggiorna();
+    if (auto *w = qobject_cast<QslDaInviare *>(finestra(QStringLiteral("G_qsl"))))
         w->aggiorna();
     if (auto *w = qobject_cast<Collegamenti *>(finestra(QStringLiteral("G_collegamenti"))))
         w->aggiorna();

@@ -455,7 +455,8 @@ void TestAvvio::menuVociEOrdine()
              (QStringList{
                  "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti | "
                  "G_collegamenti Collegamenti &importati | G_mappa Mappa delle sezioni | "
-                 "G_progressi Progressi del diploma | G_segnalazioni Segnalazioni in &diretta",
+                 "G_progressi Progressi del diploma | G_segnalazioni Segnalazioni in &diretta | "
+                 "G_qsl QSL da inviare e solleciti",
                  "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
                  QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
                                    "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "

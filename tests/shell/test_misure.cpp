@@ -168,9 +168,9 @@ private slots:
     {
         QTest::addColumn<QString>("voce");
         QTest::newRow("Menu") << "";
-        for (const char *v :
-             {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta", "U_accredita",
-              "U_importaadif", "U_esportaadif", "I_stazione", "I_autore", "I_manuale", "G_segnalazioni"})
+        for (const char *v : {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta",
+                              "U_accredita", "U_importaadif", "U_esportaadif", "I_stazione", "I_autore",
+                              "I_manuale", "G_segnalazioni", "G_qsl"})
             QTest::newRow(v) << v;
     }
 
@@ -201,6 +201,8 @@ private slots:
                                         << "dbganteprima";
         QTest::newRow("segnalazioni in diretta") << "G_segnalazioni"
                                                  << "dbgsegnalazioni";
+        QTest::newRow("QSL da inviare") << "G_qsl"
+                                        << "dbgdainviare";
     }
 
     // A window made larger gives the room to its grid, list or text; nothing falls out of

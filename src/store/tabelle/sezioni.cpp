@@ -4,6 +4,7 @@
 #include "store/sicurezza/copiasicura.h"
 #include "store/sicurezza/errori.h"
 #include "store/sicurezza/verificafile.h"
+#include "store/tabelle/cartolinepriv.h"
 #include "store/tabelle/conservatipriv.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ qint64 versione(Database &archivio)
 }
 
 QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggiornamenti,
-                           const ScritturaCollegamenti &collegamenti)
+                           const ScritturaCollegamenti &collegamenti, const ScritturaCartoline &cartoline)
 {
     QString errore;
     QSqlDatabase conn = detail::connessioneAperta(archivio, &errore);
@@ -154,6 +155,8 @@ QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggio
     errore = aggiorna(conn, aggiornamenti);
     if (errore.isEmpty())
         errore = detail::scriviCollegamenti(conn, collegamenti);
+    if (errore.isEmpty())
+        errore = detail::scriviCartoline(conn, cartoline);
     if (errore.isEmpty() && !conn.commit())
         errore = testoErrore(conn.lastError());
     if (!errore.isEmpty())

@@ -4,6 +4,7 @@
 // statement is fixed text with bound values.
 // Failures come back as Italian texts for the user; nothing here shows a window.
 
+#include "store/tabelle/cartoline.h"
 #include "store/tabelle/conservati.h"
 #include "store/tabelle/sezione.h"
 
@@ -42,8 +43,10 @@ struct Aggiornamento
 // Writes every change in one transaction: all or nothing. Returns the reason of a
 // failure (nothing written), or an empty text.
 QString scriviAggiornamenti(Database &db, const QList<Aggiornamento> &aggiornamenti);
-// The same, together with what the import adds to the kept contacts: all or nothing.
+// The same, together with what the import adds to the kept contacts and the cards that
+// its file says were sent: all or nothing.
 QString scriviImportazione(Database &db, const QList<Aggiornamento> &aggiornamenti,
-                           const ScritturaCollegamenti &collegamenti);
+                           const ScritturaCollegamenti &collegamenti,
+                           const ScritturaCartoline &cartoline = {});
 
 }  // namespace store

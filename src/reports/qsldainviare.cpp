@@ -1,0 +1,819 @@
+#include "reports/qsldainviare.h"
+
+#include "app/messageservice.h"
+#include "app/profilo.h"
+#include "app/sessione.h"
+#include "app/stazione.h"
+#include "finestre/attesa.h"
+#include "finestre/scala.h"
+#include "registro/importazione.h"
+#include "store/engine/localeformat.h"
+#include "store/tabelle/cartoline.h"
+#include "ui_qsldainviare.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString TITOLO = QStringLiteral("QSL da inviare e solleciti");
+const QString SEZIONE_INI = QStringLiteral("Cartoline");
+constexpr int CODICE = Qt::UserRole;      // the section code of a row (first column)
+constexpr int INDICE = Qt::UserRole + 1;  // the row's place in the list it comes from
+
+const QString VIE[] = {store::VIA_BUREAU, store::VIA_DIRETTA, store::VIA_MANAGER};
+
+QString dataUtente(const QString &iso)
+{
+    const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
+    return d.isValid() ? store::formatUserDate(d) : iso;
+}
+
+QString dataUtente(const QDate &d)
+{
+    return d.isValid() ? store::formatUserDate(d) : QString();
+}
+
+QTableWidgetItem *cella(const QString &testo)
+{
+    auto *i = new QTableWidgetItem(testo);
+    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return i;
+}
+
+void prepara(QTableWidget *t, const QStringList &intestazioni, const QFontMetrics &fm)
+{
+    t->setColumnCount(int(intestazioni.size()));
+    t->setHorizontalHeaderLabels(intestazioni);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(fm.height() + 10);
+    t->horizontalHeader()->setStretchLastSection(true);
+}
+
+QString qso(const QString &data, const QString &ora)
+{
+    const QString d = dataUtente(data);
+    return ora.trimmed().isEmpty() ? d : d + u' ' + ora.trimmed();
+}
+
+// The print settings the user picks for the labels.
+class DialogoEtichette : public QDialog
+{
+public:
+    DialogoEtichette(bool qsoPossibili, QWidget *parent)
+        : QDialog(parent)
+        , m_formati(reports::formatiEtichette())
+    {
+        setWindowTitle(QStringLiteral("Stampa etichette QSL"));
+        auto *forma = new QFormLayout;
+        m_formato = new QComboBox(this);
+        m_formato->setObjectName(QStringLiteral("cboformato"));
+        for (const reports::FormatoEtichette &f : std::as_const(m_formati))
+            m_formato->addItem(f.nome);
+        m_formato->addItem(QStringLiteral("Personalizzato"));
+        forma->addRow(QStringLiteral("&Foglio:"), m_formato);
+        m_colonne = numero(QStringLiteral("spncolonne"), 1, 6, 3);
+        m_righe = numero(QStringLiteral("spnrighe"), 1, 20, 7);
+        m_larghezza = misura(QStringLiteral("spnlarghezza"), 63.5, 210);
+        m_altezza = misura(QStringLiteral("spnaltezza"), 38.1, 297);
+        auto *personale = new QHBoxLayout;
+        personale->addWidget(m_colonne);
+        personale->addWidget(new QLabel(QStringLiteral("×"), this));
+        personale->addWidget(m_righe);
+        personale->addWidget(new QLabel(QStringLiteral("etichette di"), this));
+        personale->addWidget(m_larghezza);
+        personale->addWidget(new QLabel(QStringLiteral("×"), this));
+        personale->addWidget(m_altezza);
+        personale->addWidget(new QLabel(QStringLiteral("mm"), this));
+        forma->addRow(QStringLiteral("Misure:"), personale);
+        m_prima = numero(QStringLiteral("spnprima"), 1, 21, 1);
+        forma->addRow(QStringLiteral("&Prima etichetta libera:"), m_prima);
+        m_indirizzo = new QRadioButton(QStringLiteral("&Indirizzo"), this);
+        m_indirizzo->setObjectName(QStringLiteral("optindirizzo"));
+        m_qso = new QRadioButton(QStringLiteral("&QSO (fino a quattro per sezione)"), this);
+        m_qso->setObjectName(QStringLiteral("optqso"));
+        m_qso->setEnabled(qsoPossibili);
+        // Two choices side by side in one dialog: each needs its own group.
+        auto *tipi = new QButtonGroup(this);
+        tipi->addButton(m_indirizzo);
+        tipi->addButton(m_qso);
+        m_indirizzo->setChecked(true);
+        auto *tipo = new QHBoxLayout;
+        tipo->addWidget(m_indirizzo);
+        tipo->addWidget(m_qso);
+        forma->addRow(QStringLiteral("Etichette:"), tipo);
+        m_anteprima = new QRadioButton(QStringLiteral("&Anteprima"), this);
+        m_anteprima->setObjectName(QStringLiteral("optanteprima"));
+        m_stampante = new QRadioButton(QStringLiteral("S&tampante"), this);
+        m_stampante->setObjectName(QStringLiteral("optstampante"));
+        m_pdf = new QRadioButton(QStringLiteral("File P&DF"), this);
+        m_pdf->setObjectName(QStringLiteral("optpdf"));
+        auto *destinazioni = new QButtonGroup(this);
+        for (QRadioButton *b : {m_anteprima, m_stampante, m_pdf})
+            destinazioni->addButton(b);
+        m_anteprima->setChecked(true);
+        auto *dest = new QHBoxLayout;
+        dest->addWidget(m_anteprima);
+        dest->addWidget(m_stampante);
+        dest->addWidget(m_pdf);
+        forma->addRow(QStringLiteral("Destinazione:"), dest);
+        auto *bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        bottoni->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Stampa"));
+        bottoni->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annulla"));
+        connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(bottoni, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto *tutto = new QVBoxLayout(this);
+        tutto->addLayout(forma);
+        tutto->addWidget(bottoni);
+        connect(m_formato, &QComboBox::currentIndexChanged, this, [this] { formatoScelto(); });
+        for (QSpinBox *s : {m_colonne, m_righe})
+            connect(s, &QSpinBox::valueChanged, this, [this] { limiti(); });
+        formatoScelto();
+    }
+
+    QslDaInviare::Stampa scelta() const
+    {
+        QslDaInviare::Stampa s;
+        s.formato = formato();
+        s.prima = m_prima->value();
+        s.tipo = m_qso->isChecked() ? reports::Etichetta::Tipo::Qso : reports::Etichetta::Tipo::Indirizzo;
+        s.destinazione = m_pdf->isChecked()         ? QslDaInviare::Destinazione::Pdf
+                         : m_stampante->isChecked() ? QslDaInviare::Destinazione::Stampante
+                                                    : QslDaInviare::Destinazione::Anteprima;
+        return s;
+    }
+
+private:
+    QSpinBox *numero(const QString &nome, int da, int a, int valore)
+    {
+        auto *s = new QSpinBox(this);
+        s->setObjectName(nome);
+        s->setRange(da, a);
+        s->setValue(valore);
+        return s;
+    }
+    QDoubleSpinBox *misura(const QString &nome, double valore, double massimo)
+    {
+        auto *s = new QDoubleSpinBox(this);
+        s->setObjectName(nome);
+        s->setDecimals(1);
+        s->setRange(10, massimo);
+        s->setValue(valore);
+        return s;
+    }
+    bool personalizzato() const { return m_formato->currentIndex() >= m_formati.size(); }
+    reports::FormatoEtichette formato() const
+    {
+        if (!personalizzato())
+            return m_formati.value(m_formato->currentIndex());
+        reports::FormatoEtichette f;
+        f.nome = QStringLiteral("Personalizzato");
+        f.colonne = m_colonne->value();
+        f.righe = m_righe->value();
+        f.larghezza = m_larghezza->value();
+        f.altezza = m_altezza->value();
+        // Labels side by side, the sheet's spare room shared as margins.
+        f.passoOrizzontale = f.larghezza;
+        f.passoVerticale = f.altezza;
+        f.margineSinistro = std::max(0.0, (210.0 - f.colonne * f.larghezza) / 2);
+        f.margineSuperiore = std::max(0.0, (297.0 - f.righe * f.altezza) / 2);
+        return f;
+    }
+    void formatoScelto()
+    {
+        const bool mio = personalizzato();
+        for (QWidget *w : std::initializer_list<QWidget *>{m_colonne, m_righe, m_larghezza, m_altezza})
+            w->setEnabled(mio);
+        if (!mio) {
+            const reports::FormatoEtichette f = formato();
+            m_colonne->setValue(f.colonne);
+            m_righe->setValue(f.righe);
+            m_larghezza->setValue(f.larghezza);
+            m_altezza->setValue(f.altezza);
+        }
+        limiti();
+    }
+    void limiti() { m_prima->setMaximum(std::max(1, formato().perFoglio())); }
+
+    QList<reports::FormatoEtichette> m_formati;
+    QComboBox *m_formato;
+    QSpinBox *m_colonne, *m_righe, *m_prima;
+    QDoubleSpinBox *m_larghezza, *m_altezza;
+    QRadioButton *m_indirizzo, *m_qso, *m_anteprima, *m_stampante, *m_pdf;
+};
+
+}  // namespace
+
+QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent)
+    : QWidget(parent)
+    , orologio([] { return QDate::currentDate(); })
+    , m_sessione(sessione)
+    , m_stazione(stazione)
+    , m_messages(messages)
+    , ui(new Ui::QslDaInviare)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(m_sessione.fileIcona()));
+    chiediFilePdf = [this](const QString &proposto) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Salva le etichette in PDF"), proposto,
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
+    bool ok = false;
+    const int mesi =
+        profilo::leggi(m_stazione.fileini, SEZIONE_INI, QStringLiteral("solleciti"), QString(), 16)
+            .testo.trimmed()
+            .toInt(&ok);
+    if (ok && mesi > 0 && mesi <= 120)
+        m_mesi = mesi;
+    const QFontMetrics fm = fontMetrics();
+    prepara(ui->dbgdainviare,
+            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"),
+             QStringLiteral("Stato"), QStringLiteral("QSO"), QStringLiteral("Via"),
+             QStringLiteral("Indirizzo"), QStringLiteral("QSL manager")},
+            fm);
+    prepara(ui->dbgsolleciti,
+            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("QSO"),
+             QStringLiteral("Inviata"), QStringLiteral("Reinviata"), QStringLiteral("Via"),
+             QStringLiteral("In attesa da")},
+            fm);
+    prepara(ui->dbginviate,
+            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("QSO"),
+             QStringLiteral("Inviata"), QStringLiteral("Reinviata"), QStringLiteral("Via"),
+             QStringLiteral("Ricevuta")},
+            fm);
+    ui->lblsolleciti->setText(
+        QStringLiteral(
+            "QSL inviate da più di %1 mesi e non ancora confermate (il numero di mesi si cambia in "
+            "Tarvoni.ini, sezione [Cartoline], chiave solleciti).")
+            .arg(m_mesi));
+    ui->cbovia->addItem(QStringLiteral("tutte"), QString());
+    for (const QString &v : VIE)
+        ui->cbovia->addItem(registro::testoVia(v), v);
+    connect(ui->cmdaggiungi, &QPushButton::clicked, this, &QslDaInviare::cmdaggiungi_Click);
+    connect(ui->txtaggiungi, &QLineEdit::returnPressed, this, &QslDaInviare::cmdaggiungi_Click);
+    connect(ui->cmdtogli, &QPushButton::clicked, this, &QslDaInviare::cmdtogli_Click);
+    connect(ui->cmdsegna, &QPushButton::clicked, this, &QslDaInviare::cmdsegna_Click);
+    connect(ui->cmdreinvia, &QPushButton::clicked, this, &QslDaInviare::cmdreinvia_Click);
+    connect(ui->cmdetichette, &QPushButton::clicked, this, &QslDaInviare::cmdetichette_Click);
+    connect(ui->txtfiltro, &QLineEdit::textChanged, this, &QslDaInviare::txtfiltro_Change);
+    connect(ui->cbovia, &QComboBox::currentIndexChanged, this, &QslDaInviare::txtfiltro_Change);
+    connect(ui->cmdesci, &QPushButton::clicked, this, &QslDaInviare::cmdesci_Click);
+    connect(ui->tabcartoline, &QTabWidget::currentChanged, this, [this](int) {
+        ui->cmdetichette->setEnabled(ui->tabcartoline->currentWidget() != ui->tabinviate);
+    });
+    resize(std::max(width(), fm.horizontalAdvance(QLatin1Char('x')) * 120), height());
+    setMinimumSize(minimumSizeHint());
+    aggiorna();
+}
+
+QslDaInviare::~QslDaInviare()
+{
+    delete ui;
+}
+
+void QslDaInviare::showEvent(QShowEvent *event)
+{
+    // Brought to the front after an import or another window: show the archive as it is.
+    if (!event->spontaneous())
+        aggiorna();
+    QWidget::showEvent(event);
+}
+
+QDate QslDaInviare::oggi() const
+{
+    return orologio ? orologio() : QDate::currentDate();
+}
+
+void QslDaInviare::avvisa(const QString &testo, int stile)
+{
+    m_messages.mostra(testo, stile, TITOLO, this);
+}
+
+void QslDaInviare::aggiorna()
+{
+    m_sezioni.clear();
+    m_conservati.clear();
+    m_cartoline = {};
+    if (m_sessione.databaseAperto()) {
+        QString errore;
+        m_sezioni = store::leggiSezioniCartoline(*m_sessione.dbprincipale, &errore);
+        if (errore.isEmpty())
+            m_conservati = store::leggiCollegamenti(*m_sessione.dbprincipale, &errore);
+        if (errore.isEmpty())
+            m_cartoline = store::leggiCartoline(*m_sessione.dbprincipale, &errore);
+        if (!errore.isEmpty()) {
+            m_sezioni.clear();
+            m_conservati.clear();
+            m_cartoline = {};
+            avvisa(QStringLiteral("Impossibile leggere le sezioni e le QSL inviate (%1).").arg(errore),
+                   msg::EsclamativoOk);
+        }
+    }
+    m_coda = registro::daInviare(m_sezioni, m_cartoline);
+    m_solleciti = registro::solleciti(m_sezioni, m_conservati, m_cartoline.invii, oggi(), m_mesi);
+    mostraDaInviare();
+    mostraSolleciti();
+    mostraInviate();
+}
+
+void QslDaInviare::mostraDaInviare()
+{
+    QTableWidget *t = ui->dbgdainviare;
+    t->clearContents();
+    t->setRowCount(int(m_coda.size()));
+    for (int r = 0; r < m_coda.size(); ++r) {
+        const registro::DaInviare &d = m_coda[r];
+        const store::Sezione &s = d.sezione;
+        auto *codice = cella(s.codice.trimmed());
+        codice->setData(CODICE, s.codice.trimmed());
+        codice->setData(INDICE, r);
+        t->setItem(r, 0, codice);
+        t->setItem(r, 1, cella(s.nome.trimmed()));
+        t->setItem(r, 2, cella(s.nominativo().toUpper()));
+        t->setItem(r, 3, cella(s.stato.trimmed().toUpper()));
+        t->setItem(r, 4, cella(qso(s.data, s.ora)));
+        auto *via = new QComboBox(t);
+        via->setObjectName(QStringLiteral("cbovia_%1").arg(r));
+        for (const QString &v : VIE)
+            via->addItem(registro::testoVia(v), v);
+        via->setCurrentIndex(std::max(0, via->findData(d.via)));
+        connect(via, &QComboBox::activated, this, [this, r, via] { viaCambiata(r, via); });
+        t->setItem(r, 5, cella(QString()));
+        t->setCellWidget(r, 5, via);
+        const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
+        t->setItem(r, 6,
+                   cella(indirizzo.via.isEmpty()
+                             ? QString()
+                             : indirizzo.via + QStringLiteral(", ") + indirizzo.capCitta));
+        t->setItem(r, 7, cella(s.qslmanager.trimmed().toUpper()));
+    }
+    t->resizeColumnsToContents();
+    ui->lblconteggio->setText(QStringLiteral("%1 da inviare, %2 solleciti, %3 inviate")
+                                  .arg(m_coda.size())
+                                  .arg(m_solleciti.size())
+                                  .arg(registro::perContatto(m_cartoline.invii).size()));
+}
+
+void QslDaInviare::mostraSolleciti()
+{
+    QTableWidget *t = ui->dbgsolleciti;
+    t->clearContents();
+    t->setRowCount(int(m_solleciti.size()));
+    const QDate adesso = oggi();
+    for (int r = 0; r < m_solleciti.size(); ++r) {
+        const registro::Sollecito &x = m_solleciti[r];
+        const registro::CartolinaContatto &c = x.cartolina;
+        auto *codice = cella(x.sezione.codice.trimmed());
+        codice->setData(CODICE, x.sezione.codice.trimmed());
+        codice->setData(INDICE, r);
+        t->setItem(r, 0, codice);
+        t->setItem(r, 1, cella(x.sezione.nome.trimmed()));
+        t->setItem(r, 2, cella(c.call.isEmpty() ? x.sezione.nominativo().toUpper() : c.call));
+        t->setItem(r, 3, cella(qso(c.dataQso, c.oraQso)));
+        t->setItem(r, 4, cella(c.primo().isValid() ? dataUtente(c.primo()) : QStringLiteral("data ignota")));
+        QStringList altre;
+        for (int i = 1; i < c.invii.size(); ++i)
+            altre << dataUtente(c.invii[i].data);
+        t->setItem(r, 5, cella(altre.join(QStringLiteral(", "))));
+        t->setItem(r, 6, cella(registro::testoVia(c.via())));
+        t->setItem(r, 7, cella(registro::attesa(c.primo(), adesso)));
+    }
+    t->resizeColumnsToContents();
+}
+
+void QslDaInviare::mostraInviate()
+{
+    QTableWidget *t = ui->dbginviate;
+    t->clearContents();
+    const QList<registro::CartolinaContatto> tutte = registro::perContatto(m_cartoline.invii);
+    QHash<QString, const store::Sezione *> perCodice;
+    for (const store::Sezione &s : std::as_const(m_sezioni))
+        if (!perCodice.contains(registro::chiaveCodice(s.codice)))
+            perCodice.insert(registro::chiaveCodice(s.codice), &s);
+    const QString filtro = ui->txtfiltro->text().trimmed();
+    const QString via = ui->cbovia->currentData().toString();
+    int r = 0;
+    t->setRowCount(int(tutte.size()));
+    for (const registro::CartolinaContatto &c : tutte) {
+        const store::Sezione *s = perCodice.value(registro::chiaveCodice(c.codice));
+        const QString call = c.call.isEmpty() && s ? s->nominativo().toUpper() : c.call;
+        if (!filtro.isEmpty() && !c.codice.contains(filtro, Qt::CaseInsensitive) &&
+            !call.contains(filtro, Qt::CaseInsensitive))
+            continue;
+        bool stessaVia = via.isEmpty();
+        for (const store::Invio &i : c.invii)
+            stessaVia = stessaVia || i.via == via;
+        if (!stessaVia)
+            continue;
+        auto *codice = cella(c.codice);
+        codice->setData(CODICE, c.codice);
+        t->setItem(r, 0, codice);
+        t->setItem(r, 1, cella(s ? s->nome.trimmed() : QString()));
+        t->setItem(r, 2, cella(call));
+        t->setItem(r, 3, cella(qso(c.dataQso, c.oraQso)));
+        t->setItem(r, 4,
+                   cella(c.invii.first().data.isEmpty() ? QStringLiteral("data ignota")
+                                                        : dataUtente(c.invii.first().data)));
+        QStringList altre;
+        for (int i = 1; i < c.invii.size(); ++i)
+            altre << dataUtente(c.invii[i].data);
+        t->setItem(r, 5, cella(altre.join(QStringLiteral(", "))));
+        QStringList vie;
+        for (const store::Invio &i : c.invii)
+            if (!registro::testoVia(i.via).isEmpty() && !vie.contains(registro::testoVia(i.via)))
+                vie << registro::testoVia(i.via);
+        t->setItem(r, 6, cella(vie.join(QStringLiteral(", "))));
+        const registro::Conferma k = registro::conferma(s, m_conservati, c);
+        QString ricevuta;
+        if (!k.cartolina.isEmpty())
+            ricevuta = QStringLiteral("QSL ") + dataUtente(k.cartolina);
+        else if (s && s->stato.trimmed().toUpper() == u"C" && k.altre.isEmpty())
+            ricevuta = QStringLiteral("sì (C)");
+        if (!k.altre.isEmpty())
+            ricevuta = (ricevuta.isEmpty() ? QString() : ricevuta + QStringLiteral(", ")) +
+                       k.altre.join(QStringLiteral(", "));
+        if (ricevuta.isEmpty() && k.confermata)
+            ricevuta = QStringLiteral("sì (%1)").arg(s ? s->stato.trimmed().toUpper() : QString());
+        t->setItem(r, 7, cella(ricevuta));
+        ++r;
+    }
+    t->setRowCount(r);
+    t->resizeColumnsToContents();
+}
+
+void QslDaInviare::txtfiltro_Change()
+{
+    mostraInviate();
+}
+
+QList<int> QslDaInviare::righeScelte(const QTableWidget *t) const
+{
+    QList<int> righe;
+    for (const QModelIndex &i : t->selectionModel()->selectedRows())
+        righe << t->item(i.row(), 0)->data(INDICE).toInt();
+    std::sort(righe.begin(), righe.end());
+    return righe;
+}
+
+bool QslDaInviare::scrivi(const store::ScritturaCartoline &scrittura, const QString &nessuno)
+{
+    if (!m_sessione.databaseAperto()) {
+        avvisa(QStringLiteral("L'archivio non è aperto: %1.").arg(nessuno), msg::EsclamativoOk);
+        return false;
+    }
+    registro::ServizioImportazione servizio(*m_sessione.dbprincipale, m_sessione.dirprogramma);
+    servizio.occupato = [](bool si) {
+        if (si)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    };
+    // The sections must still be there: a section deleted in the record form since the
+    // list was read takes no card.
+    const auto ricontrolla = [&] {
+        QString errore;
+        const QList<store::Sezione> ora = store::leggiSezioniCartoline(*m_sessione.dbprincipale, &errore);
+        if (!errore.isEmpty()) {
+            avvisa(QStringLiteral("Impossibile leggere le sezioni (%1): %2.").arg(errore, nessuno),
+                   msg::EsclamativoOk);
+            return registro::ServizioImportazione::Ricontrollo::Fallito;
+        }
+        QSet<QString> codici;
+        for (const store::Sezione &s : ora)
+            codici.insert(registro::chiaveCodice(s.codice));
+        for (const store::Invio &i : scrittura.invii)
+            if (!codici.contains(registro::chiaveCodice(i.codice)))
+                return registro::ServizioImportazione::Ricontrollo::Cambiata;
+        for (const store::InCoda &c : scrittura.inCoda)
+            if (!codici.contains(registro::chiaveCodice(c.codice)))
+                return registro::ServizioImportazione::Ricontrollo::Cambiata;
+        return registro::ServizioImportazione::Ricontrollo::Uguale;
+    };
+    const auto esito = servizio.scrivi(
+        ricontrolla, [&] { return store::scriviCartoline(*m_sessione.dbprincipale, scrittura); },
+        QDateTime::currentDateTime());
+    switch (esito.tipo) {
+    case registro::ServizioImportazione::Esito::Scritta:
+        aggiorna();
+        return true;
+    case registro::ServizioImportazione::Esito::Fallito:
+        return false;
+    case registro::ServizioImportazione::Esito::Cambiata:
+        aggiorna();
+        avvisa(QStringLiteral("Le sezioni dell'archivio sono cambiate: l'elenco è stato aggiornato. "
+                              "Controllarlo e ripetere."),
+               msg::EsclamativoOk);
+        return false;
+    case registro::ServizioImportazione::Esito::CopiaNonRiuscita:
+        avvisa(esito.messaggio(nessuno), msg::EsclamativoOk);
+        return false;
+    case registro::ServizioImportazione::Esito::ScritturaNonRiuscita:
+        avvisa(QStringLiteral("Scrittura non riuscita (%1).\n\nL'archivio non è stato modificato: %2.")
+                   .arg(esito.errore, nessuno.isEmpty() ? nessuno : nessuno.at(0).toLower() + nessuno.mid(1)),
+               msg::EsclamativoOk);
+        return false;
+    }
+    return false;
+}
+
+void QslDaInviare::viaCambiata(int riga, QComboBox *scelta)
+{
+    if (riga < 0 || riga >= m_coda.size())
+        return;
+    const QString via = scelta->currentData().toString();
+    if (via == m_coda[riga].via)
+        return;
+    // Kept in the queue's table, so that the road chosen is still there next time.
+    store::ScritturaCartoline s;
+    s.inCoda.append({m_coda[riga].sezione.codice.trimmed(), via, QString()});
+    const QString codice = m_coda[riga].sezione.codice.trimmed();
+    if (!scrivi(s, QStringLiteral("La via scelta non è stata registrata")))
+        return;
+    for (int r = 0; r < m_coda.size(); ++r)
+        if (m_coda[r].sezione.codice.trimmed() == codice)
+            ui->dbgdainviare->selectRow(r);
+}
+
+void QslDaInviare::cmdaggiungi_Click()
+{
+    const QString codice = ui->txtaggiungi->text().trimmed();
+    if (codice.isEmpty()) {
+        avvisa(QStringLiteral("Scrivere il codice della sezione da aggiungere."), msg::EsclamativoOk);
+        ui->txtaggiungi->setFocus();
+        return;
+    }
+    const auto s = std::find_if(m_sezioni.cbegin(), m_sezioni.cend(), [&](const store::Sezione &x) {
+        return registro::chiaveCodice(x.codice) == registro::chiaveCodice(codice);
+    });
+    if (s == m_sezioni.cend()) {
+        avvisa(QStringLiteral("Nessuna sezione ha il codice %1.").arg(codice), msg::EsclamativoOk);
+        ui->txtaggiungi->selectAll();
+        ui->txtaggiungi->setFocus();
+        return;
+    }
+    for (int r = 0; r < m_coda.size(); ++r)
+        if (registro::chiaveCodice(m_coda[r].sezione.codice) == registro::chiaveCodice(codice)) {
+            ui->dbgdainviare->selectRow(r);
+            ui->txtaggiungi->clear();
+            return;
+        }
+    store::ScritturaCartoline scrittura;
+    scrittura.inCoda.append(
+        {s->codice.trimmed(), registro::viaProposta(*s), QDateTime::currentDateTime().toString(Qt::ISODate)});
+    if (!scrivi(scrittura, QStringLiteral("La sezione non è stata aggiunta")))
+        return;
+    ui->txtaggiungi->clear();
+    for (int r = 0; r < m_coda.size(); ++r)
+        if (registro::chiaveCodice(m_coda[r].sezione.codice) == registro::chiaveCodice(codice))
+            ui->dbgdainviare->selectRow(r);
+}
+
+void QslDaInviare::cmdtogli_Click()
+{
+    const QList<int> righe = righeScelte(ui->dbgdainviare);
+    if (righe.isEmpty()) {
+        avvisa(QStringLiteral("Scegliere le sezioni da togliere dalla coda."), msg::EsclamativoOk);
+        return;
+    }
+    store::ScritturaCartoline scrittura;
+    QStringList restano;
+    for (int r : righe) {
+        const registro::DaInviare &d = m_coda[r];
+        if (d.aggiunta)
+            scrittura.fuoriCoda << d.sezione.codice.trimmed();
+        else
+            restano << d.sezione.codice.trimmed();
+    }
+    if (!scrittura.vuota() && !scrivi(scrittura, QStringLiteral("Nessuna sezione è stata tolta")))
+        return;
+    if (!restano.isEmpty())
+        avvisa(
+            QStringLiteral("Le sezioni lavorate senza QSL inviata restano da inviare finché la loro QSL non "
+                           "è segnata come inviata: %1.")
+                .arg(restano.join(QStringLiteral(", "))),
+            msg::InformazioneOk);
+}
+
+void QslDaInviare::segnaScelte(const QString &domanda)
+{
+    const QList<int> righe = righeScelte(ui->dbgdainviare);
+    if (righe.isEmpty())
+        return;
+    QList<registro::DaInviare> scelte;
+    QStringList codici;
+    for (int r : righe) {
+        registro::DaInviare d = m_coda[r];
+        if (auto *via = qobject_cast<QComboBox *>(ui->dbgdainviare->cellWidget(r, 5)))
+            d.via = via->currentData().toString();
+        scelte << d;
+        codici << d.sezione.codice.trimmed();
+    }
+    const QDate giorno = oggi();
+    if (m_messages.mostra(
+            domanda.arg(scelte.size()).arg(dataUtente(giorno), codici.join(QStringLiteral(", "))),
+            msg::DomandaSiNo, TITOLO, this) != msg::Si)
+        return;
+    scrivi(registro::segnaInviate(scelte, giorno, QDateTime::currentDateTime()),
+           QStringLiteral("Nessuna QSL è stata segnata come inviata"));
+}
+
+void QslDaInviare::cmdsegna_Click()
+{
+    if (righeScelte(ui->dbgdainviare).isEmpty()) {
+        avvisa(QStringLiteral("Scegliere le sezioni di cui la QSL è stata inviata."), msg::EsclamativoOk);
+        return;
+    }
+    segnaScelte(QStringLiteral("Segnare come inviate oggi (%2) le QSL di %1 sezioni?\n\n%3"));
+}
+
+void QslDaInviare::cmdreinvia_Click()
+{
+    const QList<int> righe = righeScelte(ui->dbgsolleciti);
+    if (righe.isEmpty()) {
+        avvisa(QStringLiteral("Scegliere le QSL da inviare di nuovo."), msg::EsclamativoOk);
+        return;
+    }
+    QList<registro::CartolinaContatto> scelte;
+    QStringList codici;
+    for (int r : righe) {
+        scelte << m_solleciti[r].cartolina;
+        codici << m_solleciti[r].sezione.codice.trimmed();
+    }
+    const QDate giorno = oggi();
+    if (m_messages.mostra(QStringLiteral("Segnare come inviate di nuovo oggi (%1) %2 QSL?\n\n%3")
+                              .arg(dataUtente(giorno))
+                              .arg(scelte.size())
+                              .arg(codici.join(QStringLiteral(", "))),
+                          msg::DomandaSiNo, TITOLO, this) != msg::Si)
+        return;
+    scrivi(registro::inviaDiNuovo(scelte, giorno, QDateTime::currentDateTime()),
+           QStringLiteral("Nessuna QSL è stata segnata come inviata di nuovo"));
+}
+
+QList<reports::Etichetta> QslDaInviare::etichetteScelte(reports::Etichetta::Tipo tipo) const
+{
+    const bool solleciti = ui->tabcartoline->currentWidget() == ui->tabsolleciti;
+    const QList<int> righe = righeScelte(solleciti ? ui->dbgsolleciti : ui->dbgdainviare);
+    QList<reports::Etichetta> etichette;
+    for (int r : righe) {
+        const store::Sezione &s = solleciti ? m_solleciti[r].sezione : m_coda[r].sezione;
+        QString via = solleciti ? m_solleciti[r].cartolina.via() : m_coda[r].via;
+        if (!solleciti)
+            if (auto *scelta = qobject_cast<QComboBox *>(ui->dbgdainviare->cellWidget(r, 5)))
+                via = scelta->currentData().toString();
+        reports::Etichetta e;
+        e.tipo = tipo;
+        e.sezione = s.codice.trimmed();
+        e.call = s.nominativo().toUpper();
+        if (via == store::VIA_MANAGER)
+            e.manager = s.qslmanager.trimmed().toUpper();
+        if (tipo == reports::Etichetta::Tipo::Indirizzo) {
+            // Names are kept as "Vercelli" or as "Sezione di Vercelli": the association once.
+            const QString nome = s.nome.trimmed();
+            e.nome = nome.startsWith(QStringLiteral("Sezione"), Qt::CaseInsensitive)
+                         ? QStringLiteral("A.R.I. ") + nome
+                         : QStringLiteral("Sezione A.R.I. di ") + nome;
+            const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
+            e.indirizzo = indirizzo.via;
+            e.capCitta = indirizzo.capCitta;
+        } else {
+            // The section's contacts: the record's, then the kept ones, up to four.
+            const auto aggiungi = [&e](const QString &data, const QString &ora, const QString &banda,
+                                       const QString &modo, const QString &rst) {
+                if (e.qso.size() >= 4)
+                    return;
+                for (const reports::RigaQso &q : std::as_const(e.qso))
+                    if (q.data == dataUtente(data) && q.ora == QString(ora).replace(u'.', u':'))
+                        return;
+                e.qso.append({dataUtente(data), QString(ora).replace(u'.', u':'), banda, modo, rst});
+            };
+            if (QDate::fromString(s.data.left(10), Qt::ISODate).isValid())
+                aggiungi(s.data.left(10), s.ora.trimmed(), QString(), s.modo.trimmed(), QString());
+            for (const store::Collegamento &k : m_conservati)
+                if (registro::chiaveCodice(k.codice) == registro::chiaveCodice(s.codice))
+                    aggiungi(k.data, k.ora, k.banda, k.sottomodo.isEmpty() ? k.modo : k.sottomodo, k.rstDato);
+        }
+        etichette << e;
+    }
+    return etichette;
+}
+
+bool QslDaInviare::stampaEtichette(const Stampa &stampa)
+{
+    const QList<reports::Etichetta> etichette = etichetteScelte(stampa.tipo);
+    if (etichette.isEmpty()) {
+        avvisa(QStringLiteral("Scegliere le righe di cui stampare le etichette."), msg::EsclamativoOk);
+        return false;
+    }
+    const QString formatoErrato = reports::controllaFormato(stampa.formato);
+    if (!formatoErrato.isEmpty()) {
+        avvisa(QStringLiteral("Il foglio di etichette scelto non si può stampare: %1").arg(formatoErrato),
+               msg::EsclamativoOk);
+        return false;
+    }
+    reports::EsitoEtichette esito;
+    const auto disegna = [&](QPrinter *p) {
+        esito = reports::disegnaEtichette(p, stampa.formato, stampa.prima, etichette);
+    };
+    switch (stampa.destinazione) {
+    case Destinazione::Anteprima: {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog dialogo(&printer, this);
+        dialogo.setWindowTitle(QStringLiteral("Anteprima di stampa - Etichette QSL"));
+        if (const QScreen *s = screen())
+            dialogo.resize(s->availableGeometry().size() * 0.85);
+        connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo, disegna);
+        dialogo.exec();
+        break;
+    }
+    case Destinazione::Stampante: {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) {
+            avvisa(
+                QStringLiteral("Nessuna stampante predefinita disponibile. Sceglierne una nelle impostazioni "
+                               "del sistema oppure usare l'anteprima."),
+                msg::EsclamativoOk);
+            return false;
+        }
+        QPrinter printer(info, QPrinter::HighResolution);
+        disegna(&printer);
+        break;
+    }
+    case Destinazione::Pdf: {
+        QString call = m_stazione.stazcall.trimmed().toUpper();
+        call.replace(u'/', u'-');
+        const QString proposto =
+            QDir(m_sessione.dirprogramma)
+                .filePath(QStringLiteral("Etichette QSL %1 %2.pdf").arg(call, oggi().toString(Qt::ISODate)));
+        const QString file = chiediFilePdf ? chiediFilePdf(proposto) : proposto;
+        if (file.isEmpty())
+            return false;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        disegna(&printer);
+        break;
+    }
+    }
+    if (!esito.errore.isEmpty()) {
+        avvisa(QStringLiteral("La stampa delle etichette non è riuscita: %1.").arg(esito.errore),
+               msg::EsclamativoOk);
+        return false;
+    }
+    if (!esito.avvisi.isEmpty())
+        avvisa(QStringLiteral(
+                   "Alcune etichette non contengono tutto il testo, tagliato perché non ci stava:\n\n%1")
+                   .arg(esito.avvisi.join(u'\n')),
+               msg::EsclamativoOk);
+    return true;
+}
+
+void QslDaInviare::cmdetichette_Click()
+{
+    const bool solleciti = ui->tabcartoline->currentWidget() == ui->tabsolleciti;
+    if (righeScelte(solleciti ? ui->dbgsolleciti : ui->dbgdainviare).isEmpty()) {
+        avvisa(QStringLiteral("Scegliere le righe di cui stampare le etichette."), msg::EsclamativoOk);
+        return;
+    }
+    DialogoEtichette dialogo(true, this);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    if (!stampaEtichette(dialogo.scelta()))
+        return;
+    if (solleciti)
+        cmdreinvia_Click();
+    else
+        segnaScelte(QStringLiteral("Le etichette sono state stampate. Segnare come inviate oggi (%2) le QSL "
+                                   "di %1 sezioni?\n\n%3"));
+}
+
+void QslDaInviare::cmdesci_Click()
+{
+    close();
+    m_sessione.mostraMenu();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The window QslDaInviare: the QSL cards to send (worked sections without a card, and those
+// the user adds, each with its road), the reminders (cards sent long ago and still not
+// confirmed) and the history of the cards sent. It prints address or QSO labels for the
+// chosen rows and, once the user says so, marks their cards as sent today.
+
+#include "registro/cartoline.h"
+#include "reports/etichette.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class Sessione;
+class Stazione;
+class MessageService;
+class QComboBox;
+namespace Ui {
+class QslDaInviare;
+}
+
+class QslDaInviare : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QslDaInviare(Sessione &sessione, Stazione &stazione, MessageService &messages, QWidget *parent = nullptr);
+    ~QslDaInviare() override;
+
+    // The day it is; a test moves it.
+    registro::Orologio orologio;
+    // The PDF file to write the labels into, proposed as "Etichette QSL <call> <date>.pdf";
+    // empty when the user gives none. A test answers it.
+    std::function<QString(const QString &proposto)> chiediFilePdf;
+
+    // Reads the sections and the cards again.
+    void aggiorna();
+    // The months after which a card is recalled (Tarvoni.ini [Cartoline] solleciti).
+    int mesiSollecito() const { return m_mesi; }
+
+    // How the labels are printed.
+    enum class Destinazione { Anteprima, Stampante, Pdf };
+    struct Stampa
+    {
+        reports::FormatoEtichette formato;
+        int prima = 1;
+        reports::Etichetta::Tipo tipo = reports::Etichetta::Tipo::Indirizzo;
+        Destinazione destinazione = Destinazione::Anteprima;
+    };
+    // Prints the labels of the rows chosen in the tab shown; true when they were drawn.
+    bool stampaEtichette(const Stampa &stampa);
+    // The labels of the rows chosen in the tab shown.
+    QList<reports::Etichetta> etichetteScelte(reports::Etichetta::Tipo tipo) const;
+
+public slots:
+    void cmdaggiungi_Click();
+    void cmdtogli_Click();
+    void cmdsegna_Click();
+    void cmdreinvia_Click();
+    void cmdetichette_Click();
+    void txtfiltro_Change();
+    void cmdesci_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void mostraDaInviare();
+    void mostraSolleciti();
+    void mostraInviate();
+    QList<int> righeScelte(const class QTableWidget *t) const;
+    void viaCambiata(int riga, QComboBox *scelta);
+    // Writes through the import service (checked backup, one transaction); false when not written.
+    bool scrivi(const store::ScritturaCartoline &scrittura, const QString &nessuno);
+    void avvisa(const QString &testo, int stile);
+    QDate oggi() const;
+    // Marks the cards of the queue's chosen rows as sent today, after asking.
+    void segnaScelte(const QString &domanda);
+
+    Sessione &m_sessione;
+    Stazione &m_stazione;
+    MessageService &m_messages;
+    Ui::QslDaInviare *ui;
+    int m_mesi = registro::MESI_SOLLECITO;
+    QList<store::Sezione> m_sezioni;
+    QList<store::Collegamento> m_conservati;
+    store::Cartoline m_cartoline;
+    QList<registro::DaInviare> m_coda;
+    QList<registro::Sollecito> m_solleciti;
+};

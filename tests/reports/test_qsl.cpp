@@ -1,0 +1,388 @@
+// The window of the QSL cards to send, opened from the main window and driven as the user
+// drives it: choose rows, mark them as sent (answering the question), let the months pass
+// and find them among the reminders; the history filtered by section and road; the status
+// browser's note beside L.
+
+#include "support/ambiente.h"
+
+#include "reports/qsldainviare.h"
+#include "reports/situazione.h"
+#include "store/tabelle/cartoline.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+Riga lavorata(const QString &codice, const QString &call, const QString &stato, const QString &data,
+              const QString &indirizzo = QString(), const QString &manager = QString())
+{
+    Riga r = riga(codice, call, stato);
+    r.insert(QStringLiteral("sedata"), data);
+    r.insert(QStringLiteral("seora"), QStringLiteral("10.15"));
+    r.insert(QStringLiteral("semodo"), QStringLiteral("SSB"));
+    r.insert(QStringLiteral("sefrequenza"), 7);
+    if (!indirizzo.isEmpty()) {
+        r.insert(QStringLiteral("seindirizzo"), indirizzo);
+        r.insert(QStringLiteral("secap"), QStringLiteral("10100"));
+        r.insert(QStringLiteral("secittà"), QStringLiteral("Torino"));
+    }
+    if (!manager.isEmpty())
+        r.insert(QStringLiteral("seqslmanager"), manager);
+    return r;
+}
+
+QList<Riga> sezioni()
+{
+    return {lavorata("0101", "IQ1AA", "L", "2026-01-05", "Via Po 1"),
+            lavorata("0202", "IQ2BB", "L", "2026-01-06"),
+            lavorata("0303", "IQ3CC", "L", "2026-01-07", "Via Roma 3", "IK3MGR"),
+            lavorata("0404", "IQ4DD", "C", "2026-01-08"),
+            riga("0505", "IQ5EE", "N"),
+            lavorata("0606", "IQ6FF", "L", "2026-01-09")};
+}
+
+QStringList colonna(QTableWidget *t, int c)
+{
+    QStringList v;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (QWidget *w = t->cellWidget(r, c))
+            v << static_cast<QComboBox *>(w)->currentText();
+        else
+            v << (t->item(r, c) ? t->item(r, c)->text() : QString());
+    }
+    return v;
+}
+
+// A click on a row's first cell, Ctrl held to add it to the rows chosen.
+void scegliRiga(QTableWidget *t, int riga, bool aggiungi)
+{
+    const QRect cella = t->visualRect(t->model()->index(riga, 0));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, aggiungi ? Qt::ControlModifier : Qt::NoModifier,
+                      cella.center());
+}
+
+QDate spostato(int mesi, int giorni)
+{
+    return QDate(2026, 3, 10).addMonths(mesi).addDays(giorni);
+}
+
+}  // namespace
+
+class TestQsl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void codaEVie();
+    void segnaESollecita();
+    void rispostaNo();
+    void aggiungiETogli();
+    void storicoFiltrato_data();
+    void storicoFiltrato();
+    void mesiDaIni();
+    void stampaEtichettePdf();
+    void situazioneInviata();
+};
+
+void TestQsl::codaEVie()
+{
+    Ambiente amb(sezioni());
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("QSL da inviare e solleciti"));
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    // Worked sections without a card; the road from the address and the manager.
+    QCOMPARE(colonna(t, 0), (QStringList{"0101", "0202", "0303", "0606"}));
+    QCOMPARE(colonna(t, 5), (QStringList{"diretta", "bureau", "via manager", "bureau"}));
+    QCOMPARE(colonna(t, 6), (QStringList{"Via Po 1, 10100 Torino", "", "Via Roma 3, 10100 Torino", ""}));
+    QCOMPARE(colonna(t, 7), (QStringList{"", "", "IK3MGR", ""}));
+    // The road chosen is kept for the next time the window opens.
+    auto *via = static_cast<QComboBox *>(t->cellWidget(1, 5));
+    via->setCurrentIndex(via->findText(QStringLiteral("diretta")));
+    emit via->activated(via->currentIndex());
+    QCOMPARE(amb.m.mostrati.size(), 0);
+    w->close();
+    delete w;
+    w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    t = w->findChild<QTableWidget *>("dbgdainviare");
+    QCOMPARE(colonna(t, 5), (QStringList{"diretta", "diretta", "via manager", "bureau"}));
+    QCOMPARE(contenuto(amb.filedb()).size(), 6);
+}
+
+void TestQsl::segnaESollecita()
+{
+    Ambiente amb(sezioni());
+    QVERIFY(amb.avvia());
+    const QStringList tarvoniPrima = contenuto(amb.filedb());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    QVERIFY(w);
+    QDate oggi(2026, 3, 10);
+    w->orologio = [&oggi] { return oggi; };
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    scegliRiga(t, 0, false);
+    scegliRiga(t, 1, true);
+    scegliRiga(t, 3, true);
+    amb.m.risposte << msg::Si;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(
+        amb.m.mostrati[0].testo,
+        QStringLiteral("Segnare come inviate oggi (10/03/2026) le QSL di 3 sezioni?\n\n0101, 0202, 0606"));
+    QCOMPARE(amb.m.mostrati[0].stile, int(msg::DomandaSiNo));
+    QCOMPARE(amb.m.mostrati[0].titolo, QStringLiteral("QSL da inviare e solleciti"));
+    // Out of the queue, into the history; the section table itself is untouched, and a
+    // checked backup was made before the write.
+    QCOMPARE(colonna(t, 0), (QStringList{"0303"}));
+    auto *inviate = w->findChild<QTableWidget *>("dbginviate");
+    QCOMPARE(colonna(inviate, 0), (QStringList{"0101", "0202", "0606"}));
+    QCOMPARE(colonna(inviate, 4), (QStringList{"10/03/2026", "10/03/2026", "10/03/2026"}));
+    QCOMPARE(colonna(inviate, 6), (QStringList{"diretta", "bureau", "bureau"}));
+    QCOMPARE(contenuto(amb.filedb()), tarvoniPrima);
+    QCOMPARE(QDir(amb.pd.path()).entryList({QStringLiteral("Tarvoni-*.bak")}).size(), 1);
+
+    auto *solleciti = w->findChild<QTableWidget *>("dbgsolleciti");
+    QCOMPARE(solleciti->rowCount(), 0);
+    // Six months on the day: not yet.
+    oggi = spostato(6, 0);
+    w->aggiorna();
+    QCOMPARE(solleciti->rowCount(), 0);
+    oggi = spostato(6, 1);
+    w->aggiorna();
+    QCOMPARE(colonna(solleciti, 0), (QStringList{"0101", "0202", "0606"}));
+    QCOMPARE(colonna(solleciti, 7),
+             (QStringList{"6 mesi e 1 giorno", "6 mesi e 1 giorno", "6 mesi e 1 giorno"}));
+
+    // Confirmed meanwhile (LoTW set it to C): out of the reminders.
+    eseguiSql(amb.filedb(), {QStringLiteral("UPDATE Tarvoni SET sestatus = 'C' WHERE secodice = '0202'")});
+    w->aggiorna();
+    QCOMPARE(colonna(solleciti, 0), (QStringList{"0101", "0606"}));
+
+    // Sent again: both dates stay, and the wait starts over.
+    w->findChild<QTabWidget *>("tabcartoline")->setCurrentWidget(w->findChild<QWidget *>("tabsolleciti"));
+    scegliRiga(solleciti, 0, false);
+    amb.m.pulisci();
+    amb.m.risposte << msg::Si;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdreinvia"), Qt::LeftButton);
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(amb.m.mostrati[0].testo,
+             QStringLiteral("Segnare come inviate di nuovo oggi (11/09/2026) 1 QSL?\n\n0101"));
+    QCOMPARE(colonna(solleciti, 0), (QStringList{"0606"}));
+    QCOMPARE(colonna(inviate, 0), (QStringList{"0101", "0202", "0606"}));
+    QCOMPARE(colonna(inviate, 5), (QStringList{"11/09/2026", "", ""}));
+    QCOMPARE(colonna(inviate, 7), (QStringList{"", "sì (C)", ""}));
+}
+
+void TestQsl::rispostaNo()
+{
+    Ambiente amb(sezioni());
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    scegliRiga(t, 2, false);
+    amb.m.risposte << msg::No;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(t->rowCount(), 4);
+    QString errore;
+    QVERIFY(store::leggiCartoline(*amb.a.sessione.dbprincipale, &errore).invii.isEmpty());
+    QCOMPARE(errore, QString());
+    // Nothing chosen: told, never a silent no-op.
+    t->clearSelection();
+    amb.m.pulisci();
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(amb.m.mostrati[0].testo, QStringLiteral("Scegliere le sezioni di cui la QSL è stata inviata."));
+}
+
+void TestQsl::aggiungiETogli()
+{
+    Ambiente amb(sezioni());
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *codice = w->findChild<QLineEdit *>("txtaggiungi");
+    QTest::keyClicks(codice, QStringLiteral("0404"));
+    QTest::keyClick(codice, Qt::Key_Return);
+    QCOMPARE(colonna(t, 0), (QStringList{"0101", "0202", "0303", "0404", "0606"}));
+    QCOMPARE(codice->text(), QString());
+    QTest::keyClicks(codice, QStringLiteral("9999"));
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdaggiungi"), Qt::LeftButton);
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(amb.m.mostrati[0].testo, QStringLiteral("Nessuna sezione ha il codice 9999."));
+    // The one added goes; a worked one without a card stays, and the user is told why.
+    scegliRiga(t, 3, false);
+    scegliRiga(t, 0, true);
+    amb.m.pulisci();
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdtogli"), Qt::LeftButton);
+    QCOMPARE(colonna(t, 0), (QStringList{"0101", "0202", "0303", "0606"}));
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(
+        amb.m.mostrati[0].testo,
+        QStringLiteral("Le sezioni lavorate senza QSL inviata restano da inviare finché la loro QSL non è "
+                       "segnata come inviata: 0101."));
+}
+
+void TestQsl::storicoFiltrato_data()
+{
+    QTest::addColumn<QString>("filtro");
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QStringList>("righe");
+    QTest::newRow("tutte") << ""
+                           << "tutte" << QStringList{"0101", "0202", "0303"};
+    QTest::newRow("per codice") << "02"
+                                << "tutte" << QStringList{"0202"};
+    QTest::newRow("per call") << "iq3"
+                              << "tutte" << QStringList{"0303"};
+    QTest::newRow("bureau") << ""
+                            << "bureau" << QStringList{"0202"};
+    QTest::newRow("via manager") << ""
+                                 << "via manager" << QStringList{"0303"};
+    QTest::newRow("diretta e codice che non c'è") << "0303"
+                                                  << "diretta" << QStringList{};
+}
+
+void TestQsl::storicoFiltrato()
+{
+    QFETCH(QString, filtro);
+    QFETCH(QString, via);
+    QFETCH(QStringList, righe);
+    Ambiente amb(sezioni());
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    scegliRiga(t, 0, false);
+    scegliRiga(t, 1, true);
+    scegliRiga(t, 2, true);
+    amb.m.risposte << msg::Si;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+    w->findChild<QTabWidget *>("tabcartoline")->setCurrentWidget(w->findChild<QWidget *>("tabinviate"));
+    QTest::keyClicks(w->findChild<QLineEdit *>("txtfiltro"), filtro);
+    auto *cbo = w->findChild<QComboBox *>("cbovia");
+    cbo->setCurrentIndex(cbo->findText(via));
+    QCOMPARE(colonna(w->findChild<QTableWidget *>("dbginviate"), 0), righe);
+}
+
+void TestQsl::mesiDaIni()
+{
+    Ambiente amb(sezioni());
+    QFile ini(amb.pd.file("Tarvoni.ini"));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[Cartoline]\r\nsolleciti=3\r\n");
+    ini.close();
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    QCOMPARE(w->mesiSollecito(), 3);
+    QVERIFY(w->findChild<QLabel *>("lblsolleciti")
+                ->text()
+                .startsWith(QStringLiteral("QSL inviate da più di 3 mesi e non ancora confermate")));
+}
+
+// The labels of the chosen rows into a PDF named after the station and the day, through
+// the print dialog as the user fills it; the cut texts are told, and only a "Sì" afterwards
+// marks the cards as sent.
+void TestQsl::stampaEtichettePdf()
+{
+    QList<Riga> righe = sezioni();
+    righe[1].insert(
+        QStringLiteral("senome"),
+        QStringLiteral("Sezione dal nome lunghissimo che non potrà mai stare su una sola etichetta "
+                       "adesiva, nemmeno con il carattere più piccolo leggibile"));
+    righe[1].insert(QStringLiteral("seindirizzo"),
+                    QStringLiteral("Via dei Radioamatori Italiani che Collegano Tutte le Sezioni 1234"));
+    Ambiente amb(righe);
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    w->orologio = [] { return QDate(2026, 3, 10); };
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QString proposto;
+    w->chiediFilePdf = [&proposto](const QString &p) {
+        proposto = p;
+        return p;
+    };
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    scegliRiga(t, 0, false);
+    scegliRiga(t, 1, true);
+    bool dialogoVisto = false;
+    QTimer::singleShot(0, w, [&dialogoVisto] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogoVisto = true;
+        auto *prima = d->findChild<QSpinBox *>("spnprima");
+        prima->setValue(20);
+        QCOMPARE(prima->maximum(), 21);
+        d->findChild<QRadioButton *>("optpdf")->setChecked(true);
+        // The kind of label stays chosen beside the destination.
+        QVERIFY(d->findChild<QRadioButton *>("optindirizzo")->isChecked());
+        d->accept();
+    });
+    amb.m.risposte << msg::Ok << msg::Si;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdetichette"), Qt::LeftButton);
+    QVERIFY(dialogoVisto);
+    QCOMPARE(QFileInfo(proposto).fileName(), QStringLiteral("Etichette QSL IZ0XYZ 2026-03-10.pdf"));
+    QFile pdf(proposto);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QCOMPARE(amb.m.mostrati.size(), 2);
+    QVERIFY2(amb.m.mostrati[0].testo.startsWith(QStringLiteral(
+                 "Alcune etichette non contengono tutto il testo, tagliato perché non ci stava:\n\n")),
+             qPrintable(amb.m.mostrati[0].testo));
+    QVERIFY(amb.m.mostrati[0].testo.contains(QStringLiteral("0202")));
+    QVERIFY(!amb.m.mostrati[0].testo.contains(QStringLiteral("0101")));
+    QCOMPARE(
+        amb.m.mostrati[1].testo,
+        QStringLiteral("Le etichette sono state stampate. Segnare come inviate oggi (10/03/2026) le QSL di 2 "
+                       "sezioni?\n\n0101, 0202"));
+    QCOMPARE(colonna(t, 0), (QStringList{"0303", "0606"}));
+}
+
+// Beside L the status browser says the card is out; every other row is as the table holds it.
+void TestQsl::situazioneInviata()
+{
+    Ambiente amb(sezioni());
+    QVERIFY(amb.avvia());
+    store::ScritturaCartoline s;
+    store::Invio i;
+    i.codice = QStringLiteral("0202");
+    i.data = QStringLiteral("2026-02-01");
+    i.via = store::VIA_BUREAU;
+    store::Invio c = i;
+    c.codice = QStringLiteral("0404");
+    s.invii << i << c;
+    QCOMPARE(store::scriviCartoline(*amb.a.sessione.dbprincipale, s), QString());
+    auto *w = amb.apri<situazione>(&Menu::G_situazione_Click, "G_situazione");
+    w->findChild<QRadioButton *>("optcodice")->setChecked(true);
+    w->cmdvedi_Click();
+    QStringList stati;
+    for (int r = 0; r < w->findChild<QTableView *>("dbgtarvoni")->model()->rowCount(); ++r)
+        stati << w->statoMostrato(r);
+    QCOMPARE(stati, (QStringList{"L", "L (inviata)", "L", "C", "N", "L"}));
+}
+
+QTEST_MAIN(TestQsl)
+#include "test_qsl.moc"
