@@ -182,11 +182,37 @@ QChart *graficoPerRegione(const QList<store::Sezione> &sezioni)
     asseRegioni->append(categorie);
     auto *asseConteggi = new QValueAxis;
     assiConteggi(asseConteggi, massimo);
+    // Names drawn whole: the view gets the room for them (misuraRegioni), and a name cut to
+    // "..." would say nothing.
+    asseRegioni->setTruncateLabels(false);
     chart->addAxis(asseRegioni, Qt::AlignLeft);
     chart->addAxis(asseConteggi, Qt::AlignBottom);
     serie->attachAxis(asseRegioni);
     serie->attachAxis(asseConteggi);
     return chart;
+}
+
+// The regions one above the other, each name whole beside its bars: the view at least as
+// tall as their rows and as wide as Qt Charts wants to leave the names their room (it gives
+// the axis at most 40% of the chart's width).
+void misuraRegioni(QChartView *vista)
+{
+    const QList<QAbstractAxis *> assi = vista->chart()->axes(Qt::Vertical);
+    auto *asse = assi.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(assi.first());
+    if (!asse)
+        return;
+    const QFontMetrics fm(asse->labelsFont());
+    int nome = 0;
+    const QStringList regioni = asse->categories();
+    for (const QString &regione : regioni)
+        nome = std::max(nome, fm.horizontalAdvance(regione));
+    // Each row: the name and the padding Qt Charts keeps above and below it. Around the
+    // rows: the title, the count axis, the legend and the chart's margins.
+    const int righe = int(asse->count()) * (fm.height() + 8);
+    const QFontMetrics titolo(vista->chart()->titleFont());
+    const QFontMetrics legenda(vista->chart()->legend()->font());
+    const int intorno = 2 * titolo.height() + 2 * fm.height() + 2 * legenda.height() + 80;
+    vista->setMinimumSize((nome + 24) * 5 / 2, righe + intorno);
 }
 
 void sostituisci(QChartView *vista, QChart *nuovo)
@@ -240,6 +266,7 @@ bool Progressi::aggiorna()
     QString nota;
     sostituisci(ui->graficotempo, graficoNelTempo(sezioni, &nota));
     sostituisci(ui->graficoregioni, graficoPerRegione(sezioni));
+    misuraRegioni(ui->graficoregioni);
     ui->lblnote->setText(nota);
     return true;
 }
