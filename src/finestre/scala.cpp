@@ -338,17 +338,19 @@ void collocaNelloSchermo(QWidget *finestra, const QString &fileini, const QStrin
     finestra->ensurePolished();
     larghezzeDaiCampioni(finestra);
     intestazioniIntere(finestra);
-    const QSize minimo = contenutoMinimo(finestra);
-    if (minimo.width() > spazio.width() || minimo.height() > spazio.height())
+    // A layout sets the window's smallest size only once it is shown: its own is taken here.
+    QSize minimo = contenutoMinimo(finestra);
+    if (minimo.width() > spazio.width() || minimo.height() > spazio.height()) {
         scorrevole(finestra, minimo, spazio);
+        minimo = finestra->minimumSize();
+    }
 
-    QRect g = dentroArea(voluta, conPosto, m, finestra->minimumSize(), area);
+    QRect g = dentroArea(voluta, conPosto, m, minimo, area);
     // Texts that wrap take the height they need at that width.
     if (const QLayout *l = finestra->layout(); l && l->hasHeightForWidth()) {
         const int serve = l->totalHeightForWidth(g.width());
         if (serve > g.height())
-            g = dentroArea(QRect(g.topLeft(), QSize(g.width(), serve)), true, m, finestra->minimumSize(),
-                           area);
+            g = dentroArea(QRect(g.topLeft(), QSize(g.width(), serve)), true, m, minimo, area);
     }
     finestra->resize(g.size());
     finestra->move(g.topLeft());

@@ -16,10 +16,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace mappa;
 
@@ -60,8 +63,9 @@ QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, QString *nota)
 
     auto *chart = new QChart;
     chart->setTitle(QStringLiteral("Sezioni nel tempo"));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    // Five entries, two of them long: a smaller type keeps them whole, a tooltip tells them anyway.
+    // Five entries, two of them long: one under the other beside the chart, where they keep
+    // their whole text (misuraGrafici gives them the room); a smaller type, a tooltip anyway.
+    chart->legend()->setAlignment(Qt::AlignRight);
     QFont piccolo = chart->legend()->font();
     piccolo.setPointSizeF(piccolo.pointSizeF() * 0.85);
     chart->legend()->setFont(piccolo);
@@ -192,27 +196,55 @@ QChart *graficoPerRegione(const QList<store::Sezione> &sezioni)
     return chart;
 }
 
-// The regions one above the other, each name whole beside its bars: the view at least as
-// tall as their rows and as wide as Qt Charts wants to leave the names their room (it gives
-// the axis at most 40% of the chart's width).
-void misuraRegioni(QChartView *vista)
+// Qt Charts gives the axis beside the chart and a legend beside it at most 40% of the
+// chart's width, and cuts what does not fit: the width at which w fits in that share.
+int perQuota(qreal w)
 {
-    const QList<QAbstractAxis *> assi = vista->chart()->axes(Qt::Vertical);
+    return int(std::ceil(w * 5 / 2));
+}
+
+// The width a legend asks for its entries, side by side or one under the other: each a
+// coloured mark, a gap and its name, with the legend's own margins; what Qt Charts says it
+// needs if that is more.
+qreal larghezzaLegenda(const QLegend *legenda, bool affiancate)
+{
+    const QFontMetrics fm(legenda->font());
+    qreal somma = 0, massima = 0;
+    for (const QLegendMarker *m : legenda->markers()) {
+        const qreal voce = fm.horizontalAdvance(m->label()) + 3 * fm.height() + 8;
+        somma += voce;
+        massima = std::max(massima, voce);
+    }
+    const qreal propria = legenda->effectiveSizeHint(Qt::PreferredSize).width();
+    return std::max(propria, (affiancate ? somma : massima) + 2 * fm.height());
+}
+
+// Room for every text of the two charts: the time chart as wide as its legend beside it
+// needs; the regions one above the other, each name whole beside its bars, with the
+// legend's entries side by side below them and the title whole above.
+void misuraGrafici(QChartView *tempo, QChartView *regioni)
+{
+    tempo->setMinimumWidth(perQuota(larghezzaLegenda(tempo->chart()->legend(), false)) + 60);
+
+    const QList<QAbstractAxis *> assi = regioni->chart()->axes(Qt::Vertical);
     auto *asse = assi.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(assi.first());
     if (!asse)
         return;
     const QFontMetrics fm(asse->labelsFont());
     int nome = 0;
-    const QStringList regioni = asse->categories();
-    for (const QString &regione : regioni)
+    const QStringList nomi = asse->categories();
+    for (const QString &regione : nomi)
         nome = std::max(nome, fm.horizontalAdvance(regione));
+    const QFontMetrics titolo(regioni->chart()->titleFont());
+    const QFontMetrics legenda(regioni->chart()->legend()->font());
+    const int larghezza = std::max({perQuota(nome + 24) + 60,
+                                    int(std::ceil(larghezzaLegenda(regioni->chart()->legend(), true))) + 80,
+                                    titolo.horizontalAdvance(regioni->chart()->title()) + 80});
     // Each row: the name and the padding Qt Charts keeps above and below it. Around the
     // rows: the title, the count axis, the legend and the chart's margins.
     const int righe = int(asse->count()) * (fm.height() + 8);
-    const QFontMetrics titolo(vista->chart()->titleFont());
-    const QFontMetrics legenda(vista->chart()->legend()->font());
     const int intorno = 2 * titolo.height() + 2 * fm.height() + 2 * legenda.height() + 80;
-    vista->setMinimumSize((nome + 24) * 5 / 2, righe + intorno);
+    regioni->setMinimumSize(larghezza, righe + intorno);
 }
 
 void sostituisci(QChartView *vista, QChart *nuovo)
@@ -266,7 +298,7 @@ bool Progressi::aggiorna()
     QString nota;
     sostituisci(ui->graficotempo, graficoNelTempo(sezioni, &nota));
     sostituisci(ui->graficoregioni, graficoPerRegione(sezioni));
-    misuraRegioni(ui->graficoregioni);
+    misuraGrafici(ui->graficotempo, ui->graficoregioni);
     ui->lblnote->setText(nota);
     return true;
 }

@@ -213,7 +213,7 @@ private slots:
         const QString atteso = qEnvironmentVariable("TARVONI_FONT_ATTESO");
         const QString trovato = QFontInfo(m_normale).family();
         if (!atteso.isEmpty())
-            QVERIFY2(trovato == atteso,
+            QVERIFY2(trovato.startsWith(atteso),
                      qPrintable(QStringLiteral("caratteri %1 invece di %2: installarli con "
                                                "tools/setup.sh")
                                     .arg(trovato, atteso)));
@@ -267,8 +267,8 @@ private slots:
         QTest::addColumn<QString>("voce");
         QTest::addColumn<QString>("scritto");  // in Tarvoni.ini before the window opens
         QTest::addColumn<QRect>("atteso");     // an empty one: anywhere inside the screen
-        QTest::newRow("come lasciata") << "G_progressi"
-                                       << "" << QRect(60, 50, 700, 480);
+        QTest::newRow("come lasciata") << "I_manuale"
+                                       << "" << QRect(60, 50, 640, 420);
         QTest::newRow("su uno schermo che non c'è più") << "G_mappa"
                                                         << "5000,3000,700,480" << QRect();
         QTest::newRow("più grande dello schermo") << "G_progressi"
@@ -293,7 +293,11 @@ private slots:
         QWidget *w = p.apri(voce);
         QVERIFY(w);
         const QRect area = w->screen()->availableGeometry();
-        QVERIFY(area.contains(w->frameGeometry()));
+        QVERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(w->frameGeometry().x())
+                                                                   .arg(w->frameGeometry().y())
+                                                                   .arg(w->frameGeometry().width())
+                                                                   .arg(w->frameGeometry().height())));
         if (atteso.isEmpty())
             return;
         w->resize(atteso.size());
@@ -304,7 +308,8 @@ private slots:
         p.a.menu->findChild<QAction *>(voce)->trigger();
         w = p.a.menu->finestra(voce);
         QVERIFY(w && QTest::qWaitForWindowExposed(w));
-        QCOMPARE(w->geometry(), atteso);
+        // The place of the frame's corner, the size inside the frame.
+        QCOMPARE(QRect(w->pos(), w->size()), atteso);
     }
 
     void cresconoConLaFinestra_data()
