@@ -70,14 +70,13 @@ QMargins cornice(const QWidget *finestra, const QWidget *vicino)
             bordo, bordo};
 }
 
-// The room the controls placed by pixels cover, with the margin they leave on the left and
-// top repeated on the right and bottom.
+// The room the controls placed by pixels cover, from the window's corner.
 QSize coperto(const QWidget *w)
 {
     const QRect r = w->childrenRect();
     if (!r.isValid())
         return {0, 0};
-    return {r.right() + 1 + qMax(0, r.left()), r.bottom() + 1 + qMax(0, r.top())};
+    return {r.right() + 1, r.bottom() + 1};
 }
 
 // The smallest size the window's content takes: its layout's, or that of the controls

@@ -63,9 +63,9 @@ QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, QString *nota)
 
     auto *chart = new QChart;
     chart->setTitle(QStringLiteral("Sezioni nel tempo"));
-    // Five entries, two of them long: one under the other beside the chart, where they keep
-    // their whole text (misuraGrafici gives them the room); a smaller type, a tooltip anyway.
-    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    // Five entries, two of them long: a smaller type, the room for them whole (misuraGrafici),
+    // a tooltip anyway.
     QFont piccolo = chart->legend()->font();
     piccolo.setPointSizeF(piccolo.pointSizeF() * 0.85);
     chart->legend()->setFont(piccolo);
@@ -211,7 +211,7 @@ qreal larghezzaLegenda(const QLegend *legenda, bool affiancate)
     const QFontMetrics fm(legenda->font());
     qreal somma = 0, massima = 0;
     for (const QLegendMarker *m : legenda->markers()) {
-        const qreal voce = fm.horizontalAdvance(m->label()) + 3 * fm.height() + 8;
+        const qreal voce = fm.horizontalAdvance(m->label()) + fm.height() + 12;
         somma += voce;
         massima = std::max(massima, voce);
     }
@@ -219,12 +219,12 @@ qreal larghezzaLegenda(const QLegend *legenda, bool affiancate)
     return std::max(propria, (affiancate ? somma : massima) + 2 * fm.height());
 }
 
-// Room for every text of the two charts: the time chart as wide as its legend beside it
+// Room for every text of the two charts: the time chart as wide as its legend below it
 // needs; the regions one above the other, each name whole beside its bars, with the
 // legend's entries side by side below them and the title whole above.
 void misuraGrafici(QChartView *tempo, QChartView *regioni)
 {
-    tempo->setMinimumWidth(perQuota(larghezzaLegenda(tempo->chart()->legend(), false)) + 60);
+    tempo->setMinimumWidth(int(std::ceil(larghezzaLegenda(tempo->chart()->legend(), true))) + 40);
 
     const QList<QAbstractAxis *> assi = regioni->chart()->axes(Qt::Vertical);
     auto *asse = assi.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(assi.first());
@@ -237,12 +237,12 @@ void misuraGrafici(QChartView *tempo, QChartView *regioni)
         nome = std::max(nome, fm.horizontalAdvance(regione));
     const QFontMetrics titolo(regioni->chart()->titleFont());
     const QFontMetrics legenda(regioni->chart()->legend()->font());
-    const int larghezza = std::max({perQuota(nome + 24) + 60,
-                                    int(std::ceil(larghezzaLegenda(regioni->chart()->legend(), true))) + 80,
+    const int larghezza = std::max({perQuota(nome + 24) + 40,
+                                    int(std::ceil(larghezzaLegenda(regioni->chart()->legend(), true))) + 40,
                                     titolo.horizontalAdvance(regioni->chart()->title()) + 80});
-    // Each row: the name and the padding Qt Charts keeps above and below it. Around the
+    // Each row at least as tall as a name (drawn whole, they must not overlap). Around the
     // rows: the title, the count axis, the legend and the chart's margins.
-    const int righe = int(asse->count()) * (fm.height() + 8);
+    const int righe = int(asse->count()) * (fm.height() + 2);
     const int intorno = 2 * titolo.height() + 2 * fm.height() + 2 * legenda.height() + 80;
     regioni->setMinimumSize(larghezza, righe + intorno);
 }
