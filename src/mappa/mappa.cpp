@@ -46,8 +46,8 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
     intestazione->resizeSection(2, larghezza(2, QStringLiteral("IQ0XXXX")));
     intestazione->resizeSection(3, larghezza(3, QStringLiteral("20000")));
     intestazione->resizeSection(4, larghezza(4, QStringLiteral("Gradi")));
-    // The name takes the rest, and the list leaves it room for a name of two words.
-    int fisse = larghezza(1, QStringLiteral("Reggio Calabria"));
+    // The name takes the rest, and the list leaves it room for a long one.
+    int fisse = larghezza(1, QStringLiteral("Sezione di Reggio Emilia"));
     for (int c : {0, 2, 3, 4})
         fisse += intestazione->sectionSize(c);
     ui->lstvicine->setMinimumWidth(qMax(ui->lstvicine->minimumWidth(),
