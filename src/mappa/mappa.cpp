@@ -15,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStyle>
 
 using namespace mappa;
 
@@ -39,10 +40,21 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
     intestazione->setStretchLastSection(false);
     intestazione->setSectionResizeMode(QHeaderView::Interactive);
     intestazione->setSectionResizeMode(1, QHeaderView::Stretch);
-    intestazione->resizeSection(0, fm.horizontalAdvance(QStringLiteral("Codice")) + 16);
-    intestazione->resizeSection(2, fm.horizontalAdvance(QStringLiteral("IQ0XXXX")) + 16);
-    intestazione->resizeSection(3, fm.horizontalAdvance(QStringLiteral("20000")) + 14);
-    intestazione->resizeSection(4, fm.horizontalAdvance(QStringLiteral("Gradi")) + 14);
+    // Each column as wide as its heading or its widest value, whichever is wider.
+    const auto larghezza = [&](int colonna, const QString &campione) {
+        return qMax(fm.horizontalAdvance(campione) + 16, intestazione->sectionSizeHint(colonna));
+    };
+    intestazione->resizeSection(0, larghezza(0, QStringLiteral("Codice")));
+    intestazione->resizeSection(2, larghezza(2, QStringLiteral("IQ0XXXX")));
+    intestazione->resizeSection(3, larghezza(3, QStringLiteral("20000")));
+    intestazione->resizeSection(4, larghezza(4, QStringLiteral("Gradi")));
+    // The name takes the rest, and the list leaves it room for a long one.
+    int fisse = larghezza(1, QStringLiteral("Sezione di Reggio Emilia"));
+    for (int c : {0, 2, 3, 4})
+        fisse += intestazione->sectionSize(c);
+    ui->lstvicine->setMinimumWidth(qMax(ui->lstvicine->minimumWidth(),
+                                        fisse + 2 * ui->lstvicine->frameWidth() +
+                                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)));
     ui->lstsenzalocatore->hide();
 
     const Contorni contorni = caricaContorni(m_sessione.dirprogramma + QStringLiteral("contorni.mappa"));

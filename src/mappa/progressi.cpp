@@ -16,10 +16,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace mappa;
 
@@ -73,7 +76,8 @@ QChart *graficoNelTempo(const QList<store::Sezione> &sezioni, const QHash<QStrin
     auto *chart = new QChart;
     chart->setTitle(QStringLiteral("Sezioni nel tempo"));
     chart->legend()->setAlignment(Qt::AlignBottom);
-    // Five entries, two of them long: a smaller type keeps them whole, a tooltip tells them anyway.
+    // Five entries, two of them long: a smaller type, the room for them whole (misuraGrafici),
+    // a tooltip anyway.
     QFont piccolo = chart->legend()->font();
     piccolo.setPointSizeF(piccolo.pointSizeF() * 0.85);
     chart->legend()->setFont(piccolo);
@@ -196,11 +200,65 @@ QChart *graficoPerRegione(const QList<store::Sezione> &sezioni)
     asseRegioni->append(categorie);
     auto *asseConteggi = new QValueAxis;
     assiConteggi(asseConteggi, massimo);
+    // Names drawn whole: the view gets the room for them (misuraRegioni), and a name cut to
+    // "..." would say nothing.
+    asseRegioni->setTruncateLabels(false);
     chart->addAxis(asseRegioni, Qt::AlignLeft);
     chart->addAxis(asseConteggi, Qt::AlignBottom);
     serie->attachAxis(asseRegioni);
     serie->attachAxis(asseConteggi);
     return chart;
+}
+
+// Qt Charts gives the axis beside the chart and a legend beside it at most 40% of the
+// chart's width, and cuts what does not fit: the width at which w fits in that share.
+int perQuota(qreal w)
+{
+    return int(std::ceil(w * 5 / 2));
+}
+
+// The width a legend asks for its entries, side by side or one under the other: each a
+// coloured mark, a gap and its name, with the legend's own margins; what Qt Charts says it
+// needs if that is more.
+qreal larghezzaLegenda(const QLegend *legenda, bool affiancate)
+{
+    const QFontMetrics fm(legenda->font());
+    qreal somma = 0, massima = 0;
+    for (const QLegendMarker *m : legenda->markers()) {
+        const qreal voce = fm.horizontalAdvance(m->label()) + fm.height() + 12;
+        somma += voce;
+        massima = std::max(massima, voce);
+    }
+    const qreal propria = legenda->effectiveSizeHint(Qt::PreferredSize).width();
+    return std::max(propria, (affiancate ? somma : massima) + 2 * fm.height());
+}
+
+// Room for every text of the two charts: the time chart as wide as its legend below it
+// needs; the regions one above the other, each name whole beside its bars, with the
+// legend's entries side by side below them and the title whole above.
+void misuraGrafici(QChartView *tempo, QChartView *regioni)
+{
+    tempo->setMinimumWidth(int(std::ceil(larghezzaLegenda(tempo->chart()->legend(), true))) + 40);
+
+    const QList<QAbstractAxis *> assi = regioni->chart()->axes(Qt::Vertical);
+    auto *asse = assi.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(assi.first());
+    if (!asse)
+        return;
+    const QFontMetrics fm(asse->labelsFont());
+    int nome = 0;
+    const QStringList nomi = asse->categories();
+    for (const QString &regione : nomi)
+        nome = std::max(nome, fm.horizontalAdvance(regione));
+    const QFontMetrics titolo(regioni->chart()->titleFont());
+    const QFontMetrics legenda(regioni->chart()->legend()->font());
+    const int larghezza = std::max({perQuota(nome + 24) + 40,
+                                    int(std::ceil(larghezzaLegenda(regioni->chart()->legend(), true))) + 40,
+                                    titolo.horizontalAdvance(regioni->chart()->title()) + 80});
+    // Each row at least as tall as a name (drawn whole, they must not overlap). Around the
+    // rows: the title, the count axis, the legend and the chart's margins.
+    const int righe = int(asse->count()) * (fm.height() + 2);
+    const int intorno = 2 * titolo.height() + 2 * fm.height() + 2 * legenda.height() + 80;
+    regioni->setMinimumSize(larghezza, righe + intorno);
 }
 
 void sostituisci(QChartView *vista, QChart *nuovo)
@@ -255,6 +313,7 @@ bool Progressi::aggiorna()
     QString nota;
     sostituisci(ui->graficotempo, graficoNelTempo(sezioni, dateConferma, &nota));
     sostituisci(ui->graficoregioni, graficoPerRegione(sezioni));
+    misuraGrafici(ui->graficotempo, ui->graficoregioni);
     ui->lblnote->setText(nota);
     return true;
 }

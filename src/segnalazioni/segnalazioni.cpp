@@ -56,11 +56,16 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     for (const auto &[colonna, campione] : larghezze)
         intestazione->resizeSection(colonna, qMax(fm.horizontalAdvance(QLatin1String(campione)) + 16,
                                                   intestazione->sectionSizeHint(colonna)));
-    intestazione->setSectionResizeMode(ModelloSegnalazioni::Commento, QHeaderView::Stretch);
+    // The comment as wide as a comment of the program's own, heading whole: a column that
+    // stretches gets nothing where the others fill the grid.
+    intestazione->resizeSection(
+        ModelloSegnalazioni::Commento,
+        qMax(fm.horizontalAdvance(QStringLiteral("QSO registrato: sezione 0000 lavorata")) + 16,
+             intestazione->sectionSizeHint(ModelloSegnalazioni::Commento)));
     intestazione->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("00:00")));
     // As wide as the columns, with room for a comment, as far as the screen allows: a larger
     // font makes every column wider.
-    int colonne = fm.horizontalAdvance(QStringLiteral("QSO registrato: sezione 0000 lavorata")) + 16;
+    int colonne = intestazione->sectionSize(ModelloSegnalazioni::Commento);
     for (const auto &[colonna, campione] : larghezze)
         colonne += intestazione->sectionSize(colonna);
     const QMargins margini = layout()->contentsMargins();

@@ -225,8 +225,7 @@ Menu::Menu(Avvio &avvio, QWidget *parent)
     qApp->installEventFilter(this);
 
     Form_Load();
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    app::collocaNelloSchermo(this, m_avvio.stazione.fileini, QStringLiteral("Menu"));
 }
 
 Menu::~Menu()
@@ -250,6 +249,14 @@ void Menu::impostaEtichette(const QString &versione, const QString &inUso)
     ui->lblinuso->setText(inUso);
 }
 
+QStringList Menu::voci()
+{
+    QStringList v;
+    for (const Finestra &f : FINESTRE)
+        v << QString::fromLatin1(f.voce);
+    return v;
+}
+
 QWidget *Menu::finestra(const QString &voce) const
 {
     const auto it = m_finestre.find(voce);
@@ -268,8 +275,8 @@ void Menu::apri(const char *voce)
         w->setAttribute(Qt::WA_DeleteOnClose, true);
         if (f->cursore)
             m_avvio.sessione.registraFinestraConCursore(w, int(f - std::begin(FINESTRE)));
-        if (const QScreen *s = screen())
-            w->move(s->availableGeometry().center() - w->rect().center());
+        // Inside the screen, where the user left it last time.
+        app::collocaNelloSchermo(w, m_avvio.stazione.fileini, QString::fromLatin1(voce), this);
     }
     w->show();
     w->raise();
@@ -435,6 +442,10 @@ void Menu::Form_QueryUnload(int unloadMode)
 
 void Menu::chiudiProgramma()
 {
+    // The windows still open keep their place for next time, as when closed one by one.
+    for (const auto &aperta : m_finestre)
+        if (aperta.second)
+            app::ricordaPosto(aperta.second);
     hide();
     // Before the archive closes; the highlights set in WSJT-X go with the centre.
     m_avvio.fermaDiretta();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <map>
 
@@ -24,6 +25,8 @@ public:
     ~Menu() override;
 
     void impostaEtichette(const QString &versione, const QString &inUso);
+    // The entries that open a window, in the menu's order.
+    static QStringList voci();
     // The window opened by a menu entry (by the entry's objectName), if open.
     QWidget *finestra(const QString &voce) const;
     QString fileAiuto() const { return m_fileAiuto; }

@@ -1,7 +1,9 @@
-// Every window of the menu with a larger font (the application font at 12 points; the
-// ctest entry test_finestre_144dpi runs it again on a screen of 144 dpi): no text of
-// a label, button, option, frame or box is cut, nothing falls outside its window, and
-// the station editor keeps each label on the row of its box.
+// Every window of the menu at the platform's font and at 12 points: no text of a label,
+// button, option, frame or box is cut, nothing falls outside its window, and the window
+// opens inside the screen's available area. The ctest entries test_misure_<fonts>_<screen>
+// run it with each set of fonts on a laptop screen and on a screen of 144 dpi. Windows
+// keep their size and place for the next time, and the station editor keeps each label on
+// the row of its box.
 
 #include "shell/avvio.h"
 #include "shell/menu.h"
@@ -13,13 +15,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 
 namespace {
@@ -37,14 +46,19 @@ QString senzaAcceleratore(QString t)
 QStringList tagliati(QWidget *finestra)
 {
     QStringList fuori;
-    const QRect area = finestra->rect();
+    // Content that scrolls lies inside what scrolls, not inside the window.
+    QWidget *contenitore = finestra;
+    if (auto *s = finestra->findChild<QScrollArea *>(QStringLiteral("qt_scorrimento")); s && s->widget())
+        contenitore = s->widget();
+    const QRect area = contenitore->rect();
     for (QWidget *w : finestra->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(finestra) || w->window() != finestra)
             continue;
         const QString nome =
             w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-        const QRect dove(w->mapTo(finestra, QPoint(0, 0)), w->size());
-        if (!w->inherits("QMenuBar") && !area.contains(dove))
+        const QWidget *base = contenitore->isAncestorOf(w) ? contenitore : finestra;
+        const QRect dove(w->mapTo(base, QPoint(0, 0)), w->size());
+        if (!w->inherits("QMenuBar") && !(base == contenitore ? area : finestra->rect()).contains(dove))
             fuori << QStringLiteral("%1: fuori dalla finestra (%2,%3 %4x%5 in %6x%7)")
                          .arg(nome)
                          .arg(dove.x())
@@ -95,10 +109,47 @@ QStringList tagliati(QWidget *finestra)
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             testo = e->text();
             altezza = fm.height() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-            // A box the user cannot type in must show all it holds.
-            if (e->isReadOnly() && !testo.isEmpty())
+            // A box the user cannot type in must show all it holds; one that says what it
+            // holds at most, that much.
+            if (const QString campione = e->property("campione").toString(); !campione.isEmpty())
+                testo = campione;
+            if ((e->isReadOnly() || !e->property("campione").isNull()) && !testo.isEmpty())
                 larghezza = fm.horizontalAdvance(testo) +
                             2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        } else if (auto *h = qobject_cast<QHeaderView *>(w)) {
+            // Every heading of a grid or list whole in its column.
+            if (h->orientation() != Qt::Horizontal || !h->model())
+                continue;
+            for (int i = 0; i < h->count(); ++i) {
+                if (h->isSectionHidden(i))
+                    continue;
+                QStyleOptionHeader opt;
+                opt.initFrom(h);
+                opt.section = i;
+                opt.text = h->model()->headerData(i, Qt::Horizontal).toString();
+                const int serve =
+                    h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width();
+                if (serve > h->sectionSize(i))
+                    fuori << QStringLiteral("%1 «%2»: la colonna chiede %3 pixel, ne ha %4")
+                                 .arg(nome, opt.text)
+                                 .arg(serve)
+                                 .arg(h->sectionSize(i));
+            }
+            continue;
+        } else if (auto *v = qobject_cast<QGraphicsView *>(w)) {
+            // Texts of a chart that Qt Charts cut for want of room end in dots.
+            if (!v->scene())
+                continue;
+            for (const QGraphicsItem *i : v->scene()->items()) {
+                QString t;
+                if (const auto *ti = dynamic_cast<const QGraphicsTextItem *>(i))
+                    t = ti->toPlainText();
+                else if (const auto *si = dynamic_cast<const QGraphicsSimpleTextItem *>(i))
+                    t = si->text();
+                if (i->isVisible() && (t.endsWith(QLatin1String("...")) || t.endsWith(QChar(0x2026))))
+                    fuori << QStringLiteral("%1: testo tagliato «%2»").arg(nome, t);
+            }
+            continue;
         } else {
             continue;
         }
@@ -157,32 +208,108 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        QFont f = QApplication::font();
-        f.setPointSize(12);
-        QApplication::setFont(f);
-        qInfo("fonts at %g dpi, application font %d points",
-              QGuiApplication::primaryScreen()->logicalDotsPerInchY(), QApplication::font().pointSize());
+        m_normale = QApplication::font();
+        // The fonts the ctest entry asked for, or the measures would say nothing about them.
+        const QString atteso = qEnvironmentVariable("TARVONI_FONT_ATTESO");
+        const QString trovato = QFontInfo(m_normale).family();
+        if (!atteso.isEmpty())
+            QVERIFY2(trovato.startsWith(atteso),
+                     qPrintable(QStringLiteral("caratteri %1 invece di %2: installarli con "
+                                               "tools/setup.sh")
+                                    .arg(trovato, atteso)));
+        const QRect schermo = QGuiApplication::primaryScreen()->availableGeometry();
+        qInfo("%s %g points; screen %dx%d at %g dpi", qPrintable(trovato), m_normale.pointSizeF(),
+              schermo.width(), schermo.height(), QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+        grande();
     }
+
+    void init() { grande(); }
 
     void nienteTagliato_data()
     {
         QTest::addColumn<QString>("voce");
-        QTest::newRow("Menu") << "";
-        for (const char *v : {"G_Tarvoni", "G_situazione", "S_log", "s_accrediti", "U_compatta",
-                              "U_accredita", "U_importaadif", "U_esportaadif", "I_stazione", "I_autore",
-                              "I_manuale", "G_segnalazioni", "G_qsl"})
-            QTest::newRow(v) << v;
+        QTest::addColumn<int>("punti");
+        QStringList voci = Menu::voci();
+        voci.prepend(QString());
+        for (const int punti : {0, 12})
+            for (const QString &v : std::as_const(voci))
+                QTest::addRow("%s %s", v.isEmpty() ? "Menu" : qPrintable(v),
+                              punti ? "12 punti" : "carattere normale")
+                    << v << punti;
     }
 
+    // At the platform's font (punti 0) or at punti points.
     void nienteTagliato()
     {
         QFETCH(QString, voce);
+        QFETCH(int, punti);
+        if (!punti)
+            QApplication::setFont(m_normale);
         Programma p;
         QWidget *w = p.apri(voce);
         QVERIFY(w);
-        QApplication::processEvents();
+        // Charts lay themselves out in posted events.
+        QTest::qWait(20);
         const QStringList fuori = tagliati(w);
         QVERIFY2(fuori.isEmpty(), qPrintable(u'\n' + fuori.join(u'\n')));
+        const QRect area = w->screen()->availableGeometry();
+        QVERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 fuori da %5x%6")
+                                                                   .arg(w->frameGeometry().x())
+                                                                   .arg(w->frameGeometry().y())
+                                                                   .arg(w->frameGeometry().width())
+                                                                   .arg(w->frameGeometry().height())
+                                                                   .arg(area.width())
+                                                                   .arg(area.height())));
+    }
+
+    void ricordaIlPosto_data()
+    {
+        QTest::addColumn<QString>("voce");
+        QTest::addColumn<QString>("scritto");  // in Tarvoni.ini before the window opens
+        QTest::addColumn<QRect>("atteso");     // an empty one: anywhere inside the screen
+        QTest::newRow("come lasciata") << "I_manuale"
+                                       << "" << QRect(60, 50, 640, 420);
+        QTest::newRow("su uno schermo che non c'è più") << "G_mappa"
+                                                        << "5000,3000,700,480" << QRect();
+        QTest::newRow("più grande dello schermo") << "G_progressi"
+                                                  << "-300,-200,4000,3000" << QRect();
+        QTest::newRow("valore guasto") << "G_progressi"
+                                       << "a,b,c" << QRect();
+    }
+
+    // A window reopens with the size and place it had when closed; a place that no screen
+    // shows any more comes back inside the available area.
+    void ricordaIlPosto()
+    {
+        QFETCH(QString, voce);
+        QFETCH(QString, scritto);
+        QFETCH(QRect, atteso);
+        Programma p;
+        if (!scritto.isEmpty()) {
+            QFile ini(p.pd.file("Tarvoni.ini"));
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write(QStringLiteral("\r\n[Finestre]\r\n%1=%2\r\n").arg(voce, scritto).toLatin1());
+        }
+        QWidget *w = p.apri(voce);
+        QVERIFY(w);
+        const QRect area = w->screen()->availableGeometry();
+        QVERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(w->frameGeometry().x())
+                                                                   .arg(w->frameGeometry().y())
+                                                                   .arg(w->frameGeometry().width())
+                                                                   .arg(w->frameGeometry().height())));
+        if (atteso.isEmpty())
+            return;
+        w->resize(atteso.size());
+        w->move(atteso.topLeft());
+        QApplication::processEvents();
+        QVERIFY(w->close());
+        QTRY_VERIFY(!p.a.menu->finestra(voce));
+        p.a.menu->findChild<QAction *>(voce)->trigger();
+        w = p.a.menu->finestra(voce);
+        QVERIFY(w && QTest::qWaitForWindowExposed(w));
+        // The place of the frame's corner, the size inside the frame.
+        QCOMPARE(QRect(w->pos(), w->size()), atteso);
     }
 
     void cresconoConLaFinestra_data()
@@ -321,6 +448,17 @@ private slots:
         QVERIFY(alto("txtemail") < alto("cmdmodify"));
         QCOMPARE(alto("cmdmodify"), alto("cmdesci"));
     }
+
+private:
+    // The larger font of a user who reads better with it.
+    void grande()
+    {
+        QFont f = m_normale;
+        f.setPointSize(12);
+        QApplication::setFont(f);
+    }
+
+    QFont m_normale;
 };
 
 int main(int argc, char **argv)
