@@ -155,7 +155,7 @@ QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggio
     if (errore.isEmpty())
         errore = detail::scriviCollegamenti(conn, collegamenti);
     if (errore.isEmpty() && !conn.commit())
-        errore = testoErrore(conn.lastError());
+        errore = testoErrore(conn);
     if (!errore.isEmpty())
         conn.rollback();
     return errore;
