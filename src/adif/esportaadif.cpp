@@ -111,10 +111,9 @@ void EsportaAdif::cmdesporta_Click()
     QString file = salvafile(
         this, QDir::home().filePath(
                   QStringLiteral("Tarvoni-%1.adi").arg(quando.toString(QStringLiteral("yyyyMMdd")))));
+    file = conEstensione(file, QStringLiteral(".adi"), m_messages, TITOLO, this);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".adi");
     const QByteArray testo = adif::fileEsportato(e.record, quando);
     if (!scriviOAvvisa(file, testo, m_messages, TITOLO, this))
         return;

@@ -8,6 +8,7 @@
 #include "registro/conservazione.h"
 #include "store/engine/localeformat.h"
 #include "store/sicurezza/errori.h"
+#include "store/sicurezza/letturalimitata.h"
 #include "store/tabelle/sezioni.h"
 #include "ui_importaadif.h"
 
@@ -167,22 +168,27 @@ bool ImportaAdif::leggiFile(const QString &file)
 {
     const QString nome = QFileInfo(file).fileName();
     QFile f(file);
-    if (f.size() > adif::DIMENSIONE_MASSIMA) {
-        m_messages.mostra(QStringLiteral("Il file %1 è troppo grande (%2 MB): un file ADIF di collegamenti "
+    const auto troppoGrande = [&](const QString &quanto) {
+        m_messages.mostra(QStringLiteral("Il file %1 è troppo grande%2: un file ADIF di collegamenti "
                                          "non supera i %3 MB.")
-                              .arg(nome)
-                              .arg(f.size() / (1024 * 1024))
+                              .arg(nome, quanto)
                               .arg(adif::DIMENSIONE_MASSIMA / (1024 * 1024)),
                           msg::EsclamativoOk, TITOLO, this);
         return false;
-    }
+    };
+    if (f.size() > adif::DIMENSIONE_MASSIMA)
+        return troppoGrande(QStringLiteral(" (%1 MB)").arg(f.size() / (1024 * 1024)));
     if (!f.open(QIODevice::ReadOnly)) {
         m_messages.mostra(QStringLiteral("Impossibile leggere il file %1: %2")
                               .arg(QDir::toNativeSeparators(file), f.errorString()),
                           msg::EsclamativoOk, TITOLO, this);
         return false;
     }
-    return leggiDati(f.readAll(), nome, file);
+    // A pipe or a device reports no size: the read itself stops past the limit.
+    const QByteArray bytes = store::leggiAlPiu(f, adif::DIMENSIONE_MASSIMA);
+    if (bytes.size() > adif::DIMENSIONE_MASSIMA)
+        return troppoGrande(QString());
+    return leggiDati(bytes, nome, file);
 }
 
 bool ImportaAdif::leggiDati(const QByteArray &bytes, const QString &nome, const QString &percorso)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -58,6 +59,20 @@ void MessageService::chiedi(const QString &testo)
 {
     testomessaggio = testo;
     rispostamessaggio = static_cast<qint16>(mostra(testomessaggio, stilemessaggio.toInt(), titolomessaggio));
+}
+
+QString conEstensione(const QString &file, const QString &suffisso, MessageService &messages,
+                      const QString &titolo, QWidget *parent)
+{
+    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty())
+        return file;
+    const QString completo = file + suffisso;
+    if (QFileInfo::exists(completo) &&
+        messages.mostra(
+            QStringLiteral("Il file %1 esiste già.\n\nSostituirlo?").arg(QDir::toNativeSeparators(completo)),
+            msg::DomandaSiNo, titolo, parent) != msg::Si)
+        return QString();
+    return completo;
 }
 
 bool scriviOAvvisa(const QString &file, const QByteArray &testo, MessageService &messages,

@@ -51,6 +51,12 @@ public:
 bool scriviOAvvisa(const QString &file, const QByteArray &testo, MessageService &messages,
                    const QString &titolo, QWidget *parent);
 
+// The name chosen in a save dialog, with suffisso (".csv") added when it has none. The
+// dialog asked about replacing the name as typed, not this one: when the name with the
+// suffix names a file already there, the user is asked here. Empty when the answer is No.
+QString conEstensione(const QString &file, const QString &suffisso, MessageService &messages,
+                      const QString &titolo, QWidget *parent);
+
 // The real one: a QMessageBox with the icon, buttons and default button of the style.
 class QtMessageService : public MessageService
 {

@@ -120,6 +120,7 @@ Lettura leggi(const QString &file, const QString &sezione, const QString &chiave
     Lettura r;
     r.testo = capacita > 0 ? trovato.left(capacita - 1) : QString();
     r.conteggio = int(r.testo.size());
+    r.lunghezza = trovato.size();
     return r;
 }
 

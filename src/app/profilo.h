@@ -8,8 +8,12 @@ namespace profilo {
 
 struct Lettura
 {
-    QString testo;      // what was delivered: the value, or the default, cut to capacity - 1
-    int conteggio = 0;  // the number of characters delivered
+    QString testo;            // what was delivered: the value, or the default, cut to capacity - 1
+    int conteggio = 0;        // the number of characters delivered
+    qsizetype lunghezza = 0;  // the characters of the value in the file (or of the default)
+    // The value did not fit the capacity: what was delivered is only its start, and a
+    // caller that must not use a cut value says so, naming the key.
+    bool troppoLungo() const { return lunghezza > conteggio; }
 };
 
 // Reads key in section of file. A missing file, section or key delivers the default.

@@ -24,9 +24,13 @@ struct Impostazioni
     QString utente;
     QString proprio;  // own call (LoTW) or QTH nickname (eQSL)
     QDateTime dal;    // UTC; dalPredefinito() when missing or unreadable
+    QString errore;   // a value too long to be read whole, naming its key; empty when none
 
     static Impostazioni leggi(const QString &fileini, Servizio servizio);
 };
+
+// The longest value of a key that is read whole.
+inline constexpr int LUNGHEZZA_MASSIMA = 255;
 
 // The name of the own value's key: "nominativo" for LoTW, "qth" for eQSL.
 const char *nomeProprio(Servizio servizio);

@@ -190,6 +190,10 @@ void ScaricaConferme::cmdscarica_Click()
 {
     if (m_stato != Stato::Inattivo)
         return;
+    if (!m_impostazioni.errore.isEmpty()) {
+        avviso(m_impostazioni.errore);
+        return;
+    }
     const QString utente = ui->txtutente->text().trimmed();
     const QString password = ui->txtpassword->text().trimmed();
     if (utente.isEmpty() || password.isEmpty()) {
@@ -260,6 +264,25 @@ void ScaricaConferme::ricevuto(const Scaricatore::Risultato &r)
             break;
         case E::ErroreHttp:
             avviso(testo("%1 ha risposto con un errore (HTTP %2): nessun dato importato.").arg(r.statoHttp));
+            break;
+        case E::TempoTotale: {
+            const int ms = m_scaricatore.durataMassima;
+            const QString durata = ms % 60000 == 0 ? QStringLiteral("%1 minuti").arg(ms / 60000)
+                                                   : QStringLiteral("%1 secondi").arg(ms / 1000);
+            avviso(testo("%1 non ha finito di mandare i dati in %2: scaricamento interrotto. Riprovare più "
+                         "tardi.")
+                       .arg(durata));
+            break;
+        }
+        case E::TroppoGrande:
+            avviso(testo("La risposta di %1 supera i %2 MB: scaricamento interrotto, nessun dato importato.")
+                       .arg(m_scaricatore.dimensioneMassima / (1024 * 1024)));
+            break;
+        case E::RedirezioneInsicura:
+            avviso(testo("%1 ha rimandato a un indirizzo non protetto (http://): collegamento rifiutato."));
+            break;
+        case E::TroppeRedirezioni:
+            avviso(testo("%1 rimanda da un indirizzo all'altro senza fine: scaricamento interrotto."));
             break;
         case E::Interrotta:
         case E::Ok:

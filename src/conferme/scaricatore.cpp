@@ -17,6 +17,23 @@ Scaricatore::Scaricatore(QObject *parent)
         if (m_risposta)
             m_risposta->abort();
     });
+    // A server that sends a byte now and then never lets the wait for data run out.
+    m_scadenza.setSingleShot(true);
+    connect(&m_scadenza, &QTimer::timeout, this, [this] {
+        m_fuoriTempo = true;
+        if (m_risposta)
+            m_risposta->abort();
+    });
+}
+
+void Scaricatore::controllaDimensione(qint64 quanti)
+{
+    if (quanti <= dimensioneMassima || m_troppoGrande)
+        return;
+    m_troppoGrande = true;
+    m_dati.clear();
+    if (m_risposta)
+        m_risposta->abort();
 }
 
 Scaricatore::~Scaricatore()
@@ -41,14 +58,30 @@ bool Scaricatore::scarica(const QUrl &url)
     richiesta.setSslConfiguration(ssl);
     richiesta.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                            QNetworkRequest::NoLessSafeRedirectPolicy);
+    richiesta.setMaximumRedirectsAllowed(REDIREZIONI_MASSIME);
+    // Qt's own check of a compressed answer ends it as a damaged one; the limit on the data
+    // below ends it as what it is, an answer too big.
+    richiesta.setDecompressedSafetyCheckThreshold(-1);
     richiesta.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvoni"));
 
     m_dati.clear();
-    m_scaduto = m_annullato = m_erroriSsl = false;
+    m_scaduto = m_annullato = m_erroriSsl = m_fuoriTempo = m_troppoGrande = false;
     m_risposta = m_rete.get(richiesta);
     m_attesa.start(attesaMassima);
+    m_scadenza.start(durataMassima);
+    // A length announced past the limit ends the download before its data.
+    connect(m_risposta, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_risposta)
+            controllaDimensione(m_risposta->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    // Each hop of a redirect is an answer: the wait for data starts again.
+    connect(m_risposta, &QNetworkReply::redirected, this, [this] { m_attesa.start(attesaMassima); });
     connect(m_risposta, &QNetworkReply::readyRead, this, [this] {
-        m_dati += m_risposta->readAll();
+        if (m_troppoGrande)
+            return;
+        // Never more than the limit in memory, however much the server sends.
+        m_dati += m_risposta->read(dimensioneMassima + 1 - m_dati.size());
+        controllaDimensione(m_dati.size());
         m_attesa.start(attesaMassima);
     });
     connect(m_risposta, &QNetworkReply::downloadProgress, this, [this](qint64 ricevuti, qint64 totale) {
@@ -75,13 +108,18 @@ void Scaricatore::concludi()
     if (!risposta)
         return;
     m_attesa.stop();
+    m_scadenza.stop();
     m_risposta = nullptr;
     risposta->deleteLater();
 
     Risultato r;
     r.statoHttp = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError errore = risposta->error();
-    if (m_scaduto) {
+    if (m_troppoGrande) {
+        r.esito = Esito::TroppoGrande;
+    } else if (m_fuoriTempo) {
+        r.esito = Esito::TempoTotale;
+    } else if (m_scaduto) {
         r.esito = Esito::TempoScaduto;
     } else if (m_annullato) {
         r.esito = Esito::Annullato;
@@ -89,10 +127,19 @@ void Scaricatore::concludi()
         r.esito = Esito::Occupato;
     } else if (m_erroriSsl || errore == QNetworkReply::SslHandshakeFailedError) {
         r.esito = Esito::Certificato;
+    } else if (errore == QNetworkReply::InsecureRedirectError) {
+        r.esito = Esito::RedirezioneInsicura;
+    } else if (errore == QNetworkReply::TooManyRedirectsError) {
+        r.esito = Esito::TroppeRedirezioni;
     } else if (errore == QNetworkReply::NoError) {
         r.esito = r.statoHttp >= 200 && r.statoHttp < 300 ? Esito::Ok : Esito::ErroreHttp;
-        if (r.esito == Esito::Ok)
-            r.dati = m_dati + risposta->readAll();
+        if (r.esito == Esito::Ok) {
+            m_dati += risposta->read(dimensioneMassima + 1 - m_dati.size());
+            if (m_dati.size() > dimensioneMassima)
+                r.esito = Esito::TroppoGrande;
+            else
+                r.dati = m_dati;
+        }
     } else if (r.statoHttp >= 400) {
         r.esito = Esito::ErroreHttp;
     } else {

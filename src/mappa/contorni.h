@@ -3,9 +3,11 @@
 // from the shipped file contorni.mappa (made by tools/contorni from Natural Earth).
 //
 // The file: lines starting with '#' are comments; the first other line is
-// "TARVONI-CONTORNI 1"; each further line is a kind letter (C coastline, B border) and
-// the points "x,y" in ten-thousandths of a degree (longitude, latitude), the first
-// absolute and the others as differences from the one before.
+// "TARVONI-CONTORNI 2 <lines> <points>"; each further line is a kind letter (C coastline,
+// B border) and the points "x,y" in ten-thousandths of a degree (longitude, latitude), the
+// first absolute and the others as differences from the one before; the last line is
+// "FINE". The counts and the end mark tell a whole file from one cut after a whole line.
+// The files of version 1 (no counts, no end) are refused.
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +15,11 @@
 #include <QString>
 
 namespace mappa {
+
+// An outline is a few thousand points in a few hundred kilobytes: beyond these a file is
+// refused unread, so that a hostile one never freezes the map.
+inline constexpr qsizetype DIMENSIONE_MASSIMA = qsizetype(4) * 1024 * 1024;
+inline constexpr qint64 PUNTI_MASSIMI = 200000;
 
 struct Linea
 {

@@ -32,6 +32,9 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
     , ui(new Ui::Mappa)
 {
     ui->setupUi(this);
+    salvafile = [](QWidget *w, const QString &titolo, const QString &proposto, const QString &filtro) {
+        return QFileDialog::getSaveFileName(w, titolo, proposto, filtro);
+    };
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     // Widths from the font, not from the rows: measuring every row at each layout would
     // cost more than the whole map.
@@ -200,10 +203,8 @@ void Mappa::cmdfine_Click()
 QString Mappa::chiediFile(const QString &titolo, const QString &nome, const QString &filtro,
                           const QString &suffisso)
 {
-    QString file = QFileDialog::getSaveFileName(this, titolo, m_sessione.dirprogramma + nome, filtro);
-    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
-        file += suffisso;
-    return file;
+    return conEstensione(salvafile(this, titolo, m_sessione.dirprogramma + nome, filtro), suffisso,
+                         m_messages, kTitolo, this);
 }
 
 void Mappa::cmdpng_Click()

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class Sessione;
 class MessageService;
 class VistaMappa;
@@ -20,6 +22,9 @@ class Mappa : public QWidget
 public:
     Mappa(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~Mappa() override;
+
+    // The save dialog (parent, caption, proposed file, filter); tests replace it.
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)> salvafile;
 
     VistaMappa *vista() const;
     // Reads the sections again; false (and the reason below the map) when it cannot.

@@ -334,10 +334,9 @@ void Progressi::cmdpng_Click()
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta i progressi in PNG"),
                                                 m_sessione.dirprogramma + QStringLiteral("progressi.png"),
                                                 QStringLiteral("Immagini PNG (*.png)"));
+    file = conEstensione(file, QStringLiteral(".png"), m_messages, kTitolo, this);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".png");
     esportaPng(file);
 }
 

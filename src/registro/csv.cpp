@@ -11,6 +11,68 @@ bool aCapo(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
+// What a spreadsheet takes for the start of a formula.
+bool formula(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Apostrophes and then a formula character: the apostrophe written before such a cell is
+// taken away on reading, so a cell that itself begins that way gets one more on writing.
+bool protetta(const QString &v)
+{
+    qsizetype i = 0;
+    while (i < v.size() && v[i] == u'\'')
+        ++i;
+    return i < v.size() && formula(v[i]);
+}
+
+// The well-formed multi-byte UTF-8 sequences of the bytes, and the bytes that start none.
+struct ContoUtf8
+{
+    qsizetype valide = 0, rotte = 0;
+};
+
+ContoUtf8 contaUtf8(const QByteArray &bytes)
+{
+    ContoUtf8 c;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char x = p[i];
+        if (x < 0x80) {
+            ++i;
+            continue;
+        }
+        int lunghezza = 0;
+        unsigned char basso = 0x80, alto = 0xBF;  // the second byte's range (no overlong, no surrogate)
+        if (x >= 0xC2 && x <= 0xDF) {
+            lunghezza = 2;
+        } else if (x >= 0xE0 && x <= 0xEF) {
+            lunghezza = 3;
+            basso = x == 0xE0 ? 0xA0 : 0x80;
+            alto = x == 0xED ? 0x9F : 0xBF;
+        } else if (x >= 0xF0 && x <= 0xF4) {
+            lunghezza = 4;
+            basso = x == 0xF0 ? 0x90 : 0x80;
+            alto = x == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool buona = lunghezza > 0 && i + lunghezza <= n;
+        for (int k = 1; buona && k < lunghezza; ++k) {
+            const unsigned char y = p[i + k];
+            buona = k == 1 ? (y >= basso && y <= alto) : (y >= 0x80 && y <= 0xBF);
+        }
+        if (buona) {
+            ++c.valide;
+            i += lunghezza;
+        } else {
+            ++c.rotte;
+            ++i;
+        }
+    }
+    return c;
+}
+
 // The separator of the header line: the candidate found most often outside quotes;
 // on a tie (or none) ';' before tab before ','. Quotes count as the reader counts them:
 // only at the start of a field, with "" for a quote inside.
@@ -75,7 +137,7 @@ QString nomeSeparatore(QChar s)
                        : QStringLiteral("tabulazione");
 }
 
-Tabella leggi(const QByteArray &bytes, QChar separatore)
+Tabella leggi(const QByteArray &bytes, QChar separatore, std::optional<Codifica> codifica)
 {
     Tabella t;
     if (bytes.size() > DIMENSIONE_MASSIMA) {
@@ -86,11 +148,24 @@ Tabella leggi(const QByteArray &bytes, QChar separatore)
         return t;
     }
     QString testo;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const auto utf8 = [&](const QByteArray &b) {
+        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return QString(d.decode(b));
+    };
+    const auto windows1252 = [&] {
+        t.codifica = Codifica::Windows1252;
+        QStringDecoder cp1252("windows-1252");
+        testo = cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes);
+    };
+    if (codifica == Codifica::Windows1252) {
+        windows1252();
+    } else if (codifica) {
+        t.codifica = bytes.startsWith("\xEF\xBB\xBF") ? Codifica::Utf8Bom : Codifica::Utf8;
+        testo = utf8(t.codifica == Codifica::Utf8Bom ? bytes.mid(3) : bytes);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         t.codifica = Codifica::Utf8Bom;
         // Only the first BOM is the mark: a second one is a character of the first field.
-        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        testo = d.decode(bytes.mid(3));
+        testo = utf8(bytes.mid(3));
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         t.codifica = Codifica::Utf16;
         QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
@@ -106,13 +181,13 @@ Tabella leggi(const QByteArray &bytes, QChar separatore)
         if (rotto)
             testo = QString(QChar(0));  // refused below as binary
     } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        testo = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            t.codifica = Codifica::Windows1252;
-            QStringDecoder cp1252("windows-1252");
-            testo = cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes);
-        }
+        // One stray byte does not make a UTF-8 file Windows-1252: the share of well-formed
+        // sequences decides, and the stray bytes read as U+FFFD (their rows are refused).
+        const ContoUtf8 conto = contaUtf8(bytes);
+        if (conto.rotte == 0 || conto.valide > conto.rotte)
+            testo = utf8(bytes);
+        else
+            windows1252();
     }
     if (testo.contains(QChar(0))) {
         t.errore = QStringLiteral("Il file non è un file di testo: contiene dati binari. Un elenco di "
@@ -129,9 +204,15 @@ Tabella leggi(const QByteArray &bytes, QChar separatore)
     QString campo;
     int linea = 1, inizioRiga = 1, inizioCampo = 1;
     bool inizioDiCampo = true, virgolette = false, quotato = false;
-    const auto chiudiRiga = [&] {
+    // The apostrophe that the writer puts before a formula is not part of the cell.
+    const auto chiudiCampo = [&] {
+        if (campo.startsWith(u'\'') && protetta(campo))
+            campo.remove(0, 1);
         riga.append(campo);
         campo.clear();
+    };
+    const auto chiudiRiga = [&] {
+        chiudiCampo();
         // A line with nothing on it is no record.
         if (!(riga.size() == 1 && riga.first().isEmpty())) {
             t.righe.append(riga);
@@ -167,8 +248,7 @@ Tabella leggi(const QByteArray &bytes, QChar separatore)
             continue;
         }
         if (c == t.separatore) {
-            riga.append(campo);
-            campo.clear();
+            chiudiCampo();
             inizioDiCampo = true;
             continue;
         }
@@ -209,7 +289,7 @@ QByteArray scrivi(const QList<QStringList> &righe, QChar separatore)
         for (qsizetype k = 0; k < riga.size(); ++k) {
             if (k > 0)
                 out += separatore;
-            const QString &v = riga[k];
+            const QString v = protetta(riga[k]) ? u'\'' + riga[k] : riga[k];
             bool quota = bianca;
             for (QChar c : v)
                 if (c == u'"' || c == u';' || c == u',' || c == u'\t' || aCapo(c)) {

@@ -220,6 +220,14 @@ Confronto confronta(const csv::Tabella &tabella, const QList<int> &colonne,
                 r.motivo = motivo;
             }
         };
+        // Bytes that are not text in the encoding chosen: the row cannot be trusted.
+        for (const QString &v : campi)
+            if (v.contains(QChar(csv::ILLEGGIBILE))) {
+                rifiuta(QStringLiteral("caratteri non leggibili come %1 (la codifica del file si può "
+                                       "cambiare)")
+                            .arg(csv::nomeCodifica(tabella.codifica)));
+                break;
+            }
         std::array<QString, store::CAMPI_REGISTRO> dalFile;
         for (int col = 0; col < campi.size(); ++col) {
             const int campo = colonne.value(col, NESSUNO);

@@ -69,10 +69,9 @@ void EsportaSezioni::cmdesporta_Click()
     QString file = salvafile(
         this, QDir::home().filePath(
                   QStringLiteral("sezioni-%1.csv").arg(quando.toString(QStringLiteral("yyyyMMdd")))));
+    file = conEstensione(file, QStringLiteral(".csv"), m_messages, TITOLO, this);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".csv");
     const QByteArray testo = sezioni::esportaCsv(colonne, righe);
     if (!scriviOAvvisa(file, testo, m_messages, TITOLO, this))
         return;

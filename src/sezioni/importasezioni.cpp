@@ -5,6 +5,7 @@
 #include "finestre/attesa.h"
 #include "registro/importazione.h"
 #include "store/sicurezza/errori.h"
+#include "store/sicurezza/letturalimitata.h"
 #include "store/tabelle/sezioni.h"
 #include "ui_importasezioni.h"
 
@@ -38,6 +39,28 @@ QString codici(const QStringList &lista, int quanti)
     if (lista.size() > quanti)
         t += QStringLiteral(" e altre %1").arg(lista.size() - quanti);
     return t;
+}
+
+// A cell as the grids show it: on one line, its line breaks as ⏎, cut to a few hundred
+// characters. A quoted field may hold a whole file; its row is refused as too long anyway,
+// and laying out millions of lines would freeze the window.
+QString inUnaRiga(const QString &v)
+{
+    constexpr qsizetype MASSIMO = 300;
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (out.size() >= MASSIMO)
+            return out + u'…';
+        const QChar c = v[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n')
+                ++i;
+            out += u'⏎';
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -74,6 +97,12 @@ ImportaSezioni::ImportaSezioni(Sessione &sessione, MessageService &messages, QWi
     ui->dbganteprima->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     ui->dbganteprima->horizontalHeader()->setStretchLastSection(true);
 
+    ui->cbocodifica->addItem(csv::nomeCodifica(csv::Codifica::Utf8), int(csv::Codifica::Utf8));
+    ui->cbocodifica->addItem(csv::nomeCodifica(csv::Codifica::Windows1252), int(csv::Codifica::Windows1252));
+    ui->cbocodifica->setCurrentIndex(-1);
+    connect(ui->cbocodifica, &QComboBox::activated, this,
+            [this](int) { cambiaCodifica(csv::Codifica(ui->cbocodifica->currentData().toInt())); });
+
     connect(ui->cmdscegli, &QPushButton::clicked, this, &ImportaSezioni::cmdscegli_Click);
     connect(ui->cmdimporta, &QPushButton::clicked, this, &ImportaSezioni::cmdimporta_Click);
     connect(ui->cmdesci, &QPushButton::clicked, this, &ImportaSezioni::cmdesci_Click);
@@ -87,7 +116,11 @@ ImportaSezioni::~ImportaSezioni()
 void ImportaSezioni::azzera()
 {
     m_nome.clear();
+    m_bytes.clear();
+    m_mostrato.clear();
     m_tabella = {};
+    ui->cbocodifica->setCurrentIndex(-1);
+    ui->cbocodifica->setEnabled(false);
     m_colonne.clear();
     m_confronto = {};
     ui->lblfile->setText(QStringLiteral("Nessun file letto."));
@@ -102,15 +135,16 @@ void ImportaSezioni::cmdscegli_Click()
         return;
     const QString nome = QFileInfo(file).fileName();
     QFile f(file);
-    if (f.size() > csv::DIMENSIONE_MASSIMA) {
-        m_messages.mostra(
-            QStringLiteral("Il file %1 è troppo grande (%2 MB): un elenco di sezioni non supera i "
-                           "%3 MB.")
-                .arg(nome)
-                .arg(f.size() / (1024 * 1024))
-                .arg(csv::DIMENSIONE_MASSIMA / (1024 * 1024)),
-            msg::EsclamativoOk, TITOLO, this);
+    const auto troppoGrande = [&](const QString &quanto) {
+        m_messages.mostra(QStringLiteral("Il file %1 è troppo grande%2: un elenco di sezioni non supera i "
+                                         "%3 MB.")
+                              .arg(nome, quanto)
+                              .arg(csv::DIMENSIONE_MASSIMA / (1024 * 1024)),
+                          msg::EsclamativoOk, TITOLO, this);
         azzera();
+    };
+    if (f.size() > csv::DIMENSIONE_MASSIMA) {
+        troppoGrande(QStringLiteral(" (%1 MB)").arg(f.size() / (1024 * 1024)));
         return;
     }
     if (!f.open(QIODevice::ReadOnly)) {
@@ -120,19 +154,35 @@ void ImportaSezioni::cmdscegli_Click()
         azzera();
         return;
     }
-    if (leggiDati(f.readAll(), nome))
-        ui->lblfile->setText(
-            QDir::toNativeSeparators(file) +
-            QStringLiteral(" (%1, separatore %2)")
-                .arg(csv::nomeCodifica(m_tabella.codifica), csv::nomeSeparatore(m_tabella.separatore)));
+    // A pipe or a device reports no size: the read itself stops past the limit.
+    const QByteArray bytes = store::leggiAlPiu(f, csv::DIMENSIONE_MASSIMA);
+    if (bytes.size() > csv::DIMENSIONE_MASSIMA) {
+        troppoGrande(QString());
+        return;
+    }
+    leggi(bytes, nome, QDir::toNativeSeparators(file), std::nullopt);
 }
 
 bool ImportaSezioni::leggiDati(const QByteArray &bytes, const QString &nome)
 {
+    return leggi(bytes, nome, nome, std::nullopt);
+}
+
+void ImportaSezioni::cambiaCodifica(csv::Codifica codifica)
+{
+    if (m_bytes.isEmpty() || codifica == m_tabella.codifica ||
+        (codifica == csv::Codifica::Utf8 && m_tabella.codifica == csv::Codifica::Utf8Bom))
+        return;
+    leggi(QByteArray(m_bytes), m_nome, QString(m_mostrato), codifica);
+}
+
+bool ImportaSezioni::leggi(const QByteArray &bytes, const QString &nome, const QString &mostrato,
+                           std::optional<csv::Codifica> codifica)
+{
     csv::Tabella t;
     {
         Attesa attesa;
-        t = csv::leggi(bytes);
+        t = csv::leggi(bytes, QChar(), codifica);
     }
     QString errore = t.errore;
     // Spreadsheets leave rows of bare separators: they hold no section.
@@ -157,11 +207,26 @@ bool ImportaSezioni::leggiDati(const QByteArray &bytes, const QString &nome)
         azzera();
         return false;
     }
+    // Read again in another encoding, the same columns keep the user's choices.
+    const bool stessoFile = codifica && nome == m_nome && !m_tabella.righe.isEmpty() &&
+                            m_tabella.righe.first().size() == t.righe.first().size();
     m_nome = nome;
+    m_bytes = bytes;
+    m_mostrato = mostrato;
     m_tabella = t;
-    m_colonne = sezioni::mappa(t.righe.first());
-    ui->lblfile->setText(QStringLiteral("%1 (%2, separatore %3)")
-                             .arg(nome, csv::nomeCodifica(t.codifica), csv::nomeSeparatore(t.separatore)));
+    if (!stessoFile)
+        m_colonne = sezioni::mappa(t.righe.first());
+    ui->lblfile->setText(
+        QStringLiteral("%1 (%2, separatore %3)")
+            .arg(mostrato, csv::nomeCodifica(t.codifica), csv::nomeSeparatore(t.separatore)));
+    // UTF-16 has its mark: no other encoding to choose.
+    ui->cbocodifica->setEnabled(t.codifica != csv::Codifica::Utf16);
+    ui->cbocodifica->setCurrentIndex(
+        t.codifica == csv::Codifica::Utf16
+            ? -1
+            : ui->cbocodifica->findData(int(t.codifica == csv::Codifica::Windows1252
+                                                ? csv::Codifica::Windows1252
+                                                : csv::Codifica::Utf8)));
     if (!caricaRegistro()) {
         azzera();
         return false;
@@ -212,8 +277,8 @@ void ImportaSezioni::mostraColonne()
     const QStringList &testa = m_tabella.righe.first();
     g->setRowCount(int(testa.size()));
     for (int c = 0; c < testa.size(); ++c) {
-        g->setItem(c, 0, new QTableWidgetItem(testa[c]));
-        g->setItem(c, 1, new QTableWidgetItem(m_tabella.righe.value(1).value(c)));
+        g->setItem(c, 0, new QTableWidgetItem(inUnaRiga(testa[c])));
+        g->setItem(c, 1, new QTableWidgetItem(inUnaRiga(m_tabella.righe.value(1).value(c))));
         auto *scelta = new QComboBox(g);
         scelta->setObjectName(QStringLiteral("cbocampo%1").arg(c));
         scelta->addItem(QStringLiteral("(non importare)"), sezioni::NESSUNO);
@@ -240,7 +305,7 @@ void ImportaSezioni::mostraAnteprima()
         for (const QString &v : riga.valori)
             celle << v;
         for (int c = 0; c < celle.size(); ++c) {
-            auto *item = new QTableWidgetItem(celle[c]);
+            auto *item = new QTableWidgetItem(inUnaRiga(celle[c]));
             if (riga.esito == sezioni::Esito::Rifiutata || riga.esito == sezioni::Esito::Invariata)
                 item->setForeground(spenta);
             if ((c >= 3 && riga.cambiati.contains(c - 3)) ||

@@ -30,6 +30,9 @@ public:
 
     // Reads the bytes of a CSV file and shows the mapping and the preview; nome names it.
     bool leggiDati(const QByteArray &bytes, const QString &nome);
+    // Reads the same bytes again in another encoding (csv::Codifica::Utf8 or Windows1252),
+    // as the user does with the list of encodings.
+    void cambiaCodifica(csv::Codifica codifica);
     // Sends a column of the file to a field (sezioni::NESSUNO for none), as the user does
     // with the column's list.
     void assegnaColonna(int colonna, int campo);
@@ -40,6 +43,8 @@ public slots:
     void cmdesci_Click();
 
 private:
+    bool leggi(const QByteArray &bytes, const QString &nome, const QString &mostrato,
+               std::optional<csv::Codifica> codifica);
     bool caricaRegistro();
     void mostraColonne();
     void mostraAnteprima();
@@ -49,6 +54,8 @@ private:
     MessageService &m_messages;
     Ui::ImportaSezioni *ui;
     QString m_nome;
+    QByteArray m_bytes;  // the file as read, for a reading in another encoding
+    QString m_mostrato;  // its name as the window shows it
     csv::Tabella m_tabella;
     QList<int> m_colonne;
     QList<store::Sezione> m_registro;

@@ -166,6 +166,7 @@ private slots:
     void nonAdif();
     void salvaNonAbbinati();
     void esporta();
+    void dispositivo();
     void andataERitorno();
     void conservati();
     void fileDiGuasti();
@@ -497,6 +498,37 @@ void TestFinestre::esporta()
                    "<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>C <EOR>\n"
                    "<CALL:6>IQ1XAL <QSO_DATE:8>20210101 <TIME_ON:4>0900 <GRIDSQUARE:6>JN44HV "
                    "<QSL_RCVD:1>Y <APP_TARVONI_STATUS:1>A <EOR>\n"));
+
+    f.close();
+
+    // The same name typed without extension: the dialog checked "uscita", not "uscita.adi",
+    // so the window asks before replacing it.
+    b.scriviFile("uscita.adi", "da tenere");
+    b.m.pulisci();
+    b.m.risposte = {msg::No};
+    bottone(w, "cmdesporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo, QStringLiteral("Il file %1 esiste già.\n\nSostituirlo?")
+                                        .arg(QDir::toNativeSeparators(file + ".adi")));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::DomandaSiNo));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("da tenere"));
+}
+
+// A device chosen as the file reports no size: the read stops past the limit.
+void TestFinestre::dispositivo()
+{
+    if (!QFile::exists(QStringLiteral("/dev/zero")))
+        QSKIP("no /dev/zero here");
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaAdif *w = b.importa();
+    b.scegli(w, QStringLiteral("/dev/zero"));
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(
+        b.m.mostrati[0].testo,
+        QStringLiteral("Il file zero è troppo grande: un file ADIF di collegamenti non supera i 128 MB."));
+    QCOMPARE(griglia(w)->rowCount(), 0);
 }
 
 void TestFinestre::andataERitorno()

@@ -55,11 +55,13 @@ public:
             Silenzio,    // never a byte
             Interrompi,  // the headers and half the body, then the connection closes
             Lento,       // the body in eight pieces, one every `passo` ms
+            Goccia,      // the headers, then one byte of the body every `passo` ms, never the end
         };
         Modo modo = Normale;
         int stato = 200;
         QByteArray corpo;
         int passo = 0;
+        QByteArray intestazioni = {};  // more header lines, each ending in CRLF ("Location: ...\r\n")
     };
 
     explicit ServerProva(const CertificatoProva &certificato)
@@ -105,10 +107,10 @@ protected:
     }
 
 private:
-    static QByteArray intestazione(int stato, qsizetype lunghezza)
+    static QByteArray intestazione(const Risposta &r, qsizetype lunghezza)
     {
-        return QByteArray("HTTP/1.1 ") + QByteArray::number(stato) +
-               " Risposta\r\nContent-Type: text/html\r\n" +
+        return QByteArray("HTTP/1.1 ") + QByteArray::number(r.stato) +
+               " Risposta\r\nContent-Type: text/html\r\n" + r.intestazioni +
                "Content-Length: " + QByteArray::number(lunghezza) + "\r\nConnection: close\r\n\r\n";
     }
 
@@ -118,15 +120,22 @@ private:
         case Risposta::Silenzio:
             return;
         case Risposta::Normale:
-            s->write(intestazione(r.stato, r.corpo.size()) + r.corpo);
+            s->write(intestazione(r, r.corpo.size()) + r.corpo);
             s->disconnectFromHost();
             return;
         case Risposta::Interrompi:
-            s->write(intestazione(r.stato, r.corpo.size()) + r.corpo.left(r.corpo.size() / 2));
+            s->write(intestazione(r, r.corpo.size()) + r.corpo.left(r.corpo.size() / 2));
             s->disconnectFromHost();
             return;
+        case Risposta::Goccia: {
+            s->write(intestazione(r, 100000));
+            auto *goccia = new QTimer(s);
+            connect(goccia, &QTimer::timeout, s, [s] { s->write("x"); });
+            goccia->start(r.passo);
+            return;
+        }
         case Risposta::Lento: {
-            s->write(intestazione(r.stato, r.corpo.size()));
+            s->write(intestazione(r, r.corpo.size()));
             const qsizetype pezzo = (r.corpo.size() + 7) / 8;
             for (int i = 0; i < 8; ++i)
                 QTimer::singleShot(r.passo * (i + 1), s, [s, r, pezzo, i] {

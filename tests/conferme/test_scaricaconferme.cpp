@@ -173,6 +173,8 @@ private slots:
     void initTestCase();
     void scaricatore_data();
     void scaricatore();
+    void scaricatoreOstile_data();
+    void scaricatoreOstile();
     void lotwScaricaEImporta();
     void eqslScaricaEImporta();
     void dalSoloDopoImportazioneScritta_data();
@@ -182,8 +184,11 @@ private slots:
     void nessunaConferma();
     void errori_data();
     void errori();
+    void erroriOstili_data();
+    void erroriOstili();
     void annullaNonETempoScaduto();
     void indirizzoNonSicuro();
+    void indirizzoTroppoLungo();
     void passwordRicordata();
     void ricordaODimentica_data();
     void ricordaODimentica();
@@ -258,6 +263,54 @@ void TestScaricaConferme::scaricatore()
     QVERIFY(!s.inCorso());
     // Never over plain HTTP.
     QVERIFY(!s.scarica(QUrl("http://127.0.0.1:1/x")));
+}
+
+// Servers that would keep a download going for ever or fill the memory: each ends, told as
+// what it is. "@" in a header stands for the address asked.
+void TestScaricaConferme::scaricatoreOstile_data()
+{
+    QTest::addColumn<Risposta>("risposta");
+    QTest::addColumn<qint64>("dimensione");
+    QTest::addColumn<int>("esito");
+    using E = Scaricatore::Esito;
+    const qint64 MB = 1024 * 1024;
+    QTest::newRow("un byte ogni tanto")
+        << Risposta{Risposta::Goccia, 200, {}, 200} << 64 * MB << int(E::TempoTotale);
+    QTest::newRow("troppo grande") << Risposta{Risposta::Normale, 200, QByteArray(3 * MB, 'a')} << 2 * MB
+                                   << int(E::TroppoGrande);
+    QTest::newRow("rimanda a http://")
+        << Risposta{Risposta::Normale, 302, {}, 0, "Location: http://127.0.0.1:1/lotwreport.adi\r\n"}
+        << 64 * MB << int(E::RedirezioneInsicura);
+    QTest::newRow("rimanda a sé stesso")
+        << Risposta{Risposta::Normale, 302, {}, 0, "Location: @\r\n"} << 64 * MB << int(E::TroppeRedirezioni);
+    // 100 MB of zeros in a hundred kilobytes.
+    QTest::newRow("bomba compressa") << Risposta{Risposta::Normale, 200,
+                                                 qCompress(QByteArray(100 * MB, '\0'), 9).mid(4), 0,
+                                                 "Content-Encoding: deflate\r\n"}
+                                     << 64 * MB << int(E::TroppoGrande);
+}
+
+void TestScaricaConferme::scaricatoreOstile()
+{
+    QFETCH(Risposta, risposta);
+    QFETCH(qint64, dimensione);
+    QFETCH(int, esito);
+    ServerProva server(m_certificato);
+    const QUrl url(server.indirizzo(PERCORSO_LOTW));
+    risposta.intestazioni.replace("@", url.toEncoded());
+    server.rispondi = [&](const QByteArray &) { return risposta; };
+    Scaricatore s;
+    s.attesaMassima = 1000;
+    s.durataMassima = 3000;
+    s.dimensioneMassima = dimensione;
+    s.certificatiProva << m_certificato.certificato;
+    std::optional<Scaricatore::Risultato> r;
+    connect(&s, &Scaricatore::finito, this, [&](const Scaricatore::Risultato &x) { r = x; });
+    QVERIFY(s.scarica(url));
+    QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 20000);
+    QCOMPARE(int(r->esito), esito);
+    QCOMPARE(r->dati, QByteArray());
+    QVERIFY(!s.inCorso());
 }
 
 void TestScaricaConferme::lotwScaricaEImporta()
@@ -528,6 +581,44 @@ void TestScaricaConferme::errori()
     QVERIFY(b.c<QLineEdit>("txtpassword")->isEnabled());
 }
 
+// The window tells each hostile answer as what it is, not as a dropped connection.
+void TestScaricaConferme::erroriOstili_data()
+{
+    QTest::addColumn<Risposta>("risposta");
+    QTest::addColumn<QString>("messaggio");
+    QTest::newRow("un byte ogni tanto")
+        << Risposta{Risposta::Goccia, 200, {}, 200}
+        << "LoTW non ha finito di mandare i dati in 2 secondi: scaricamento interrotto. Riprovare più tardi.";
+    QTest::newRow("troppo grande")
+        << Risposta{Risposta::Normale, 200, QByteArray(3 * 1024 * 1024, 'a')}
+        << "La risposta di LoTW supera i 2 MB: scaricamento interrotto, nessun dato "
+           "importato.";
+    QTest::newRow("rimanda a http://")
+        << Risposta{Risposta::Normale, 302, {}, 0, "Location: http://127.0.0.1:1/lotwreport.adi\r\n"}
+        << "LoTW ha rimandato a un indirizzo non protetto (http://): collegamento rifiutato.";
+    QTest::newRow("rimanda a sé stesso")
+        << Risposta{Risposta::Normale, 302, {}, 0, "Location: @\r\n"}
+        << "LoTW rimanda da un indirizzo all'altro senza fine: scaricamento interrotto.";
+}
+
+void TestScaricaConferme::erroriOstili()
+{
+    QFETCH(Risposta, risposta);
+    QFETCH(QString, messaggio);
+    ServerProva server(m_certificato);
+    risposta.intestazioni.replace("@", server.indirizzo(PERCORSO_LOTW).toLatin1());
+    server.rispondi = [&](const QByteArray &) { return risposta; };
+    Banco b(Servizio::LoTW, server);
+    b.w->scaricatore().durataMassima = 2000;
+    b.w->scaricatore().dimensioneMassima = 2 * 1024 * 1024;
+    QVERIFY(b.scarica("IZ0XYZ", QStringLiteral("segreta")));
+    QCOMPARE(b.messaggi.mostrati.size(), 1);
+    QCOMPARE(b.messaggi.mostrati[0].testo, messaggio);
+    QCOMPARE(b.messaggi.mostrati[0].stile, int(msg::EsclamativoOk));
+    QCOMPARE(b.stato(), QStringLiteral("Nessun dato importato."));
+    QCOMPARE(b.consegnati.size(), 0);
+}
+
 void TestScaricaConferme::annullaNonETempoScaduto()
 {
     ServerProva server(m_certificato);
@@ -561,6 +652,25 @@ void TestScaricaConferme::indirizzoNonSicuro()
     QCOMPARE(b.messaggi.mostrati[0].testo,
              QStringLiteral(
                  "L'indirizzo di LoTW in Tarvoni.ini non inizia con https://: collegamento rifiutato."));
+    QTest::qWait(100);
+    QCOMPARE(server.richieste.size(), 0);
+}
+
+// A 10 KB address is not cut to its first 255 characters (another address): it is refused,
+// naming its key, and nothing is asked of any server.
+void TestScaricaConferme::indirizzoTroppoLungo()
+{
+    ServerProva server(m_certificato);
+    server.rispondi = servizi({Risposta::Normale, 200, RAPPORTO});
+    const QByteArray lungo = server.indirizzo(PERCORSO_LOTW).toLatin1() + "?x=" + QByteArray(10240, 'a');
+    Banco b(Servizio::LoTW, server, "LoTW_indirizzo=" + lungo + "\r\n");
+    QVERIFY(b.scarica("IZ0XYZ", "segreta"));
+    QCOMPARE(b.messaggi.mostrati.size(), 1);
+    QCOMPARE(b.messaggi.mostrati[0].testo,
+             QStringLiteral("Il valore di LoTW_indirizzo in Tarvoni.ini è troppo lungo (%1 caratteri, al "
+                            "massimo 255): correggerlo.")
+                 .arg(lungo.size()));
+    QCOMPARE(b.messaggi.mostrati[0].stile, int(msg::EsclamativoOk));
     QTest::qWait(100);
     QCOMPARE(server.richieste.size(), 0);
 }

@@ -125,6 +125,7 @@ private slots:
     void contorni_data();
     void contorni();
     void contorniForniti();
+    void contorniDaDispositivo();
 
     void scena();
     void senzaLocatore();
@@ -141,6 +142,7 @@ private slots:
     void schedaInModificaNonSiSposta();
     void esporta();
     void esportaFallita();
+    void esportaSenzaEstensione();
     void senzaContorni();
 };
 
@@ -186,24 +188,46 @@ void TestMappa::contorni_data()
 
     // clang-format off
     QTest::newRow("coast and border")
-        << QByteArray("# commento\nTARVONI-CONTORNI 1\nC 120000,420000 5000,-2500 -1,1\n\nB -10,20 10,-20\n")
+        << QByteArray("# commento\nTARVONI-CONTORNI 2 2 5\nC 120000,420000 5000,-2500 -1,1\n\nB -10,20 10,-20\nFINE\n")
         << "" << "C 12,42 12.5,41.75 12.4999,41.7501|B -0.001,0.002 0,0";
-    QTest::newRow("CRLF and blanks") << QByteArray("TARVONI-CONTORNI 1\r\nC 1,2  3,4 \r\n") << ""
+    QTest::newRow("CRLF and blanks") << QByteArray("TARVONI-CONTORNI 2 1 2\r\nC 1,2  3,4 \r\nFINE\r\n") << ""
                                      << "C 0.0001,0.0002 0.0004,0.0006";
     QTest::newRow("empty") << QByteArray() << "riga 1: non è un file di contorni" << "";
     QTest::newRow("other file") << QByteArray("PK\x03\x04") << "riga 1: non è un file di contorni" << "";
-    QTest::newRow("unknown kind") << QByteArray("TARVONI-CONTORNI 1\nX 1,2 3,4\n")
+    QTest::newRow("unknown kind") << QByteArray("TARVONI-CONTORNI 2 1 2\nX 1,2 3,4\nFINE\n")
                                   << "riga 2: tipo di linea sconosciuto" << "";
-    QTest::newRow("point without comma") << QByteArray("TARVONI-CONTORNI 1\nC 1,2 34\n")
+    QTest::newRow("point without comma") << QByteArray("TARVONI-CONTORNI 2 1 2\nC 1,2 34\nFINE\n")
                                          << "riga 2: punto non valido" << "";
-    QTest::newRow("garbage after a point") << QByteArray("TARVONI-CONTORNI 1\nC 1,2x 3,4\n")
+    QTest::newRow("garbage after a point") << QByteArray("TARVONI-CONTORNI 2 1 2\nC 1,2x 3,4\nFINE\n")
                                            << "riga 2: punto non valido" << "";
-    QTest::newRow("one point") << QByteArray("TARVONI-CONTORNI 1\nB 1,2\n")
+    QTest::newRow("one point") << QByteArray("TARVONI-CONTORNI 2 1 1\nB 1,2\nFINE\n")
                                << "riga 2: linea con meno di due punti" << "";
-    QTest::newRow("off the globe") << QByteArray("TARVONI-CONTORNI 1\nC 1800000,0 1,0\n")
+    QTest::newRow("off the globe") << QByteArray("TARVONI-CONTORNI 2 1 2\nC 1800000,0 1,0\nFINE\n")
                                    << "riga 2: coordinate fuori dal globo" << "";
-    QTest::newRow("huge number") << QByteArray("TARVONI-CONTORNI 1\nC 99999999999999999999,0 1,0\n")
+    QTest::newRow("huge number") << QByteArray("TARVONI-CONTORNI 2 1 2\nC 99999999999999999999,0 1,0\nFINE\n")
                                  << "riga 2: punto non valido" << "";
+    // A file cut exactly after a whole line, or a whole point, must not draw half of Italy.
+    QTest::newRow("cut after a line") << QByteArray("TARVONI-CONTORNI 2 2 5\nC 120000,420000 5000,-2500 -1,1\n")
+                                      << "riga 3: file incompleto: manca la riga FINE" << "";
+    QTest::newRow("cut after a point") << QByteArray("TARVONI-CONTORNI 2 2 5\nC 120000,420000 5000,-2500 -1,1\nB -10,20 10,-20")
+                                       << "riga 3: file incompleto: manca la riga FINE" << "";
+    QTest::newRow("a line missing") << QByteArray("TARVONI-CONTORNI 2 2 5\nC 120000,420000 5000,-2500 -1,1\nFINE\n")
+                                    << "riga 3: il file dichiara 2 linee e 5 punti, ne contiene 1 e 3" << "";
+    QTest::newRow("more points than told") << QByteArray("TARVONI-CONTORNI 2 1 2\nC 1,2 3,4 5,6\nFINE\n")
+                                           << "riga 2: più punti di quanti ne dichiara l'intestazione (2)" << "";
+    QTest::newRow("more lines than told") << QByteArray("TARVONI-CONTORNI 2 1 4\nC 1,2 3,4\nC 1,2 3,4\nFINE\n")
+                                          << "riga 3: più linee di quante ne dichiara l'intestazione (1)" << "";
+    QTest::newRow("data after the end") << QByteArray("TARVONI-CONTORNI 2 1 2\nC 1,2 3,4\nFINE\nC 1,2 3,4\n")
+                                        << "riga 4: dati dopo la riga FINE" << "";
+    QTest::newRow("old format") << QByteArray("TARVONI-CONTORNI 1\nC 1,2 3,4\n")
+                                << "riga 1: formato vecchio, senza il conto dei punti: serve il file fornito con "
+                                   "il programma" << "";
+    QTest::newRow("ten million points") << QByteArray("TARVONI-CONTORNI 2 1 10000000\nC 1,2 3,4\nFINE\n")
+                                        << "riga 1: troppi punti (10000000, al massimo 200000)" << "";
+    QByteArray zigzag("TARVONI-CONTORNI 2 1 1000000\nC 0,0");
+    for (int i = 0; i < 1000000; ++i)
+        zigzag += i % 2 ? " 100,100" : " -100,-100";
+    QTest::newRow("million zigzag points, 8 MB") << zigzag + "\nFINE\n" << "file troppo grande (oltre 4 MB)" << "";
     // clang-format on
 }
 
@@ -222,6 +246,15 @@ void TestMappa::contorni()
         descritte << (l.confine ? QStringLiteral("B ") : QStringLiteral("C ")) + punti.join(u' ');
     }
     QCOMPARE(descritte.join(u'|'), linee);
+}
+
+// A device chosen as the outline reports no size: the read stops past the limit.
+void TestMappa::contorniDaDispositivo()
+{
+    if (!QFile::exists(QStringLiteral("/dev/zero")))
+        QSKIP("no /dev/zero here");
+    QCOMPARE(caricaContorni(QStringLiteral("/dev/zero")).errore,
+             QStringLiteral("file troppo grande (oltre 4 MB)"));
 }
 
 // The shipped outline: coasts and borders around Italy, a coast passing by Rome's shore.
@@ -597,6 +630,36 @@ void TestMappa::esportaFallita()
              QStringLiteral("Impossibile scrivere il file %1.").arg(QDir::toNativeSeparators(dove)));
     QCOMPARE(f.amb.m.mostrati[0].titolo, "Mappa delle sezioni");
     QCOMPARE(f.amb.m.mostrati[0].stile, int(msg::EsclamativoOk));
+}
+
+// A name typed without extension: the dialog checked that name, not the one with ".png"
+// added, so the window asks before replacing that file.
+void TestMappa::esportaSenzaEstensione()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const QString png = f.amb.pd.file("mappa.png");
+    {
+        QFile vecchio(png);
+        QVERIFY(vecchio.open(QIODevice::WriteOnly));
+        vecchio.write("da tenere");
+    }
+    f.w->salvafile = [&](QWidget *, const QString &, const QString &, const QString &) {
+        return f.amb.pd.file("mappa");
+    };
+    f.amb.m.risposte = {msg::No};
+    f.w->findChild<QPushButton *>("cmdpng")->click();
+    QCOMPARE(f.amb.m.mostrati.size(), 1);
+    QCOMPARE(f.amb.m.mostrati[0].testo,
+             QStringLiteral("Il file %1 esiste già.\n\nSostituirlo?").arg(QDir::toNativeSeparators(png)));
+    QCOMPARE(f.amb.m.mostrati[0].stile, int(msg::DomandaSiNo));
+    QCOMPARE(f.amb.m.mostrati[0].titolo, "Mappa delle sezioni");
+    QCOMPARE(bytesDi(png), QByteArray("da tenere"));
+
+    f.amb.m.risposte = {msg::Si};
+    f.w->findChild<QPushButton *>("cmdpng")->click();
+    QCOMPARE(f.amb.m.mostrati.size(), 2);
+    QCOMPARE(QImage(png).size(), f.vista()->size());
 }
 
 // A missing outline costs the map its coasts, not its sections.

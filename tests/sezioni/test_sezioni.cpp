@@ -124,6 +124,8 @@ private slots:
     void leggiCsv();
     void csvRifiutati_data();
     void csvRifiutati();
+    void formule_data();
+    void formule();
     void intestazioni_data();
     void intestazioni();
     void confronto_data();
@@ -133,7 +135,12 @@ private slots:
     void andataERitorno();
     void fileSbagliati_data();
     void fileSbagliati();
+    void sostituzione();
+    void codificaScelta();
+    void campoEnorme();
+    void dispositivo();
     void archivioOccupato();
+    void lettoreAlCommit();
 };
 
 void TestSezioni::leggiCsv_data()
@@ -183,6 +190,15 @@ void TestSezioni::leggiCsv_data()
         << QByteArray("a\"b\tc\n1\t2,3\n") << "UTF-8"
         << "tabulazione"
         << "a\"b|c/1|2,3" << QList<int>{1, 2};
+    // One stray byte in a UTF-8 file: the file stays UTF-8, the byte reads as U+FFFD.
+    QTest::newRow("UTF-8 con un byte sbagliato")
+        << QByteArray("codice;nome\n0101;Citt\xc3\xa0\n0102;Forl\xec\n0103;Mondov\xc3\xac\n") << "UTF-8"
+        << "punto e virgola" << QStringLiteral("codice|nome/0101|Città/0102|Forl\uFFFD/0103|Mondovì")
+        << QList<int>{1, 2, 3, 4};
+    QTest::newRow("Windows-1252 con una sequenza che sembra UTF-8")
+        << QByteArray("codice;nome\n0101;Citt\xe0\n0102;Forl\xec\n0103;\xc3\xa0\n") << "Windows-1252"
+        << "punto e virgola" << QStringLiteral("codice|nome/0101|Città/0102|Forlì/0103|Ã\u00a0")
+        << QList<int>{1, 2, 3, 4};
     QTest::newRow("virgolette in mezzo a un campo") << QByteArray("a;b\nx\"y;\"z;w\"\n") << "UTF-8"
                                                     << "punto e virgola"
                                                     << "a|b/x\"y|z;w" << QList<int>{1, 2};
@@ -237,6 +253,36 @@ void TestSezioni::csvRifiutati()
     const csv::Tabella t = csv::leggi(bytes);
     QCOMPARE(t.errore, errore);
     QVERIFY(t.righe.isEmpty());
+}
+
+// A cell that a spreadsheet would run as a formula is written behind an apostrophe, which
+// the reader takes away again: the value reads back as it was.
+void TestSezioni::formule_data()
+{
+    QTest::addColumn<QString>("valore");
+    QTest::addColumn<QByteArray>("scritto");
+    QTest::newRow("uguale") << "=HYPERLINK(\"http://x\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("più") << "+39 011 1234" << QByteArray("'+39 011 1234");
+    QTest::newRow("meno") << "-5" << QByteArray("'-5");
+    QTest::newRow("chiocciola") << "@SOMMA(1)" << QByteArray("'@SOMMA(1)");
+    QTest::newRow("tabulazione") << "\tx" << QByteArray("\"'\tx\"");
+    QTest::newRow("ritorno a capo") << "\rx" << QByteArray("\"'\rx\"");
+    QTest::newRow("apostrofo e uguale") << "'=x" << QByteArray("''=x");
+    QTest::newRow("apostrofo e testo") << "'ciao" << QByteArray("'ciao");
+    QTest::newRow("uguale in mezzo") << "a=b-c" << QByteArray("a=b-c");
+}
+
+void TestSezioni::formule()
+{
+    QFETCH(QString, valore);
+    QFETCH(QByteArray, scritto);
+    const QByteArray bytes =
+        csv::scrivi({{QStringLiteral("nome"), QStringLiteral("b")}, {valore, QStringLiteral("b")}});
+    QCOMPARE(bytes, QByteArray("\xef\xbb\xbfnome;b\r\n") + scritto + ";b\r\n");
+    const csv::Tabella t = csv::leggi(bytes);
+    QCOMPARE(t.errore, QString());
+    QCOMPARE(t.righe.value(1).value(0), valore);
+    QCOMPARE(csv::proprietaRotte(bytes), QString());
 }
 
 void TestSezioni::intestazioni_data()
@@ -438,6 +484,9 @@ void TestSezioni::andataERitorno()
     r[1]["serecapito"] = QStringLiteral("Casella Postale 38;\n12100 \"Cuneo\"");
     r[1]["sewwlocator"] = QStringLiteral("jn34sj");
     r[2]["secall"] = QStringLiteral("iq1ycn");
+    r[1]["senomededica"] = QStringLiteral("=HYPERLINK(\"http://x\";\"Clic\")");
+    r[1]["seindirizzo"] = QStringLiteral("-Via Roma 1");
+    r[1]["secap"] = QStringLiteral("@1");
     Banco b(r);
     QVERIFY(b.avviato);
     const QStringList prima = colonna(b.filedb(), TUTTO);
@@ -462,6 +511,9 @@ void TestSezioni::andataERitorno()
         "VHF\r\n"
         "0101;Sezione di Torino;Via Vecchia 9;;;;;;IQ1XTO;II1XTO;;JN35UB;01/05/2023;12.00;CW;7;"
         "599;579;L;;\r\n"));
+    // A spreadsheet opening the file runs no formula.
+    QVERIFY(testo.contains("0102;Sezione di Cuneo;'-Via Roma 1;'@1;;;\"Casella Postale 38;\n12100 "
+                           "\"\"Cuneo\"\"\";\"'=HYPERLINK(\"\"http://x\"\";\"\"Clic\"\")\";"));
 
     b.m.pulisci();
     ImportaSezioni *w = b.importa();
@@ -520,6 +572,115 @@ void TestSezioni::fileSbagliati()
     QCOMPARE(colonna(b.filedb(), TUTTO), prima);
 }
 
+// A name typed without extension: the dialog checked that name, not the one with ".csv"
+// added, so the window asks before replacing that file.
+void TestSezioni::sostituzione()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    b.a.menu->U_esportasezioni_Click();
+    auto *e = qobject_cast<EsportaSezioni *>(b.a.menu->finestra(QStringLiteral("U_esportasezioni")));
+    QVERIFY(e);
+    const QString file = b.scriviFile("elenco.csv", "da tenere\n");
+    e->salvafile = [&](QWidget *, const QString &) { return b.cartella.filePath("elenco"); };
+    const QString domanda =
+        QStringLiteral("Il file %1 esiste già.\n\nSostituirlo?").arg(QDir::toNativeSeparators(file));
+    b.m.risposte = {msg::No};
+    e->findChild<QPushButton *>("cmdesporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo, domanda);
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::DomandaSiNo));
+    QCOMPARE(b.m.mostrati[0].titolo, QStringLiteral("Esporta elenco sezioni"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("da tenere\n"));
+    f.close();
+
+    b.m.pulisci();
+    b.m.risposte = {msg::Si};
+    e->findChild<QPushButton *>("cmdesporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 2);
+    QCOMPARE(b.m.mostrati[0].testo, domanda);
+    QCOMPARE(b.m.mostrati[1].testo,
+             QStringLiteral("Esportate 4 sezioni nel file %1.").arg(QDir::toNativeSeparators(file)));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("\xef\xbb\xbf"
+                                   "Codice;"));
+}
+
+// A UTF-8 list with a stray byte reads as UTF-8, the row with the byte refused with its line;
+// the encoding is shown and can be changed, and the file is read again at once.
+void TestSezioni::codificaScelta()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaSezioni *w = b.importa();
+    b.scegli(w, b.scriviFile("elenco.csv",
+                             "codice;nome\n0150;Citt\xc3\xa0\n0151;Forl\xec\n0152;Mondov\xc3\xac\n"));
+    QCOMPARE(b.m.mostrati.size(), 0);
+    auto *codifica = w->findChild<QComboBox *>("cbocodifica");
+    QVERIFY(codifica->isEnabled());
+    QCOMPARE(codifica->currentText(), QStringLiteral("UTF-8"));
+    QVERIFY(
+        w->findChild<QLabel *>("lblfile")->text().endsWith("elenco.csv (UTF-8, separatore punto e virgola)"));
+    QCOMPARE(anteprima(w).mid(0, 3),
+             (QStringList{
+                 "2|0150|Nuova sezione|Città||||||||||",
+                 QStringLiteral("3|0151|Rifiutata: caratteri non leggibili come UTF-8 (la codifica del file "
+                                "si può cambiare)|Forl\uFFFD||||||||||"),
+                 "4|0152|Nuova sezione|Mondovì||||||||||"}));
+    // The user chooses the other encoding with the keyboard: the file is read again.
+    codifica->setFocus();
+    QTest::keyClick(codifica, Qt::Key_Down);
+    QCOMPARE(codifica->currentText(), QStringLiteral("Windows-1252"));
+    QVERIFY(w->findChild<QLabel *>("lblfile")->text().endsWith(
+        "elenco.csv (Windows-1252, separatore punto e virgola)"));
+    QCOMPARE(anteprima(w).value(1), QStringLiteral("3|0151|Nuova sezione|Forlì||||||||||"));
+    QCOMPARE(anteprima(w).value(0), QStringLiteral("2|0150|Nuova sezione|CittÃ||||||||||"));
+    QTest::keyClick(codifica, Qt::Key_Up);
+    QCOMPARE(anteprima(w).value(0), QStringLiteral("2|0150|Nuova sezione|Città||||||||||"));
+}
+
+// One quoted field with a million line breaks: the grids show it on one line, cut short,
+// and its row is refused as too long; the rows after it are read with their lines.
+void TestSezioni::campoEnorme()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaSezioni *w = b.importa();
+    QByteArray enorme;
+    for (int i = 0; i < 1000000; ++i)
+        enorme += "a\n";
+    b.scegli(w, b.scriviFile("elenco.csv", "codice;nome\n0150;\"" + enorme + "\"\n0151;Bra\n"));
+    QCOMPARE(b.m.mostrati.size(), 0);
+    const QStringList righe = anteprima(w);
+    QCOMPARE(righe.size(), 2);
+    const QString nome = righe[0].section(u'|', 3, 3);
+    QCOMPARE(nome.size(), 301);
+    QVERIFY(nome.startsWith(QStringLiteral("a⏎a⏎a⏎")));
+    QVERIFY(nome.endsWith(u'…'));
+    QVERIFY2(righe[0].startsWith(QStringLiteral("2|0150|Rifiutata: Nome troppo lungo (1999999 caratteri")),
+             qPrintable(righe[0].left(200)));
+    QCOMPARE(righe[1], QStringLiteral("1000003|0151|Nuova sezione|Bra||||||||||"));
+    auto *colonne = w->findChild<QTableWidget *>("dbgcolonne");
+    QCOMPARE(colonne->item(1, 1)->text(), nome);
+}
+
+// A device chosen as the file reports no size: the read stops past the limit.
+void TestSezioni::dispositivo()
+{
+    if (!QFile::exists(QStringLiteral("/dev/zero")))
+        QSKIP("no /dev/zero here");
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaSezioni *w = b.importa();
+    b.scegli(w, QStringLiteral("/dev/zero"));
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QCOMPARE(b.m.mostrati[0].testo,
+             QStringLiteral("Il file zero è troppo grande: un elenco di sezioni non supera i 10 MB."));
+    QVERIFY(anteprima(w).isEmpty());
+}
+
 // Another program holds the database: the import says so and writes nothing.
 void TestSezioni::archivioOccupato()
 {
@@ -554,6 +715,36 @@ void TestSezioni::archivioOccupato()
                      "SELECT secodice || '=' || senome FROM Tarvoni WHERE secodice IN ('0101', '0150') "
                      "ORDER BY secodice"),
              (QStringList{"0101=Torino", "0150=Nuova"}));
+}
+
+// Another program only reads, in a transaction: the write waits at its commit, then fails
+// there. The message names the cause, not "istruzione non eseguibile".
+void TestSezioni::lettoreAlCommit()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    const QStringList prima = colonna(b.filedb(), TUTTO);
+    ImportaSezioni *w = b.importa();
+    b.scegli(w, b.scriviFile("elenco.csv", "codice;nome\n0150;Nuova\n0101;Torino\n"));
+    {
+        QSqlDatabase altro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lettore"));
+        altro.setDatabaseName(b.filedb());
+        QVERIFY(altro.open());
+        QSqlQuery q(altro);
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY2(q.exec(QStringLiteral("SELECT count(*) FROM Tarvoni")) && q.next(),
+                 qPrintable(q.lastError().text()));
+        w->findChild<QPushButton *>("cmdimporta")->click();
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        altro.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lettore"));
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QVERIFY2(b.m.mostrati[0].testo.contains(
+                 QStringLiteral("l'archivio è in uso da un altro programma (errore 5)")),
+             qPrintable(b.m.mostrati[0].testo));
+    QCOMPARE(colonna(b.filedb(), TUTTO), prima);
 }
 
 QTEST_MAIN(TestSezioni)

@@ -119,5 +119,5 @@ process.stdout.write(
   `# dal file countries-10m.json del pacchetto npm world-atlas ${versione}.\n` +
   '# Rigenerare con tools/contorni/contorni.sh; vedere data/FONTI.md.\n' +
   `# ${righe.length} linee, ${quantiPunti} punti; riquadro ${BOX.ovest} ${BOX.sud} ${BOX.est} ${BOX.nord}.\n` +
-  'TARVONI-CONTORNI 1\n' +
-  righe.join('\n') + '\n');
+  `TARVONI-CONTORNI 2 ${righe.length} ${quantiPunti}\n` +
+  righe.join('\n') + '\nFINE\n');

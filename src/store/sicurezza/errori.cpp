@@ -1,6 +1,9 @@
 #include "store/sicurezza/errori.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -132,6 +135,23 @@ QString testoErrore(const QSqlError &errore)
         !testoArchivio.contains(QLatin1String("constraint failed")))
         return testoErroreSqlite(SQLITE_CONSTRAINT_TRIGGER, testoArchivio);
     return testoErroreSqlite(codice);
+}
+
+QString testoErrore(const QSqlDatabase &connessione)
+{
+    const QSqlError errore = connessione.lastError();
+    bool numero = false;
+    errore.nativeErrorCode().toInt(&numero);
+    if (numero)
+        return testoErrore(errore);
+    const QVariant handle = connessione.driver() ? connessione.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData())) {
+            const int codice = sqlite3_extended_errcode(db);
+            if (codice != SQLITE_OK && codice != SQLITE_ROW && codice != SQLITE_DONE)
+                return testoErroreSqlite(codice);
+        }
+    return testoErrore(errore);
 }
 
 QString testoErroreSistema(int numero)

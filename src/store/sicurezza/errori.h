@@ -7,6 +7,7 @@
 #include <QString>
 
 class QSqlError;
+class QSqlDatabase;
 
 #include <system_error>
 
@@ -24,6 +25,11 @@ QString testoErroreSqlite(int codice, const QString &testoDellArchivio);
 // The sentence of a failed Qt Sql statement: its SQLite code's, with the text of a
 // trigger's RAISE kept (the driver gives the primary code only).
 QString testoErrore(const QSqlError &errore);
+
+// The sentence of the last failure on a connection. Qt's driver keeps no code for a failed
+// COMMIT ("errore 1" whatever the cause): the code is then asked of SQLite itself, so that
+// a database held by a reader or a full disk is told as such.
+QString testoErrore(const QSqlDatabase &connessione);
 
 // "spazio esaurito sul disco (errore di sistema 28)": the sentence of a system error number.
 QString testoErroreSistema(int numero);

@@ -103,7 +103,7 @@ QString scriviRegistro(Database &archivio, const QList<Sezione> &nuove,
             q.finish();
     }
     if (errore.isEmpty() && !conn.commit())
-        errore = testoErrore(conn.lastError());
+        errore = testoErrore(conn);
     if (!errore.isEmpty())
         conn.rollback();
     return errore;

@@ -158,7 +158,7 @@ QString scriviImportazione(Database &archivio, const QList<Aggiornamento> &aggio
     if (errore.isEmpty())
         errore = detail::scriviCartoline(conn, cartoline);
     if (errore.isEmpty() && !conn.commit())
-        errore = testoErrore(conn.lastError());
+        errore = testoErrore(conn);
     if (!errore.isEmpty())
         conn.rollback();
     return errore;
