@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "finestre/cartelle.h"
 #include "mappa/vistamappa.h"
 #include "store/engine/engine.h"
 #include "ui_mappa.h"
@@ -176,7 +177,9 @@ void Mappa::cmdfine_Click()
 QString Mappa::chiediFile(const QString &titolo, const QString &nome, const QString &filtro,
                           const QString &suffisso)
 {
-    QString file = QFileDialog::getSaveFileName(this, titolo, m_sessione.dirprogramma + nome, filtro);
+    QString file = finestre::salvaFile(
+        m_sessione, suffisso == QLatin1String(".png") ? finestre::IMMAGINI : finestre::DOCUMENTI, this,
+        titolo, m_sessione.dirprogramma + nome, filtro);
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += suffisso;
     return file;
