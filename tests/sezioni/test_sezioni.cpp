@@ -14,9 +14,9 @@
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
