@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "finestre/cartelle.h"
 #include "finestre/scala.h"
 #include "registro/conservazione.h"
 #include "store/sicurezza/errori.h"
@@ -38,9 +39,9 @@ EsportaAdif::EsportaAdif(Sessione &sessione, MessageService &messages, QWidget *
     QFont f = ui->lbltitolo->font();
     f.setPointSizeF(16);
     ui->lbltitolo->setFont(f);
-    salvafile = [](QWidget *w, const QString &proposto) {
-        return QFileDialog::getSaveFileName(w, QStringLiteral("Esporta in un file ADIF"), proposto,
-                                            QStringLiteral("File ADIF (*.adi)"));
+    salvafile = [this](QWidget *w, const QString &proposto) {
+        return finestre::salvaFile(m_sessione, finestre::ADIF, w, QStringLiteral("Esporta in un file ADIF"),
+                                   proposto, QStringLiteral("File ADIF (*.adi)"));
     };
     adesso = [] { return QDateTime::currentDateTime(); };
     connect(ui->cmdesporta, &QPushButton::clicked, this, &EsportaAdif::cmdesporta_Click);

@@ -4,6 +4,7 @@
 #include "app/profilo.h"
 #include "app/sessione.h"
 #include "finestre/attesa.h"
+#include "finestre/cartelle.h"
 #include "finestre/scala.h"
 #include "registro/conservazione.h"
 #include "store/engine/localeformat.h"
@@ -72,14 +73,15 @@ ImportaAdif::ImportaAdif(Sessione &sessione, MessageService &messages, QWidget *
     ui->setupUi(this);
     app::adattaAlloSchermo(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
-    sceglifile = [](QWidget *w) {
-        return QFileDialog::getOpenFileName(
-            w, QStringLiteral("Scegli il file ADIF"), QDir::homePath(),
-            QStringLiteral("File ADIF (*.adi *.adif *.adx);;Tutti i file (*)"));
+    sceglifile = [this](QWidget *w) {
+        return finestre::apriFile(m_sessione, finestre::ADIF, w, QStringLiteral("Scegli il file ADIF"),
+                                  QDir::homePath(),
+                                  QStringLiteral("File ADIF (*.adi *.adif *.adx);;Tutti i file (*)"));
     };
-    salvafile = [](QWidget *w, const QString &proposto) {
-        return QFileDialog::getSaveFileName(w, QStringLiteral("Salva i nominativi senza sezione"), proposto,
-                                            QStringLiteral("File di testo (*.txt);;Tutti i file (*)"));
+    salvafile = [this](QWidget *w, const QString &proposto) {
+        return finestre::salvaFile(m_sessione, finestre::TESTO, w,
+                                   QStringLiteral("Salva i nominativi senza sezione"), proposto,
+                                   QStringLiteral("File di testo (*.txt);;Tutti i file (*)"));
     };
     adesso = [] { return QDateTime::currentDateTime(); };
 

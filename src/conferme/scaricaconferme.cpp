@@ -121,8 +121,18 @@ void ScaricaConferme::leggiPassword(const QString &utente)
 {
     m_utenteLetto.clear();
     m_utenteCercato = utente;
-    if (utente.isEmpty() || !m_portachiaviDisponibile)
+    if (!m_portachiaviDisponibile)
         return;
+    if (utente.isEmpty()) {
+        // No password to look for yet, but the answer tells whether there is a keyring at
+        // all: the note shows as the window opens, not after the first download.
+        m_portachiavi->leggi(chiavePortachiavi(utente), this,
+                             [this](Portachiavi::Esito esito, const QString &) {
+                                 if (esito == Portachiavi::Esito::NessunPortachiavi)
+                                     senzaPortachiavi();
+                             });
+        return;
+    }
     m_portachiavi->leggi(
         chiavePortachiavi(utente), this, [this, utente](Portachiavi::Esito esito, const QString &password) {
             // The user name changed meanwhile: the answer is no longer wanted.

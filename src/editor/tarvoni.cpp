@@ -13,6 +13,7 @@
 #include "ui_tarvoni.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -130,6 +131,7 @@ Tarvoni::Tarvoni(Sessione &sessione, MessageService &messages, QWidget *parent)
     connect(ui->lstmodo, &QListWidget::itemActivated, this, &Tarvoni::lstModo_Click);
     connect(ui->lstfreq, &QListWidget::itemClicked, this, &Tarvoni::lstfreq_Click);
     connect(ui->lstfreq, &QListWidget::itemActivated, this, &Tarvoni::lstfreq_Click);
+    connect(qApp, &QApplication::focusChanged, this, &Tarvoni::fuocoCambiato);
 
     // The search dialog lives as long as the program: a form opened again takes over the
     // one the previous form left with the main window, with the user's choices.
@@ -147,6 +149,7 @@ Tarvoni::~Tarvoni()
 {
     // Destroying the window moves the focus out of its boxes: no handler may run now.
     m_inChiusura = true;
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (m_uscitaInAttesa || m_pressione)
         qApp->removeEventFilter(this);
     for (QObject *campo :
@@ -494,6 +497,7 @@ void Tarvoni::cmdannulla_Click()
     flaginsert = false;
     flagmodify = false;
     ui->cmdconferma->setEnabled(false);
+    chiudiListe();
     rivedi();
     if (inModifica)
         emit modificaFinita();
@@ -502,8 +506,20 @@ void Tarvoni::cmdannulla_Click()
 void Tarvoni::cmdfine_Click()
 {
     prendiFuoco(ui->cmdfine);
+    const bool daAltraFinestra = m_ritorno && m_ritorno->isVisible();
     close();
-    m_sessione.mostraMenu();
+    if (!daAltraFinestra)
+        m_sessione.mostraMenu();
+}
+
+void Tarvoni::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // Back where the user came from, whether by "&Fine" or by the frame.
+    if (event->isAccepted() && m_ritorno && m_ritorno->isVisible()) {
+        m_ritorno->raise();
+        m_ritorno->activateWindow();
+    }
 }
 
 // ---------------------------------------------------------------- contact fields
@@ -531,6 +547,34 @@ void Tarvoni::nascondiLista(QListWidget *lista, QLineEdit *campo)
     lista->hide();
 }
 
+void Tarvoni::chiudiListe()
+{
+    nascondiLista(ui->lstmodo, ui->txtsemodo);
+    nascondiLista(ui->lstfreq, ui->txtsefrequenza);
+}
+
+void Tarvoni::fuocoCambiato(QWidget *prima, QWidget *dopo)
+{
+    if (m_inChiusura)
+        return;
+    if (!(prima == ui->txtsedata && dopo == ui->cmdconferma))
+        m_dataRifiutata = false;
+    // A list offers values for its own box: the user has gone elsewhere.
+    if (ui->lstmodo->isVisible() && dopo != ui->txtsemodo && !ui->lstmodo->isAncestorOf(dopo) &&
+        dopo != ui->lstmodo)
+        ui->lstmodo->hide();
+    if (ui->lstfreq->isVisible() && dopo != ui->txtsefrequenza && !ui->lstfreq->isAncestorOf(dopo) &&
+        dopo != ui->lstfreq)
+        ui->lstfreq->hide();
+}
+
+void Tarvoni::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_inChiusura)
+        chiudiListe();
+    QWidget::mousePressEvent(event);
+}
+
 void Tarvoni::txtsemodo_GotFocus()
 {
     if (flaginsert || flagmodify)
@@ -546,7 +590,8 @@ void Tarvoni::txtsefrequenza_GotFocus()
 void Tarvoni::lstModo_Click()
 {
     const QListWidgetItem *voce = ui->lstmodo->currentItem();
-    if (!voce || !ui->lstmodo->isVisible())
+    // Only a record being written takes a value from the list.
+    if (!voce || !ui->lstmodo->isVisible() || !(flaginsert || flagmodify))
         return;
     ui->txtsemodo->setText(voce->text());
     const QString rapporto = diploma::rapportoPerModo(ui->txtsemodo->text());
@@ -558,7 +603,7 @@ void Tarvoni::lstModo_Click()
 void Tarvoni::lstfreq_Click()
 {
     const QListWidgetItem *voce = ui->lstfreq->currentItem();
-    if (!voce || !ui->lstfreq->isVisible())
+    if (!voce || !ui->lstfreq->isVisible() || !(flaginsert || flagmodify))
         return;
     ui->txtsefrequenza->setText(voce->text());
     nascondiLista(ui->lstfreq, ui->txtsefrequenza);
@@ -574,6 +619,13 @@ void Tarvoni::txtsedata_LostFocus()
     m_messages.titolomessaggio = TITOLO_DATA;
     m_messages.testomessaggio = QStringLiteral("Data non corretta");
     m_messages.messaggio(this);
+    m_dataRifiutata = true;
+}
+
+bool Tarvoni::dataAccettabile() const
+{
+    const QString testo = ui->txtsedata->text().trimmed();
+    return testo.isEmpty() || store::parseUserDate(testo).has_value();
 }
 
 void Tarvoni::txtseora_KeyPress(int keyAscii)
@@ -688,7 +740,18 @@ void Tarvoni::cmdconferma_Click()
     prendiFuoco(ui->cmdconferma);
     if (!m_rs || (!flaginsert && conteggio() < 1))
         return;  // nothing to modify in an empty table
+    // A date that is no date never reaches the archive (an empty box leaves no date).
+    if (!dataAccettabile()) {
+        if (!m_dataRifiutata)
+            txtsedata_LostFocus();
+        m_dataRifiutata = false;
+        ui->txtsedata->setFocus(Qt::OtherFocusReason);
+        ui->txtsedata->selectAll();
+        return;
+    }
+    m_dataRifiutata = false;
     ui->cmdconferma->setEnabled(false);
+    chiudiListe();
     try {
         if (flaginsert)
             m_rs->AddNew();
@@ -698,7 +761,11 @@ void Tarvoni::cmdconferma_Click()
         auto maiuscolo = [](const QLineEdit *campo) {
             return QVariant(testoNonNullo(campo->text().toUpper()));
         };
-        auto numero = [](const QLineEdit *campo) { return QVariant(store::leadingNumber(campo->text())); };
+        // An empty box leaves no number (a log shows nothing there, not 0).
+        auto numero = [](const QLineEdit *campo) {
+            return campo->text().trimmed().isEmpty() ? QVariant()
+                                                     : QVariant(store::leadingNumber(campo->text()));
+        };
         m_rs->Collect(QStringLiteral("secall"), maiuscolo(ui->txtsecall));
         m_rs->Collect(QStringLiteral("sedata"), testo(ui->txtsedata));
         m_rs->Collect(QStringLiteral("seora"), testo(ui->txtseora));

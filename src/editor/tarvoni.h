@@ -56,6 +56,9 @@ public:
     // shown again, unless it is being modified or inserted; a call being typed for the
     // look-up stays.
     void aggiorna();
+    // The window that closing the form brings back (opened from the map); none: the main
+    // window, as when the menu opens it.
+    void ritornaA(QWidget *finestra) { m_ritorno = finestra; }
 
 signals:
     // A modification or insertion ended, saved or cancelled.
@@ -84,6 +87,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A click on the form's background closes an open choice list.
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void Form_Load();
@@ -94,7 +100,13 @@ private:
     void esciDa(QObject *campo);
     void mostraLista(QListWidget *lista, QLineEdit *campo);
     void nascondiLista(QListWidget *lista, QLineEdit *campo);
+    // Closes both choice lists (the writing mode is over, or the user went elsewhere).
+    void chiudiListe();
+    // The focus moved: a list stays open only while its box or the list itself has it.
+    void fuocoCambiato(QWidget *prima, QWidget *dopo);
     int conteggio() const;
+    // The date box holds a date, or nothing.
+    bool dataAccettabile() const;
     void mostraErrore(const QString &testo, const QString &motivo);
     void allineaGriglia();
     // A box left by a mouse press keeps its leave handler until the click is over: a
@@ -108,6 +120,7 @@ private:
     std::shared_ptr<store::Recordset> m_rs;  // the form's own cursor
     store::RecordsetModel *dtctarvoni = nullptr;
     QPointer<Ricerca> m_ricerca;
+    QPointer<QWidget> m_ritorno;
     QObject *m_ultimoLasciato = nullptr;
     QPointer<QObject> m_uscitaInAttesa;  // the box whose leave handler waits for the release
     QPointer<QWidget> m_premuto;         // the control pressed meanwhile, and its press
@@ -115,4 +128,7 @@ private:
     bool m_inChiusura = false;
     bool m_senzaGotFocus = false;
     bool m_allineamento = false;  // the form moves the grid: no echo back to the cursor
+    // The date box was just left with a text that is no date, and the message said so:
+    // "&Conferma" pressed right after does not say it twice.
+    bool m_dataRifiutata = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "finestre/cartelle.h"
 #include "mappa/vistamappa.h"
 #include "registro/cartoline.h"
 #include "store/engine/engine.h"
@@ -32,9 +33,6 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
     , ui(new Ui::Mappa)
 {
     ui->setupUi(this);
-    salvafile = [](QWidget *w, const QString &titolo, const QString &proposto, const QString &filtro) {
-        return QFileDialog::getSaveFileName(w, titolo, proposto, filtro);
-    };
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     // Widths from the font, not from the rows: measuring every row at each layout would
     // cost more than the whole map.
@@ -203,8 +201,14 @@ void Mappa::cmdfine_Click()
 QString Mappa::chiediFile(const QString &titolo, const QString &nome, const QString &filtro,
                           const QString &suffisso)
 {
-    return conEstensione(salvafile(this, titolo, m_sessione.dirprogramma + nome, filtro), suffisso,
-                         m_messages, kTitolo, this);
+    const QString proposto = m_sessione.dirprogramma + nome;
+    const QString scelto = salvafile
+                               ? salvafile(this, titolo, proposto, filtro)
+                               : finestre::salvaFile(m_sessione,
+                                                     suffisso == QLatin1String(".png") ? finestre::IMMAGINI
+                                                                                       : finestre::DOCUMENTI,
+                                                     this, titolo, proposto, filtro);
+    return conEstensione(scelto, suffisso, m_messages, kTitolo, this);
 }
 
 void Mappa::cmdpng_Click()

@@ -23,7 +23,8 @@ public:
     Mappa(Sessione &sessione, MessageService &messages, QWidget *parent = nullptr);
     ~Mappa() override;
 
-    // The save dialog (parent, caption, proposed file, filter); tests replace it.
+    // The save dialog (parent, caption, proposed file, filter) when set; tests set it, the
+    // program leaves it empty for the dialog that remembers its folder.
     std::function<QString(QWidget *, const QString &, const QString &, const QString &)> salvafile;
 
     VistaMappa *vista() const;

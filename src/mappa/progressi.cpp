@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "finestre/cartelle.h"
 #include "mappa/andamento.h"
 #include "registro/diploma.h"
 #include "store/engine/engine.h"
@@ -331,9 +332,9 @@ bool Progressi::esportaPng(const QString &file)
 
 void Progressi::cmdpng_Click()
 {
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta i progressi in PNG"),
-                                                m_sessione.dirprogramma + QStringLiteral("progressi.png"),
-                                                QStringLiteral("Immagini PNG (*.png)"));
+    QString file = finestre::salvaFile(
+        m_sessione, finestre::IMMAGINI, this, QStringLiteral("Esporta i progressi in PNG"),
+        m_sessione.dirprogramma + QStringLiteral("progressi.png"), QStringLiteral("Immagini PNG (*.png)"));
     file = conEstensione(file, QStringLiteral(".png"), m_messages, kTitolo, this);
     if (file.isEmpty())
         return;

@@ -5,6 +5,7 @@
 #include "app/sessione.h"
 #include "app/stazione.h"
 #include "finestre/attesa.h"
+#include "finestre/cartelle.h"
 #include "finestre/scala.h"
 #include "registro/importazione.h"
 #include "store/engine/localeformat.h"
@@ -17,7 +18,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -240,8 +240,9 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
     ui->setupUi(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     chiediFilePdf = [this](const QString &proposto) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Salva le etichette in PDF"), proposto,
-                                            QStringLiteral("PDF (*.pdf)"));
+        return finestre::salvaFile(m_sessione, finestre::DOCUMENTI, this,
+                                   QStringLiteral("Salva le etichette in PDF"), proposto,
+                                   QStringLiteral("PDF (*.pdf)"));
     };
     bool ok = false;
     const int mesi =
@@ -770,7 +771,9 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
         const QString proposto =
             QDir(m_sessione.dirprogramma)
                 .filePath(QStringLiteral("Etichette QSL %1 %2.pdf").arg(call, oggi().toString(Qt::ISODate)));
-        const QString file = chiediFilePdf ? chiediFilePdf(proposto) : proposto;
+        // A name typed without its extension is asked about like any other existing file.
+        const QString file = conEstensione(chiediFilePdf ? chiediFilePdf(proposto) : proposto,
+                                           QStringLiteral(".pdf"), m_messages, TITOLO, this);
         if (file.isEmpty())
             return false;
         QPrinter printer(QPrinter::HighResolution);

@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "finestre/cartelle.h"
 #include "registro/elenco.h"
 #include "store/sicurezza/errori.h"
 #include "store/tabelle/elenco.h"
@@ -26,9 +27,10 @@ EsportaSezioni::EsportaSezioni(Sessione &sessione, MessageService &messages, QWi
     QFont f = ui->lbltitolo->font();
     f.setPointSizeF(16);
     ui->lbltitolo->setFont(f);
-    salvafile = [](QWidget *w, const QString &proposto) {
-        return QFileDialog::getSaveFileName(w, QStringLiteral("Esporta l'elenco delle sezioni"), proposto,
-                                            QStringLiteral("File CSV (*.csv)"));
+    salvafile = [this](QWidget *w, const QString &proposto) {
+        return finestre::salvaFile(m_sessione, finestre::CSV, w,
+                                   QStringLiteral("Esporta l'elenco delle sezioni"), proposto,
+                                   QStringLiteral("File CSV (*.csv)"));
     };
     adesso = [] { return QDateTime::currentDateTime(); };
     connect(ui->cmdesporta, &QPushButton::clicked, this, &EsportaSezioni::cmdesporta_Click);

@@ -3,6 +3,7 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "finestre/attesa.h"
+#include "finestre/cartelle.h"
 #include "registro/importazione.h"
 #include "store/sicurezza/errori.h"
 #include "store/sicurezza/letturalimitata.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace {
 
@@ -73,10 +75,10 @@ ImportaSezioni::ImportaSezioni(Sessione &sessione, MessageService &messages, QWi
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
-    sceglifile = [](QWidget *w) {
-        return QFileDialog::getOpenFileName(w, QStringLiteral("Scegli l'elenco delle sezioni"),
-                                            QDir::homePath(),
-                                            QStringLiteral("File CSV (*.csv *.txt);;Tutti i file (*)"));
+    sceglifile = [this](QWidget *w) {
+        return finestre::apriFile(m_sessione, finestre::CSV, w,
+                                  QStringLiteral("Scegli l'elenco delle sezioni"), QDir::homePath(),
+                                  QStringLiteral("File CSV (*.csv *.txt);;Tutti i file (*)"));
     };
     adesso = [] { return QDateTime::currentDateTime(); };
 
@@ -126,6 +128,17 @@ void ImportaSezioni::azzera()
     ui->lblfile->setText(QStringLiteral("Nessun file letto."));
     mostraColonne();
     mostraAnteprima();
+    daCapo();
+}
+
+void ImportaSezioni::daCapo()
+{
+    // A new file is read from its beginning, wherever the previous one was scrolled to.
+    for (QTableWidget *g : {ui->dbgcolonne, ui->dbganteprima}) {
+        g->setCurrentCell(-1, -1);
+        g->horizontalScrollBar()->setValue(0);
+        g->verticalScrollBar()->setValue(0);
+    }
 }
 
 void ImportaSezioni::cmdscegli_Click()
@@ -234,6 +247,7 @@ bool ImportaSezioni::leggi(const QByteArray &bytes, const QString &nome, const Q
     m_confronto = sezioni::confronta(m_tabella, m_colonne, m_registro);
     mostraColonne();
     mostraAnteprima();
+    daCapo();
     return true;
 }
 

@@ -48,6 +48,8 @@ private:
     bool caricaRegistro();
     void mostraColonne();
     void mostraAnteprima();
+    // Both tables back at their first row and column.
+    void daCapo();
     void azzera();
 
     Sessione &m_sessione;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -30,7 +31,12 @@ Aiuto::Aiuto(Sessione &sessione, MessageService &messages, const QString &file, 
     layout->addWidget(esci, 0, Qt::AlignRight);
     connect(esci, &QPushButton::clicked, this, [this] {
         close();
-        m_sessione.mostraMenu();
+        if (m_ritorno && m_ritorno->isVisible()) {
+            m_ritorno->raise();
+            m_ritorno->activateWindow();
+        } else {
+            m_sessione.mostraMenu();
+        }
     });
     if (QFile::exists(m_file)) {
         m_browser->setSearchPaths({m_sessione.dirprogramma});
@@ -41,6 +47,16 @@ Aiuto::Aiuto(Sessione &sessione, MessageService &messages, const QString &file, 
             m_caricato = true;
         }
     }
+}
+
+void Aiuto::capitolo(const QString &ancora)
+{
+    if (!m_caricato)
+        return;
+    if (ancora.isEmpty())
+        m_browser->verticalScrollBar()->setValue(0);
+    else
+        m_browser->scrollToAnchor(ancora);
 }
 
 void Aiuto::showEvent(QShowEvent *event)

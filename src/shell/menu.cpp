@@ -265,6 +265,14 @@ QWidget *Menu::finestra(const QString &voce) const
 
 void Menu::apri(const char *voce)
 {
+    QWidget *w = crea(voce);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+QWidget *Menu::crea(const char *voce)
+{
     const auto f = std::find_if(std::begin(FINESTRE), std::end(FINESTRE),
                                 [voce](const Finestra &f) { return qstrcmp(f.voce, voce) == 0; });
     Q_ASSERT(f != std::end(FINESTRE));
@@ -278,14 +286,14 @@ void Menu::apri(const char *voce)
         // Inside the screen, where the user left it last time.
         app::collocaNelloSchermo(w, m_avvio.stazione.fileini, QString::fromLatin1(voce), this);
     }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    return w;
 }
 
 void Menu::G_Tarvoni_Click()
 {
     apri("G_Tarvoni");
+    if (auto *scheda = qobject_cast<Tarvoni *>(finestra(QStringLiteral("G_Tarvoni"))))
+        scheda->ritornaA(nullptr);
 }
 void Menu::G_situazione_Click()
 {
@@ -338,7 +346,12 @@ void Menu::apriScheda(const QString &codice)
 {
     apri("G_Tarvoni");
     auto *scheda = qobject_cast<Tarvoni *>(finestra(QStringLiteral("G_Tarvoni")));
-    if (!scheda || scheda->mostraSezione(codice))
+    if (!scheda)
+        return;
+    // Closing the form goes back to the window that asked for the section (the map).
+    const auto *da = qobject_cast<QWidget *>(sender());
+    scheda->ritornaA(da ? da->window() : nullptr);
+    if (scheda->mostraSezione(codice))
         return;
     // Typed changes are never dropped for the map's sake.
     m_avvio.messages.mostra(scheda->flaginsert || scheda->flagmodify
@@ -398,7 +411,56 @@ void Menu::I_stazione_Click()
 }
 void Menu::I_manuale_Click()
 {
-    apri("I_manuale");
+    aiutoDa(nullptr);
+}
+
+void Menu::aiutoDa(QWidget *origine)
+{
+    // The chapter of the guide for each window (by its class).
+    static const std::pair<const char *, const char *> CAPITOLI[] = {
+        {"Menu", "menu"},
+        {"Tarvoni", "scheda"},
+        {"Ricerca", "ricerca"},
+        {"situazione", "situazione"},
+        {"Mappa", "mappa"},
+        {"Progressi", "progressi"},
+        {"Segnalazioni", "segnalazioni"},
+        {"stlog", "stampalog"},
+        {"staccrediti", "richiesta"},
+        {"Accredita", "accredita"},
+        {"COMPATTA", "compatta"},
+        {"ImportaAdif", "importaadif"},
+        {"EsportaAdif", "esportaadif"},
+        {"Collegamenti", "collegamenti"},
+        {"ImportaSezioni", "sezioni"},
+        {"EsportaSezioni", "sezioni"},
+        {"ScaricaConferme", "scaricaconferme"},
+        {"Xsetup", "stazione"},
+        {"infomenu", "menu"},
+    };
+    QString ancora;
+    if (origine) {
+        const char *classe = origine->metaObject()->className();
+        for (const auto &[nome, capitolo] : CAPITOLI)
+            if (qstrcmp(nome, classe) == 0)
+                ancora = QString::fromLatin1(capitolo);
+    }
+    auto *aiuto = qobject_cast<Aiuto *>(crea("I_manuale"));
+    if (!aiuto)
+        return;
+    // Over a modal dialog (the search) the guide is modal too, or it could not be read.
+    const Qt::WindowModality modalita =
+        QApplication::activeModalWidget() && QApplication::activeModalWidget() != aiuto ? Qt::ApplicationModal
+                                                                                        : Qt::NonModal;
+    if (aiuto->windowModality() != modalita) {
+        aiuto->hide();
+        aiuto->setWindowModality(modalita);
+    }
+    aiuto->ritornaA(origine == this ? nullptr : origine);
+    aiuto->show();
+    aiuto->raise();
+    aiuto->activateWindow();
+    aiuto->capitolo(ancora);
 }
 void Menu::I_autore_Click()
 {
@@ -408,12 +470,14 @@ void Menu::I_autore_Click()
 bool Menu::eventFilter(QObject *watched, QEvent *event)
 {
     // One place for every window: the key reaches here before the window that has the
-    // focus, and a modal box or dialog keeps it (the help would be out of reach behind it).
+    // focus, also inside a modal dialog.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         const auto *tasto = static_cast<QKeyEvent *>(event);
         if (tasto->key() == Qt::Key_F1 && tasto->modifiers() == Qt::NoModifier &&
-            !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
-            I_manuale_Click();
+            !QApplication::activePopupWidget()) {
+            QWidget *origine = static_cast<QWidget *>(watched)->window();
+            if (!qobject_cast<Aiuto *>(origine))
+                aiutoDa(origine);
             return true;
         }
     }

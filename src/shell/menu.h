@@ -74,6 +74,11 @@ private:
     void chiudiProgramma();
     // Shows the window of a menu entry, creating it only when it is not open.
     void apri(const char *voce);
+    // The window of a menu entry, created (hidden) when it is not open.
+    QWidget *crea(const char *voce);
+    // F1: the guide at the chapter of the window the key came from, usable also over a
+    // modal dialog.
+    void aiutoDa(QWidget *origine);
 
     Avvio &m_avvio;
     Ui::Menu *ui;

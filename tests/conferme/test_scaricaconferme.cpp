@@ -192,6 +192,7 @@ private slots:
     void passwordRicordata();
     void ricordaODimentica_data();
     void ricordaODimentica();
+    void senzaPortachiavi_data();
     void senzaPortachiavi();
     void vociDelMenu();
     void consegnaVeraAllImportazione();
@@ -733,12 +734,23 @@ void TestScaricaConferme::ricordaODimentica()
     QVERIFY(!contenuto(b.stazione.fileini).contains("nuova"));
 }
 
-// Without a keyring the password is asked each time and kept nowhere.
+void TestScaricaConferme::senzaPortachiavi_data()
+{
+    QTest::addColumn<QByteArray>("righe");
+    QTest::addColumn<QString>("utente");  // typed before the download when none is kept
+    QTest::newRow("nome utente ricordato") << QByteArray("LoTW_utente=IZ0XYZ\r\n") << QString();
+    QTest::newRow("nessun nome utente") << QByteArray() << QStringLiteral("IZ0XYZ");
+}
+
+// Without a keyring the password is asked each time and kept nowhere; the window says so
+// as it opens.
 void TestScaricaConferme::senzaPortachiavi()
 {
+    QFETCH(QByteArray, righe);
+    QFETCH(QString, utente);
     ServerProva server(m_certificato);
     server.rispondi = servizi({Risposta::Normale, 200, RAPPORTO});
-    Banco b(Servizio::LoTW, server, "LoTW_utente=IZ0XYZ\r\n");
+    Banco b(Servizio::LoTW, server, righe);
     b.portachiavi.disponibile = false;
     b.apri();
     QVERIFY(!b.c<QCheckBox>("chkricorda")->isEnabled());
@@ -746,7 +758,7 @@ void TestScaricaConferme::senzaPortachiavi()
     QVERIFY(b.c<QLabel>("lblportachiavi")->isVisible());
     QCOMPARE(b.c<QLabel>("lblportachiavi")->text(),
              QStringLiteral("Nessun portachiavi di sistema: la password va inserita ogni volta."));
-    QVERIFY(b.scarica({}, "segreta"));
+    QVERIFY(b.scarica(utente, "segreta"));
     QCOMPARE(b.consegnati.size(), 1);
     QVERIFY(!b.c<QCheckBox>("chkricorda")->isEnabled());
     QCOMPARE(b.portachiavi.operazioni.filter("scrivi").size(), 0);

@@ -30,6 +30,10 @@ private slots:
     void modoScrittoAMano();
     void listeOfferte_data();
     void listeOfferte();
+    void listaSiChiude_data();
+    void listaSiChiude();
+    void dataNonValidaNonSiSalva_data();
+    void dataNonValidaNonSiSalva();
     void bandaDallaLista_data();
     void bandaDallaLista();
     void ricercaCall_data();

@@ -527,8 +527,8 @@ void TestTarvoni::modoScrittoAMano()
     QCOMPARE(b.testo("txtsemodo"), QStringLiteral("ssb"));
     QCOMPARE(b.testo("txtserst_dato"), QStringLiteral("57"));
     QCOMPARE(b.testo("txtserst_ricevuto"), QStringLiteral("55"));
-    // The list offered on entering stays up until a choice is made.
-    QVERIFY(b.lista("lstmodo")->isVisible());
+    // The list offered on entering went with the move to another box.
+    QVERIFY(!b.lista("lstmodo")->isVisible());
 }
 
 void TestTarvoni::listeOfferte_data()
@@ -563,11 +563,138 @@ void TestTarvoni::listeOfferte()
     QListWidget *l = b.lista(lista.toUtf8().constData());
     b.entra(campo.toUtf8().constData());
     QCOMPARE(l->isVisible(), offerta);
-    // Moving on, and a refresh of the record, leave it up.
+    // Moving on to another box closes it; coming back offers it again.
     b.entra("txtsenome");
+    QVERIFY(!l->isVisible());
+    b.entra(campo.toUtf8().constData());
     QCOMPARE(l->isVisible(), offerta);
-    b.clic("cmdnext");
-    QCOMPARE(l->isVisible(), offerta);
+}
+
+void TestTarvoni::listaSiChiude_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<QString>("come");
+    for (const char *c : {"txtsemodo", "txtsefrequenza"}) {
+        const char *l = qstrcmp(c, "txtsemodo") == 0 ? "lstmodo" : "lstfreq";
+        for (const char *come :
+             {"cmdannulla", "cmdconferma", "cmdnext", "txtsenome", "sfondo", "Alt+A", "Alt+C"})
+            QTest::addRow("%s, %s", l, come) << c << l << come;
+    }
+}
+
+// The list goes with the writing mode and with the user's attention: whatever ends
+// either closes it, and then a click where it stood changes nothing.
+void TestTarvoni::listaSiChiude()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, lista);
+    QFETCH(QString, come);
+    Banco b({{{"secodice", "0001"},
+              {"senome", "A"},
+              {"semodo", "CW"},
+              {"sefrequenza", 7.0},
+              {"serst_dato", 579},
+              {"serst_ricevuto", 589}}});
+    QVERIFY(b.pronto());
+    b.clic("cmdmodify");
+    QListWidget *l = b.lista(lista.toUtf8().constData());
+    b.entra(campo.toUtf8().constData());
+    QVERIFY(l->isVisible());
+    const QRect dove(l->mapTo(b.form, QPoint(0, 0)), l->size());
+    if (come == QLatin1String("sfondo"))
+        // Beside the boxes, on the form itself.
+        QTest::mouseClick(b.form, Qt::LeftButton, {}, QPoint(b.form->width() - 4, 4));
+    else if (come == QLatin1String("Alt+A"))
+        b.accesso(Qt::Key_A);
+    else if (come == QLatin1String("Alt+C"))
+        b.accesso(Qt::Key_C);
+    else if (come.startsWith(QLatin1String("cmd")))
+        b.clic(come.toUtf8().constData());
+    else
+        b.entra(come.toUtf8().constData());
+    QVERIFY(!l->isVisible());
+
+    const bool scrive = come == QLatin1String("txtsenome") || come == QLatin1String("sfondo") ||
+                        come == QLatin1String("cmdnext");
+    QCOMPARE(b.form->flagmodify, scrive);
+    if (scrive)
+        b.clic("cmdannulla");
+    // Viewing only: entering the box offers nothing, a click where the list stood reaches
+    // the controls beneath, and neither the mode nor the reports move.
+    b.entra(campo.toUtf8().constData());
+    QVERIFY(!l->isVisible());
+    QWidget *sotto = b.form->childAt(dove.topLeft() + QPoint(dove.width() / 2, 30));
+    QVERIFY(sotto != l && !l->isAncestorOf(sotto));
+    QTest::mouseClick(b.form, Qt::LeftButton, {}, dove.topLeft() + QPoint(dove.width() / 2, 30));
+    QVERIFY(!l->isVisible());
+    QCOMPARE(b.testo("txtsemodo"), QStringLiteral("CW"));
+    QCOMPARE(b.testo("txtsefrequenza"), QStringLiteral("7"));
+    QCOMPARE(b.testo("txtserst_dato"), QStringLiteral("579"));
+    QCOMPARE(b.testo("txtserst_ricevuto"), QStringLiteral("589"));
+    QCOMPARE(b.leggi("select semodo || ' ' || serst_dato || ' ' || serst_ricevuto from Tarvoni").toString(),
+             QStringLiteral("CW 579 589"));
+}
+
+void TestTarvoni::dataNonValidaNonSiSalva_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("come");  // how "&Conferma" is pressed
+    QTest::addColumn<int>("messaggi");  // "Data non corretta" shown, in all
+    for (const char *d : {"31/02/2022", "ieri", "1/13/2005"}) {
+        // Clicked from the date box: the box's own check speaks, once.
+        QTest::addRow("%s, clic dalla data", d) << d << "clic" << 1;
+        QTest::addRow("%s, Alt+C dalla data", d) << d << "Alt+C" << 1;
+        // Left earlier for another box: "&Conferma" says it again.
+        QTest::addRow("%s, clic dal nome", d) << d << "nome, clic" << 2;
+    }
+}
+
+void TestTarvoni::dataNonValidaNonSiSalva()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, come);
+    QFETCH(int, messaggi);
+    Banco b({{{"secodice", "0001"}, {"senome", "A"}, {"sedata", "2005-02-01"}}});
+    QVERIFY(b.pronto());
+    b.clic("cmdmodify");
+    if (come.startsWith(QLatin1String("nome"))) {
+        b.scrivi("txtsedata", data);
+        b.scrivi("txtsenome", "Nuovo");
+        b.clic("cmdconferma");
+    } else {
+        b.scrivi("txtsenome", "Nuovo");
+        b.scrivi("txtsedata", data);
+        if (come == QLatin1String("Alt+C"))
+            b.accesso(Qt::Key_C);
+        else
+            b.clic("cmdconferma");
+    }
+    QStringList attesi;
+    for (int i = 0; i < messaggi; ++i)
+        attesi << QStringLiteral("Data non corretta|48|Gestione Diploma delle Tarvoni");
+    QCOMPARE(unMessaggio(b.m), attesi.join(u'\n'));
+    // Nothing written, the mode goes on, the focus waits in the date box.
+    QCOMPARE(b.leggi("select sedata || ' ' || senome from Tarvoni").toString(),
+             QStringLiteral("2005-02-01 A"));
+    QVERIFY(b.form->flagmodify);
+    QVERIFY(b.pulsante("cmdconferma")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), b.campo("txtsedata"));
+    QCOMPARE(b.testo("txtsedata"), data);
+    QCOMPARE(b.testo("txtsenome"), QStringLiteral("Nuovo"));
+
+    // Corrected, it saves; emptied, it leaves no date.
+    b.m.pulisci();
+    b.scrivi("txtsedata", "28/2/2022");
+    b.clic("cmdconferma");
+    QCOMPARE(unMessaggio(b.m), QString());
+    QCOMPARE(b.leggi("select sedata || ' ' || senome from Tarvoni").toString(),
+             QStringLiteral("2022-02-28 Nuovo"));
+    b.clic("cmdmodify");
+    b.scrivi("txtsedata", "");
+    b.clic("cmdconferma");
+    QVERIFY(b.leggi("select sedata from Tarvoni").isNull());
+    QVERIFY(!b.form->flagmodify);
 }
 
 void TestTarvoni::bandaDallaLista_data()
@@ -779,7 +906,7 @@ void TestTarvoni::salvaValori_data()
     QTest::addColumn<QString>("casella");
     QTest::addColumn<QString>("digitato");
     QTest::addColumn<QString>("colonna");
-    QTest::addColumn<QVariant>("salvato");  // double: compared as a number
+    QTest::addColumn<QVariant>("salvato");  // double: compared as a number; invalid: NULL
     QTest::newRow("frequenza con la virgola") << "txtsefrequenza"
                                               << "3,5"
                                               << "sefrequenza" << QVariant(3.5);
@@ -791,13 +918,19 @@ void TestTarvoni::salvaValori_data()
                                                   << "sefrequenza" << QVariant(14.0);
     QTest::newRow("frequenza vuota") << "txtsefrequenza"
                                      << ""
-                                     << "sefrequenza" << QVariant(0.0);
+                                     << "sefrequenza" << QVariant();
+    QTest::newRow("frequenza di soli spazi") << "txtsefrequenza"
+                                             << "  "
+                                             << "sefrequenza" << QVariant();
     QTest::newRow("frequenza non numerica") << "txtsefrequenza"
                                             << "venti"
                                             << "sefrequenza" << QVariant(0.0);
-    QTest::newRow("rapporto vuoto") << "txtserst_dato"
-                                    << ""
-                                    << "serst_dato" << QVariant(0.0);
+    QTest::newRow("rapporto dato vuoto") << "txtserst_dato"
+                                         << ""
+                                         << "serst_dato" << QVariant();
+    QTest::newRow("rapporto ricevuto vuoto") << "txtserst_ricevuto"
+                                             << ""
+                                             << "serst_ricevuto" << QVariant();
     QTest::newRow("rapporto 5x9") << "txtserst_ricevuto"
                                   << "5x9"
                                   << "serst_ricevuto" << QVariant(5.0);
@@ -865,6 +998,12 @@ void TestTarvoni::salvaValori()
     b.scrivi(casella.toUtf8().constData(), digitato);
     b.clic("cmdconferma");
     const QVariant letto = b.leggi(QStringLiteral("select \"%1\" from Tarvoni").arg(colonna));
+    if (!salvato.isValid()) {
+        QVERIFY2(letto.isNull(), qPrintable(letto.toString()));
+        // Shown again as nothing, not as 0.
+        QCOMPARE(b.testo(casella.toUtf8().constData()), QString());
+        return;
+    }
     QVERIFY(!letto.isNull());
     if (salvato.typeId() == QMetaType::Double)
         QCOMPARE(letto.toDouble(), salvato.toDouble());
@@ -1210,7 +1349,8 @@ void TestTarvoni::uscitaPrimaDelPulsante()
     QVERIFY(b.form->flagmodify);
     QVERIFY(!b.campo("txtsenome")->isReadOnly());
     QVERIFY(b.m.mostrati.isEmpty());
-    // Leaving a bad date by pressing "&Conferma": the message comes before the save.
+    // Leaving a bad date by pressing "&Conferma": the message comes first, once; then the
+    // save refuses the date and sends the user back to it.
     b.scrivi("txtsedata", "32/1/05");
     QVariant durante = QStringLiteral("non letto");
     b.m.durante = [&](const MessaggioMostrato &) {
@@ -1220,8 +1360,9 @@ void TestTarvoni::uscitaPrimaDelPulsante()
     b.m.durante = nullptr;
     QCOMPARE(unMessaggio(b.m), QStringLiteral("Data non corretta|48|Gestione Diploma delle Tarvoni"));
     QVERIFY(durante.isNull());
-    QCOMPARE(b.leggi("select sedata from Tarvoni where secodice = '0300'").toString(),
-             QStringLiteral("32/1/05"));
+    QVERIFY(b.leggi("select sedata from Tarvoni where secodice = '0300'").isNull());
+    QVERIFY(b.form->flagmodify);
+    QCOMPARE(QApplication::focusWidget(), b.campo("txtsedata"));
 }
 
 void TestTarvoni::clicVeroDopoMessaggio_data()
@@ -1279,9 +1420,12 @@ void TestTarvoni::clicVeroDopoMessaggio()
     QCOMPARE(unMessaggio(b.m), messaggio);
     QVERIFY(!p->isDown());
     if (pulsante == QLatin1String("cmdconferma")) {
+        // "&Conferma" acted after the message: it kept the date out and went back to it.
         QVERIFY(dataDurante.isNull());
-        QCOMPARE(b.leggi("select sedata from Tarvoni where secodice = '0101'").toString(), testo);
-        QVERIFY(!b.form->flagmodify);
+        QVERIFY(b.leggi("select sedata from Tarvoni where secodice = '0101'").isNull());
+        QVERIFY(b.form->flagmodify);
+        QCOMPARE(QApplication::focusWidget(), b.campo("txtsedata"));
+        QCOMPARE(b.testo("txtsedata"), testo);
     } else {
         QVERIFY(!modificaDurante);
         QVERIFY(b.form->flagmodify);

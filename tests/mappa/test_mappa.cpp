@@ -12,11 +12,14 @@
 #include "store/tabelle/sezioni.h"
 #include "support/ambiente.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -139,6 +142,8 @@ private slots:
 
     void rotellaETrascinamento();
     void doppioClicApreLaScheda();
+    void ritornoAllaMappa_data();
+    void ritornoAllaMappa();
     void schedaInModificaNonSiSposta();
     void esporta();
     void esportaFallita();
@@ -573,6 +578,52 @@ void TestMappa::doppioClicApreLaScheda()
     emit lista->itemDoubleClicked(lista->topLevelItem(1), 0);
     QCOMPARE(scheda->findChild<QLineEdit *>("txtsecodice")->text(), "0102");
     QVERIFY(f.amb.m.mostrati.isEmpty());
+}
+
+void TestMappa::ritornoAllaMappa_data()
+{
+    QTest::addColumn<bool>("conFine");  // "&Fine", or the close box of the frame
+    QTest::newRow("Fine") << true;
+    QTest::newRow("chiusura dalla cornice") << false;
+}
+
+// The form opened from the map gives the user back to the map when it closes; opened
+// from the menu, it gives back the main window.
+void TestMappa::ritornoAllaMappa()
+{
+    QFETCH(bool, conFine);
+    Finestra f;
+    QVERIFY(f.apri());
+    QApplication::setActiveWindow(f.w);
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    QTest::mouseDClick(f.vista(), Qt::LeftButton, {}, f.sulloSchermo("0103"));
+    QPointer<QWidget> scheda = f.amb.a.menu->finestra("G_Tarvoni");
+    QVERIFY(scheda);
+    QTRY_COMPARE(QApplication::activeWindow(), scheda.data());
+    auto chiudi = [&] {
+        if (conFine) {
+            QTest::mouseClick(scheda->findChild<QPushButton *>("cmdfine"), Qt::LeftButton);
+        } else {
+            QCloseEvent e;
+            QApplication::sendEvent(scheda->windowHandle(), &e);
+        }
+    };
+    chiudi();
+    QTRY_VERIFY(!scheda);
+    QTRY_COMPARE(QApplication::activeWindow(), f.w);
+    QVERIFY(f.w->isVisible());
+
+    // From the menu, the main window.
+    f.amb.a.menu->G_Tarvoni_Click();
+    scheda = f.amb.a.menu->finestra("G_Tarvoni");
+    QVERIFY(scheda);
+    QApplication::setActiveWindow(scheda);
+    QTRY_COMPARE(QApplication::activeWindow(), scheda.data());
+    if (conFine) {
+        chiudi();
+        QTRY_VERIFY(!scheda);
+        QTRY_COMPARE(QApplication::activeWindow(), f.amb.a.menu.data());
+    }
 }
 
 // Typed changes are never dropped: a form being modified stays where it is, with a word why.

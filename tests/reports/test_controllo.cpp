@@ -305,23 +305,26 @@ private slots:
         QCOMPARE(printer.docName(), atteso);
     }
 
-    // A 13-character call and a 35-character section name stand on one line in their
-    // columns.
+    // A 13-character call, a 35-character section name and, in the log, a frequency to the
+    // hertz stand on one line in their columns.
     void colonneSenzaACapo_data()
     {
         QTest::addColumn<QString>("modello");
-        QTest::newRow("log") << "log.rpt";
-        QTest::newRow("richiesta") << "accredito.rpt";
+        QTest::addColumn<double>("mhz");
+        for (const double f : {1296.0, 14.075495, 10368.123456})
+            QTest::addRow("log, %g", f) << "log.rpt" << f;
+        QTest::newRow("richiesta") << "accredito.rpt" << 1296.0;
     }
     void colonneSenzaACapo()
     {
         QFETCH(QString, modello);
+        QFETCH(double, mhz);
         const QString call = QStringLiteral("II2MARCONI/MM");
         const QString nome = QStringLiteral("San Giovanni in Persiceto (Bologna)");
         QCOMPARE(call.size(), 13);
         QCOMPARE(nome.size(), 35);
         Programma p(
-            {sezione("0101", nome, call, "C", "2005-12-28", "23.59", "PACKET", 1296, 599, 599, "JN54QQ")});
+            {sezione("0101", nome, call, "C", "2005-12-28", "23.59", "PACKET", mhz, 599, 599, "JN54QQ")});
         QVERIFY(p.avviato);
         ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
         c.setReportFileName(p.a.sessione.dirprogramma + modello);

@@ -3,6 +3,7 @@
 // the menu, the round trip export -> import, and the inputs that must leave the database
 // as it was.
 
+#include "finestre/cartelle.h"
 #include "registro/csv.h"
 #include "registro/elenco.h"
 #include "sezioni/esportasezioni.h"
@@ -13,15 +14,24 @@
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -132,6 +142,8 @@ private slots:
     void confronto();
     void importa();
     void colonnaCambiata();
+    void anteprimaDaCapo();
+    void cartellaRicordata();
     void andataERitorno();
     void fileSbagliati_data();
     void fileSbagliati();
@@ -475,6 +487,129 @@ void TestSezioni::colonnaCambiata()
         QStringLiteral("Nessuna colonna del file è il codice della sezione: scegliere quale colonna contiene "
                        "il codice."));
     QVERIFY(!w->findChild<QPushButton *>("cmdimporta")->isEnabled());
+}
+
+// The user scrolled the preview to its last columns and picks another file: it shows from
+// its first column and first row again.
+void TestSezioni::anteprimaDaCapo()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    ImportaSezioni *w = b.importa();
+    QVERIFY(w);
+    w->resize(640, w->height());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    b.scegli(w, b.scriviFile("primo.csv", fixture("elenco-windows1252.csv")));
+    auto *g = w->findChild<QTableWidget *>("dbganteprima");
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 1)).center());
+    QTest::keyClick(g, Qt::Key_End);
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(g->horizontalScrollBar()->value() > 0);
+    QCOMPARE(g->columnViewportPosition(0) < 0, true);
+
+    b.scegli(w, b.scriviFile("secondo.csv", fixture("elenco-utf8-bom.csv")));
+    QCOMPARE(b.m.mostrati.size(), 0);
+    QCOMPARE(g->horizontalScrollBar()->value(), 0);
+    QCOMPARE(g->verticalScrollBar()->value(), 0);
+    QCOMPARE(g->columnViewportPosition(0), 0);
+    QCOMPARE(g->rowViewportPosition(0), 0);
+}
+
+// Answers the next file dialog as a user does: notes the folder it opened in and the name
+// it proposes, types a path into its name box and presses Enter.
+struct RispostaDialogo
+{
+    QString cartella;
+    QString proposto;
+    bool vista = false;
+
+    void prepara(const QString &scritto)
+    {
+        vista = false;
+        auto *attesa = new QTimer;
+        attesa->setInterval(20);
+        QObject::connect(attesa, &QTimer::timeout, attesa, [this, attesa, scritto] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            attesa->deleteLater();
+            vista = true;
+            cartella = d->directory().absolutePath();
+            auto *nome = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposto = nome ? nome->text() : QString();
+            if (!nome) {
+                d->reject();
+                return;
+            }
+            // As a user, who reads the dialog before typing: its folder is loaded meanwhile.
+            QTest::qWait(150);
+            QTest::keyClick(nome, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(nome, scritto);
+            QTest::qWait(150);
+            // The completion list that typing opens would take the Enter for itself.
+            if (nome->completer() && nome->completer()->popup()->isVisible())
+                QTest::keyClick(nome->completer()->popup(), Qt::Key_Escape);
+            QTest::keyClick(nome, Qt::Key_Return);
+            if (d->isVisible())
+                d->reject();
+        });
+        attesa->start();
+    }
+};
+
+// File dialogs open in the folder where the user last chose a file of the same kind,
+// remembered in Tarvoni.ini beside the program: the next import and the export of CSV
+// lists start there, with the proposed name; another kind keeps its own.
+void TestSezioni::cartellaRicordata()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    QTemporaryDir altrove;
+    const QString elenco = QDir(altrove.path()).filePath(QStringLiteral("elenco.csv"));
+    {
+        QFile f(elenco);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(fixture("elenco-utf8-bom.csv"));
+    }
+    ImportaSezioni *w = b.importa();
+    QVERIFY(w);
+    RispostaDialogo r;
+    r.prepara(elenco);
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdscegli"), Qt::LeftButton);
+    QVERIFY(r.vista);
+    QVERIFY(r.cartella != QFileInfo(altrove.path()).absoluteFilePath());
+    QVERIFY2(w->findChild<QLabel *>("lblfile")->text().contains(QStringLiteral("elenco.csv")),
+             qPrintable(w->findChild<QLabel *>("lblfile")->text() + r.cartella + r.proposto));
+    {
+        QFile ini(b.pd.file("Tarvoni.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("[Cartelle]"));
+    }
+
+    // Again: the dialog opens where the list was.
+    r.prepara(QString());
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdscegli"), Qt::LeftButton);
+    QVERIFY(r.vista);
+    QCOMPARE(r.cartella, QFileInfo(altrove.path()).absoluteFilePath());
+
+    // The export of the list proposes its name in the same folder.
+    b.a.menu->findChild<QAction *>("U_esportasezioni")->trigger();
+    auto *e = qobject_cast<EsportaSezioni *>(b.a.menu->finestra("U_esportasezioni"));
+    QVERIFY(e);
+    const QString uscita = QDir(altrove.path()).filePath(QStringLiteral("uscita.csv"));
+    r.prepara(uscita);
+    QTest::mouseClick(e->findChild<QPushButton *>("cmdesporta"), Qt::LeftButton);
+    QVERIFY(r.vista);
+    QCOMPARE(r.cartella, QFileInfo(altrove.path()).absoluteFilePath());
+    QVERIFY2(r.proposto.startsWith(QStringLiteral("sezioni-")), qPrintable(r.proposto));
+    QVERIFY(QFileInfo::exists(uscita));
+
+    // Each kind of file has its own folder; a folder that is gone is forgotten.
+    QCOMPARE(finestre::ultimaCartella(b.a.sessione, finestre::ADIF), QString());
+    QCOMPARE(finestre::ultimaCartella(b.a.sessione, finestre::CSV),
+             QFileInfo(altrove.path()).absoluteFilePath());
+    QVERIFY(altrove.remove());
+    QCOMPARE(finestre::ultimaCartella(b.a.sessione, finestre::CSV), QString());
 }
 
 // The whole table exported and imported again changes nothing.

@@ -9,16 +9,25 @@
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLockFile>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
+
+#include "editor/ricerca.h"
+#include "editor/tarvoni.h"
 
 namespace {
 
@@ -32,6 +41,20 @@ QByteArray bytesDi(const QString &f)
 QString etichetta(Avvio &a, const char *nome)
 {
     return a.menu->findChild<QLabel *>(nome)->text();
+}
+
+// Whether the heading that carries the anchor stands in the visible part of the guide,
+// and where the view is scrolled to.
+bool capitoloInVista(QTextBrowser *b, const QString &ancora, int *scorrimento)
+{
+    *scorrimento = b->verticalScrollBar()->value();
+    for (QTextBlock blocco = b->document()->begin(); blocco.isValid(); blocco = blocco.next())
+        for (auto it = blocco.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(ancora)) {
+                const qreal y = b->document()->documentLayout()->blockBoundingRect(blocco).top();
+                return y >= *scorrimento && y < *scorrimento + b->viewport()->height();
+            }
+    return false;
 }
 
 const QByteArray kIniTutteVuote = "[INI_utente]\r\nINI_call=\r\nINI_nome=\r\nINI_wwlocator=\r\nINI_via=\r\n"
@@ -64,6 +87,7 @@ private slots:
     void autoreUnaSolaFinestra();
     void aiuto();
     void aiutoConF1_data();
+    void aiutoDallaRicerca();
     void aiutoConF1();
 };
 
@@ -557,18 +581,30 @@ void TestAvvio::aiuto()
 void TestAvvio::aiutoConF1_data()
 {
     QTest::addColumn<QString>("voce");
-    QTest::newRow("finestra principale") << "";
-    QTest::newRow("Tarvoni") << "G_Tarvoni";
-    QTest::newRow("LOG") << "S_log";
-    QTest::newRow("Accrediti") << "s_accrediti";
-    QTest::newRow("Info stazione") << "I_stazione";
-    QTest::newRow("Compatta archivi") << "U_compatta";
+    QTest::addColumn<QString>("capitolo");
+    QTest::newRow("finestra principale") << ""
+                                         << "menu";
+    QTest::newRow("Tarvoni") << "G_Tarvoni"
+                             << "scheda";
+    QTest::newRow("LOG") << "S_log"
+                         << "stampalog";
+    QTest::newRow("Accrediti") << "s_accrediti"
+                               << "richiesta";
+    QTest::newRow("Info stazione") << "I_stazione"
+                                   << "stazione";
+    QTest::newRow("Compatta archivi") << "U_compatta"
+                                      << "compatta";
+    QTest::newRow("Importa elenco sezioni") << "U_importasezioni"
+                                            << "sezioni";
+    QTest::newRow("Mappa") << "G_mappa"
+                           << "mappa";
 }
 
 // F1 opens the help from whichever window has the focus.
 void TestAvvio::aiutoConF1()
 {
     QFETCH(QString, voce);
+    QFETCH(QString, capitolo);
     ProgramDir pd;
     pd.iniStandard();
     pd.creaDatabase();
@@ -592,6 +628,67 @@ void TestAvvio::aiutoConF1()
     QVERIFY(viewer->isVisible());
     for (const MessaggioMostrato &x : std::as_const(m.mostrati))
         QVERIFY2(!x.testo.contains(QStringLiteral("guida")), qPrintable(x.testo));
+    // At the chapter of that window.
+    int scorrimento = 0;
+    QVERIFY2(capitoloInVista(viewer->browser(), capitolo, &scorrimento), qPrintable(capitolo));
+    QVERIFY(scorrimento > 0);
+    // "&Esci" goes back to that window.
+    QTest::mouseClick(viewer->findChild<QPushButton *>("cmdesci"), Qt::LeftButton);
+    QVERIFY(!viewer->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    delete a.menu.data();
+}
+
+// F1 inside the modal search dialog: the guide comes up over it at its chapter, can be
+// read and closed, and the search goes on.
+void TestAvvio::aiutoDallaRicerca()
+{
+    ProgramDir pd;
+    pd.iniStandard();
+    pd.creaDatabase({{{"secodice", "0101"}, {"senome", "A"}, {"secall", "IK2AAA"}}});
+    pd.copiaDaData("Tarvoni.hlp");
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    a.menu->G_Tarvoni_Click();
+    auto *scheda = qobject_cast<Tarvoni *>(a.menu->finestra("G_Tarvoni"));
+    QVERIFY(scheda);
+    QApplication::setActiveWindow(scheda);
+    QVERIFY(QTest::qWaitForWindowActive(scheda));
+    Ricerca *r = scheda->ricerca();
+    bool visto = false, modale = false, inVista = false, ricercaDiNuovo = false;
+    int scorrimento = 0;
+    QTimer::singleShot(0, r, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(r));
+        QTest::keyClick(r->findChild<QLineEdit *>("txtvalricerca"), Qt::Key_F1);
+        auto *viewer = qobject_cast<Aiuto *>(a.menu->finestra("I_manuale"));
+        visto = viewer && viewer->isVisible();
+        if (viewer) {
+            modale = QApplication::activeModalWidget() == viewer;
+            inVista = capitoloInVista(viewer->browser(), "ricerca", &scorrimento);
+            // Read with the keyboard, closed with its button.
+            QTest::keyClick(viewer->browser(), Qt::Key_PageDown);
+            QTest::mouseClick(viewer->findChild<QPushButton *>("cmdesci"), Qt::LeftButton);
+        }
+        ricercaDiNuovo = QApplication::activeModalWidget() == r;
+        QTest::mouseClick(r->findChild<QPushButton *>("cmdannulla"), Qt::LeftButton);
+    });
+    QTest::mouseClick(scheda->findChild<QPushButton *>("cmdcerca"), Qt::LeftButton);
+    QVERIFY(visto);
+    QVERIFY(modale);
+    QVERIFY(inVista);
+    QVERIFY(scorrimento > 0);
+    QVERIFY(ricercaDiNuovo);
+    QVERIFY(!r->isVisible());
+    QVERIFY(m.mostrati.isEmpty());
+    // Later, from the form, the guide is an ordinary window again.
+    QApplication::setActiveWindow(scheda);
+    QVERIFY(QTest::qWaitForWindowActive(scheda));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    auto *viewer = qobject_cast<Aiuto *>(a.menu->finestra("I_manuale"));
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->windowModality(), Qt::NonModal);
+    QVERIFY(capitoloInVista(viewer->browser(), "scheda", &scorrimento));
     delete a.menu.data();
 }
 
