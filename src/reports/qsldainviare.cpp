@@ -300,8 +300,10 @@ QslDaInviare::~QslDaInviare()
 void QslDaInviare::showEvent(QShowEvent *event)
 {
     // Brought to the front after an import or another window: show the archive as it is.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_servizio.reset();  // a new backup before the first write of this opening
         aggiorna();
+    }
     QWidget::showEvent(event);
 }
 
@@ -487,7 +489,13 @@ bool QslDaInviare::scrivi(const store::ScritturaCartoline &scrittura, const QStr
         avvisa(QStringLiteral("L'archivio non è aperto: %1.").arg(nessuno), msg::EsclamativoOk);
         return false;
     }
-    registro::ServizioImportazione servizio(*m_sessione.dbprincipale, m_sessione.dirprogramma);
+    if (!m_servizio || m_servizioDi.lock() != m_sessione.dbprincipale) {
+        m_servizio = std::make_unique<registro::ServizioImportazione>(
+            *m_sessione.dbprincipale, m_sessione.dirprogramma,
+            registro::ServizioImportazione::Copia::PrimaScrittura);
+        m_servizioDi = m_sessione.dbprincipale;
+    }
+    registro::ServizioImportazione &servizio = *m_servizio;
     servizio.occupato = [](bool si) {
         if (si)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -5,11 +5,13 @@
 // chosen rows and, once the user says so, marks their cards as sent today.
 
 #include "registro/cartoline.h"
+#include "registro/importazione.h"
 #include "reports/etichette.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Sessione;
 class Stazione;
@@ -87,4 +89,8 @@ private:
     store::Cartoline m_cartoline;
     QList<registro::DaInviare> m_coda;
     QList<registro::Sollecito> m_solleciti;
+    // One checked backup for each opening of the window and archive, not one per click (a
+    // road chosen for twenty rows would leave twenty copies of the archive).
+    std::unique_ptr<registro::ServizioImportazione> m_servizio;
+    std::weak_ptr<store::Database> m_servizioDi;
 };

@@ -117,11 +117,16 @@ void TestQsl::codaEVie()
     via->setCurrentIndex(via->findText(QStringLiteral("diretta")));
     emit via->activated(via->currentIndex());
     QCOMPARE(amb.m.mostrati.size(), 0);
+    // Another road chosen while the window is open: still the one backup of this opening.
+    auto *via3 = static_cast<QComboBox *>(t->cellWidget(3, 5));
+    via3->setCurrentIndex(via3->findText(QStringLiteral("diretta")));
+    emit via3->activated(via3->currentIndex());
+    QCOMPARE(QDir(amb.pd.path()).entryList({QStringLiteral("Tarvoni-*.bak")}).size(), 1);
     w->close();
     delete w;
     w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
     t = w->findChild<QTableWidget *>("dbgdainviare");
-    QCOMPARE(colonna(t, 5), (QStringList{"diretta", "diretta", "via manager", "bureau"}));
+    QCOMPARE(colonna(t, 5), (QStringList{"diretta", "diretta", "via manager", "diretta"}));
     QCOMPARE(contenuto(amb.filedb()).size(), 6);
 }
 
