@@ -16,10 +16,12 @@
 
 namespace mappa {
 
-// An outline is a few thousand points in a few hundred kilobytes: beyond these a file is
-// refused unread, so that a hostile one never freezes the map.
+// An outline is a few thousand points in a few hundred kilobytes (the shipped one: 8,529
+// points): beyond these a file is refused unread, so that a hostile one never freezes the
+// map. 50,000 points that zigzag over the whole view still repaint in a fraction of a
+// second (bench_mappa); the pixel filter of the drawing thins every real line far below.
 inline constexpr qsizetype DIMENSIONE_MASSIMA = qsizetype(4) * 1024 * 1024;
-inline constexpr qint64 PUNTI_MASSIMI = 200000;
+inline constexpr qint64 PUNTI_MASSIMI = 50000;
 
 struct Linea
 {

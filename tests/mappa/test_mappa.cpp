@@ -228,7 +228,14 @@ void TestMappa::contorni_data()
                                 << "riga 1: formato vecchio, senza il conto dei punti: serve il file fornito con "
                                    "il programma" << "";
     QTest::newRow("ten million points") << QByteArray("TARVONI-CONTORNI 2 1 10000000\nC 1,2 3,4\nFINE\n")
-                                        << "riga 1: troppi punti (10000000, al massimo 200000)" << "";
+                                        << "riga 1: troppi punti (10000000, al massimo 50000)" << "";
+    // A hundred thousand points that zigzag across the whole map: no pixel filter thins
+    // them, so they are refused before they are drawn.
+    QByteArray lungo("TARVONI-CONTORNI 2 1 100000\nB 100000,440000");
+    for (int i = 1; i < 100000; ++i)
+        lungo += i % 2 ? " 40000,-40000" : " -40000,40000";
+    QTest::newRow("100,000 zigzag points") << lungo + "\nFINE\n"
+                                           << "riga 1: troppi punti (100000, al massimo 50000)" << "";
     QByteArray zigzag("TARVONI-CONTORNI 2 1 1000000\nC 0,0");
     for (int i = 0; i < 1000000; ++i)
         zigzag += i % 2 ? " 100,100" : " -100,-100";
