@@ -8,9 +8,24 @@ namespace segnalazioni {
 
 namespace {
 
-QString valore(const QString &fileini, const QString &sezione, const char *chiave)
+constexpr int LUNGHEZZA_MASSIMA = 255;
+
+// A value cut to its first characters would be another node or address: it is not used
+// (the default holds), and the first such key is named in *errore.
+QString valore(const QString &fileini, const QString &sezione, const char *chiave, QString *errore)
 {
-    return profilo::leggi(fileini, sezione, QLatin1String(chiave), QString(), 256).testo.trimmed();
+    const profilo::Lettura l =
+        profilo::leggi(fileini, sezione, QLatin1String(chiave), QString(), LUNGHEZZA_MASSIMA + 1);
+    if (l.troppoLungo()) {
+        if (errore->isEmpty())
+            *errore = QStringLiteral("Il valore di %1 nella sezione [%2] di Tarvoni.ini è troppo lungo (%3 "
+                                     "caratteri, al massimo %4): non è stato usato, correggerlo.")
+                          .arg(QLatin1String(chiave), sezione)
+                          .arg(l.lunghezza)
+                          .arg(LUNGHEZZA_MASSIMA);
+        return QString();
+    }
+    return l.testo.trimmed();
 }
 
 quint16 porta(const QString &testo, quint16 predefinita)
@@ -63,27 +78,34 @@ const Chiave CHIAVI[] = {
 
 }  // namespace
 
-diretta::Impostazioni leggiImpostazioni(const QString &fileini)
+diretta::Impostazioni leggiImpostazioni(const QString &fileini, QString *errore)
 {
+    QString proprio;
+    if (!errore)
+        errore = &proprio;
+    errore->clear();
+    const auto valore = [&](const QString &sezione, const char *chiave) {
+        return segnalazioni::valore(fileini, sezione, chiave, errore);
+    };
     diretta::Impostazioni i;
-    i.host = valore(fileini, SEZIONE_CLUSTER, "host");
-    i.porta = porta(valore(fileini, SEZIONE_CLUSTER, "porta"), i.porta);
-    i.call = valore(fileini, SEZIONE_CLUSTER, "call").toUpper();
-    i.clusterAllAvvio = interruttore(valore(fileini, SEZIONE_CLUSTER, "avvio"), i.clusterAllAvvio);
+    i.host = valore(SEZIONE_CLUSTER, "host");
+    i.porta = porta(valore(SEZIONE_CLUSTER, "porta"), i.porta);
+    i.call = valore(SEZIONE_CLUSTER, "call").toUpper();
+    i.clusterAllAvvio = interruttore(valore(SEZIONE_CLUSTER, "avvio"), i.clusterAllAvvio);
 
-    const QString indirizzo = valore(fileini, SEZIONE_WSJTX, "indirizzo");
+    const QString indirizzo = valore(SEZIONE_WSJTX, "indirizzo");
     if (!indirizzo.isEmpty())
         i.indirizzoWsjtx = indirizzo;
-    i.portaWsjtx = porta(valore(fileini, SEZIONE_WSJTX, "porta"), i.portaWsjtx);
-    i.multicastWsjtx = valore(fileini, SEZIONE_WSJTX, "multicast");
-    i.registraWsjtx = interruttore(valore(fileini, SEZIONE_WSJTX, "registra"), i.registraWsjtx);
+    i.portaWsjtx = porta(valore(SEZIONE_WSJTX, "porta"), i.portaWsjtx);
+    i.multicastWsjtx = valore(SEZIONE_WSJTX, "multicast");
+    i.registraWsjtx = interruttore(valore(SEZIONE_WSJTX, "registra"), i.registraWsjtx);
 
     bool ok = false;
-    const int ore = valore(fileini, SEZIONE_SEGNALAZIONI, "ore").toInt(&ok);
+    const int ore = valore(SEZIONE_SEGNALAZIONI, "ore").toInt(&ok);
     if (ok && ore >= 1)
         i.oreAvvisi = ore;
-    i.avvisaLavorate = interruttore(valore(fileini, SEZIONE_SEGNALAZIONI, "lavorate"), i.avvisaLavorate);
-    i.suono = interruttore(valore(fileini, SEZIONE_SEGNALAZIONI, "suono"), i.suono);
+    i.avvisaLavorate = interruttore(valore(SEZIONE_SEGNALAZIONI, "lavorate"), i.avvisaLavorate);
+    i.suono = interruttore(valore(SEZIONE_SEGNALAZIONI, "suono"), i.suono);
     return i;
 }
 

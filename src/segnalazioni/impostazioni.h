@@ -15,8 +15,10 @@ inline const QString SEZIONE_CLUSTER = QStringLiteral("Cluster");
 inline const QString SEZIONE_WSJTX = QStringLiteral("WSJTX");
 inline const QString SEZIONE_SEGNALAZIONI = QStringLiteral("Segnalazioni");
 
-// The settings in fileini; a missing or unreadable value keeps its default.
-diretta::Impostazioni leggiImpostazioni(const QString &fileini);
+// The settings in fileini; a missing or unreadable value keeps its default. A value too
+// long to be read whole keeps it too, and *errore (when given) names the first such key;
+// empty when every value was read.
+diretta::Impostazioni leggiImpostazioni(const QString &fileini, QString *errore = nullptr);
 
 // Writes the values of dopo that differ from prima, each into its key, leaving the rest of
 // the file as it is. False when the file could not be written.

@@ -92,7 +92,11 @@ bool Avvio::avvia(const QString &programDir)
     menu->impostaEtichette(QStringLiteral("Rev. 1.0"), stazione.stazcall + u' ' + stazione.staznome);
     if (!apridatabase())
         return false;
-    avviaDiretta(segnalazioni::leggiImpostazioni(stazione.fileini));
+    QString errore;
+    const diretta::Impostazioni impostazioni = segnalazioni::leggiImpostazioni(stazione.fileini, &errore);
+    if (!errore.isEmpty())
+        messages.mostra(errore, msg::EsclamativoOk, QStringLiteral("Gestione Diploma delle Tarvoni"));
+    avviaDiretta(impostazioni);
     return true;
 }
 

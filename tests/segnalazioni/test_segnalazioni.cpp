@@ -345,6 +345,7 @@ private slots:
     void impostazioniLetteAllAvvio();
     void valoriPredefiniti_data();
     void valoriPredefiniti();
+    void nodoTroppoLungoAllAvvio();
     void qsoAggiornaLeFinestre_data();
     void qsoAggiornaLeFinestre();
     void avvisi_data();
@@ -776,6 +777,10 @@ void TestSegnalazioni::valoriPredefiniti_data()
                "[WSJTX]\r\nindirizzo=192.168.1.2\r\nporta=2238\r\nmulticast=239.255.0.1\r\nregistra=0\r\n"
                "[Segnalazioni]\r\nore=4\r\nlavorate=1\r\nsuono=1\r\n")
         << "dx.esempio.invalid|8000|IZ0XYZ/P|1|192.168.1.2|2238|239.255.0.1|0|4|1|1";
+    // Cut to its first 255 characters the name would be another node: not used at all.
+    QTest::newRow("nodo troppo lungo")
+        << "[Cluster]\r\nhost=" + QByteArray(300, 'a') + ".esempio.invalid\r\nporta=8000\r\n"
+        << "|8000||0|127.0.0.1|2237||1|1|0|0";
 }
 
 // What Tarvoni.ini lacks, or holds out of measure, keeps its default.
@@ -785,7 +790,14 @@ void TestSegnalazioni::valoriPredefiniti()
     QFETCH(QString, atteso);
     ProgramDir pd;
     pd.scriviIni("[INI_utente]\r\nINI_call=IZ0XYZ\r\n" + ini);
-    const diretta::Impostazioni i = segnalazioni::leggiImpostazioni(pd.file("Tarvoni.ini"));
+    QString errore;
+    const diretta::Impostazioni i = segnalazioni::leggiImpostazioni(pd.file("Tarvoni.ini"), &errore);
+    QCOMPARE(errore,
+             QString(QTest::currentDataTag() == QLatin1String("nodo troppo lungo")
+                         ? QStringLiteral("Il valore di host nella sezione [Cluster] di Tarvoni.ini è "
+                                          "troppo lungo (316 caratteri, al massimo 255): non è stato "
+                                          "usato, correggerlo.")
+                         : QString()));
     const QStringList letto{i.host,
                             QString::number(i.porta),
                             i.call,
@@ -798,6 +810,31 @@ void TestSegnalazioni::valoriPredefiniti()
                             QString::number(i.avvisaLavorate),
                             QString::number(i.suono)};
     QCOMPARE(letto.join(u'|'), atteso);
+}
+
+// At start the user is told, and the centre does not go to a node cut from the name.
+void TestSegnalazioni::nodoTroppoLungoAllAvvio()
+{
+    ProgramDir pd;
+    pd.iniStandard();
+    QFile f(pd.file("Tarvoni.ini"));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("[Cluster]\r\nhost=" + QByteArray(300, 'a') + ".esempio.invalid\r\navvio=1\r\n");
+    f.close();
+    pd.creaDatabase(elenco());
+    MessaggiScriptati m;
+    Avvio a(m);
+    a.terminaProgramma = [] {};
+    QVERIFY(a.avvia(pd.path()));
+    QCOMPARE(m.mostrati.size(), 1);
+    QCOMPARE(m.mostrati[0].testo,
+             QStringLiteral("Il valore di host nella sezione [Cluster] di Tarvoni.ini è troppo lungo (316 "
+                            "caratteri, al massimo 255): non è stato usato, correggerlo."));
+    QCOMPARE(m.mostrati[0].stile, int(msg::EsclamativoOk));
+    QCOMPARE(a.centro->impostazioni().host, QString());
+    QCOMPARE(a.centro->statoCluster().tipo, diretta::StatoFonte::Spenta);
+    a.menu->findChild<QAction *>("Mnu_esci")->trigger();
+    delete a.menu.data();
 }
 
 void TestSegnalazioni::qsoAggiornaLeFinestre_data()
