@@ -1,6 +1,15 @@
 #include "diretta/ascolto.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
+
+
+#ifdef Q_OS_LINUX
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#endif
 
 namespace diretta {
 
@@ -47,13 +56,35 @@ QString motivo(const QUdpSocket &socket, quint16 porta)
 
 }  // namespace
 
-bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta)
+bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta, const QString &interfaccia,
+                         const QHostAddress &unicast)
 {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         ferma();
     m_errore.clear();
     m_gruppo.clear();
+    m_interfaccia = {};
+    m_unicast.clear();
+    m_persiSistema = m_persiCoda = 0;
     if (indirizzo.isMulticast()) {
+        // Joined where WSJT-X on this computer sends, not on every network the computer is on.
+        if (interfaccia.trimmed().isEmpty()) {
+            for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
+                if (i.type() == QNetworkInterface::Loopback && i.flags().testFlag(QNetworkInterface::IsUp)) {
+                    m_interfaccia = i;
+                    break;
+                }
+        } else {
+            m_interfaccia = QNetworkInterface::interfaceFromName(interfaccia.trimmed());
+        }
+        if (!m_interfaccia.isValid()) {
+            m_errore = interfaccia.trimmed().isEmpty()
+                           ? QStringLiteral("interfaccia di loopback non trovata")
+                           : QStringLiteral("interfaccia di rete %1 non trovata").arg(interfaccia.trimmed());
+            return false;
+        }
+        // Bound to every address so that the answers can leave from this socket; what is read
+        // is checked by its destination (accettato).
         const QHostAddress tutti = indirizzo.protocol() == QAbstractSocket::IPv6Protocol
                                        ? QHostAddress(QHostAddress::AnyIPv6)
                                        : QHostAddress(QHostAddress::AnyIPv4);
@@ -61,19 +92,27 @@ bool AscoltoWsjtx::avvia(const QHostAddress &indirizzo, quint16 porta)
             m_errore = motivo(m_socket, porta);
             return false;
         }
-        if (!m_socket.joinMulticastGroup(indirizzo)) {
-            m_errore = QStringLiteral("impossibile unirsi al gruppo %1 (%2)")
-                           .arg(indirizzo.toString(), m_socket.errorString());
+        if (!m_socket.joinMulticastGroup(indirizzo, m_interfaccia)) {
+            m_errore = QStringLiteral("impossibile unirsi al gruppo %1 sull'interfaccia %2 (%3)")
+                           .arg(indirizzo.toString(), m_interfaccia.name(), m_socket.errorString());
             m_socket.close();
             return false;
         }
         m_gruppo = indirizzo;
-        return true;
-    }
-    if (!m_socket.bind(indirizzo, porta)) {
+        m_unicast = unicast;
+    } else if (!m_socket.bind(indirizzo, porta)) {
         m_errore = motivo(m_socket, porta);
         return false;
     }
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, BUFFER_RICEZIONE);
+#ifdef Q_OS_LINUX
+    const int fd = int(m_socket.socketDescriptor());
+    // Past the system's limit for users only a privileged program gets more; no harm trying.
+    if (m_socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() < BUFFER_RICEZIONE) {
+        int voluto = BUFFER_RICEZIONE;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &voluto, sizeof voluto);
+    }
+#endif
     return true;
 }
 
@@ -81,9 +120,10 @@ void AscoltoWsjtx::ferma()
 {
     cancellaEvidenziati();
     if (!m_gruppo.isNull())
-        m_socket.leaveMulticastGroup(m_gruppo);
+        m_socket.leaveMulticastGroup(m_gruppo, m_interfaccia);
     m_gruppo.clear();
     m_socket.close();
+    m_coda.clear();
 }
 
 bool AscoltoWsjtx::evidenzia(const Mittente &a, const QString &call, std::optional<wsjtx::Rgb> sfondo,
@@ -131,16 +171,75 @@ bool AscoltoWsjtx::invia(const Mittente &a, const wsjtx::HighlightCallsign &h)
     return m_socket.writeDatagram(dati, a.indirizzo, a.porta) == dati.size();
 }
 
+bool AscoltoWsjtx::accettato(const QNetworkDatagram &d) const
+{
+    if (m_gruppo.isNull())
+        return true;  // bound to the one address asked for
+    const QHostAddress verso = d.destinationAddress();
+    if (verso.isNull())  // the system does not say: only this computer's own programs
+        return d.senderAddress().isLoopback();
+    return verso.isEqual(m_gruppo) || (!m_unicast.isNull() && verso.isEqual(m_unicast));
+}
+
+void AscoltoWsjtx::contaPersiSistema()
+{
+#if defined(Q_OS_LINUX) && defined(SO_MEMINFO)
+    // The system's count of the datagrams it dropped for this socket because its buffer
+    // was full (the same count SO_RXQ_OVFL would attach to the next datagram, read now).
+    quint32 memoria[SK_MEMINFO_VARS] = {};
+    socklen_t lunghezza = sizeof memoria;
+    if (::getsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_MEMINFO, memoria, &lunghezza) != 0 ||
+        lunghezza < socklen_t(sizeof(quint32) * (SK_MEMINFO_DROPS + 1)))
+        return;
+    const quint64 totale = memoria[SK_MEMINFO_DROPS];
+    if (totale > m_persiSistema) {
+        m_persiSistema = totale;
+        emit perdite(persi());
+    }
+#endif
+}
+
 void AscoltoWsjtx::leggiDatagrammi()
 {
+    // Read at once, handed on a few at a time: while the archive is written for one QSO the
+    // next ones wait here, not in the system's buffer, which is small.
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagramma = m_socket.receiveDatagram(wsjtx::DATAGRAMMA_MASSIMO + 1);
+        if (!accettato(datagramma))
+            continue;
         std::optional<wsjtx::Datagramma> d = wsjtx::leggi(datagramma.data());
         if (!d)
             continue;
+        if (qsizetype(m_coda.size()) >= CODA_MASSIMA) {
+            ++m_persiCoda;
+            emit perdite(persi());
+            continue;
+        }
         const Mittente mittente{datagramma.senderAddress(), quint16(datagramma.senderPort()), d->id,
                                 d->schema};
-        emit ricevuto(*d, mittente);
+        m_coda.emplace_back(std::move(*d), mittente);
+    }
+    contaPersiSistema();
+    if (!m_coda.empty() && !m_consegnaPrevista) {
+        m_consegnaPrevista = true;
+        QTimer::singleShot(0, this, &AscoltoWsjtx::consegna);
+    }
+}
+
+void AscoltoWsjtx::consegna()
+{
+    m_consegnaPrevista = false;
+    QElapsedTimer tempo;
+    tempo.start();
+    // A slice at a time, so that the socket is read again between slices.
+    while (!m_coda.empty() && tempo.elapsed() < 20) {
+        auto [d, mittente] = std::move(m_coda.front());
+        m_coda.pop_front();
+        emit ricevuto(d, mittente);
+    }
+    if (!m_coda.empty() && !m_consegnaPrevista) {
+        m_consegnaPrevista = true;
+        QTimer::singleShot(0, this, &AscoltoWsjtx::consegna);
     }
 }
 

@@ -9,12 +9,16 @@
 #include "diretta/wsjtx.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
 
+#include <deque>
 #include <optional>
+
+class QNetworkDatagram;
 
 namespace diretta {
 
@@ -41,16 +45,29 @@ public:
     // Clears the highlights it set.
     ~AscoltoWsjtx() override;
 
+    // Messages read but not yet handed on wait here; beyond this they are lost, and counted.
+    static constexpr qsizetype CODA_MASSIMA = 20000;
+    // The receive buffer asked of the system (it may give less): a burst of QSOs logged at
+    // once must not overflow it while the archive is written.
+    static constexpr int BUFFER_RICEZIONE = 4 * 1024 * 1024;
+
     // Binds to the address and port (port 0: any free one, for tests). A multicast group
-    // address is joined instead, on a port shared with the other programs that listen to
-    // the same group. False, with errore() saying why, when the port is taken or the group
-    // cannot be joined. A running listener is stopped first.
+    // address is joined instead, on the interface named (the loopback interface when none
+    // is), on a port shared with the other programs that listen to the same group; then only
+    // datagrams sent to the group, or to `unicast`, are read: a datagram sent to this
+    // computer's network address from another host is not. False, with errore() saying
+    // why, when the port is taken or the group cannot be joined. A running listener is
+    // stopped first.
     bool avvia(const QHostAddress &indirizzo = QHostAddress(QHostAddress::LocalHost),
-               quint16 porta = wsjtx::PORTA_PREDEFINITA);
+               quint16 porta = wsjtx::PORTA_PREDEFINITA, const QString &interfaccia = QString(),
+               const QHostAddress &unicast = QHostAddress(QHostAddress::LocalHost));
     // Clears the highlights it set, then closes.
     void ferma();
 
     bool attivo() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    // Datagrams lost since the listener started: dropped by the system because its buffer
+    // was full (where the system tells), or beyond CODA_MASSIMA.
+    quint64 persi() const { return m_persiSistema + m_persiCoda; }
     quint16 porta() const { return m_socket.localPort(); }
     QString errore() const { return m_errore; }
 
@@ -67,9 +84,14 @@ signals:
     // Every message read, with its sender; broken datagrams and unknown types are left
     // out silently.
     void ricevuto(const diretta::wsjtx::Datagramma &datagramma, const diretta::Mittente &mittente);
+    // More datagrams were lost (the total since the start).
+    void perdite(quint64 totale);
 
 private:
     void leggiDatagrammi();
+    void consegna();
+    void contaPersiSistema();
+    bool accettato(const QNetworkDatagram &d) const;
     bool invia(const Mittente &a, const wsjtx::HighlightCallsign &h);
 
     struct Evidenziato
@@ -80,6 +102,11 @@ private:
 
     QUdpSocket m_socket;
     QHostAddress m_gruppo;  // the multicast group joined, if any
+    QNetworkInterface m_interfaccia;
+    QHostAddress m_unicast;  // with a group: the other destination read
+    std::deque<std::pair<wsjtx::Datagramma, Mittente>> m_coda;
+    bool m_consegnaPrevista = false;
+    quint64 m_persiSistema = 0, m_persiCoda = 0;
     QString m_errore;
     QList<Evidenziato> m_evidenziati;  // oldest first
 };

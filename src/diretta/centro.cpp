@@ -4,6 +4,7 @@
 #include "geo/locator.h"
 #include "registro/contatti.h"
 #include "registro/diploma.h"
+#include "store/sicurezza/copiasicura.h"
 #include "store/tabelle/sezioni.h"
 
 #include <QLocale>
@@ -72,6 +73,9 @@ CentroDiretta::CentroDiretta(store::Database &db, const QString &cartella, QObje
     , m_db(db)
     , m_servizio(db, cartella, registro::ServizioImportazione::Copia::PrimaScrittura)
 {
+    // Every run that logs from the air makes one backup: only the newest few stay.
+    m_servizio.prefissoCopie = store::PREFISSO_COPIE_ARIA;
+    m_servizio.copieTenute = m_impostazioni.copieWsjtx;
     connect(&m_cluster, &ClienteCluster::spot, this, &CentroDiretta::spotArrivato);
     connect(&m_cluster, &ClienteCluster::statoCambiato, this,
             [this](ClienteCluster::Stato stato, const QString &testo) {
@@ -94,6 +98,7 @@ CentroDiretta::CentroDiretta(store::Database &db, const QString &cartella, QObje
                 emit statoCambiato();
             });
     connect(&m_wsjtx, &AscoltoWsjtx::ricevuto, this, &CentroDiretta::datagrammaArrivato);
+    connect(&m_wsjtx, &AscoltoWsjtx::perdite, this, &CentroDiretta::aggiornaStatoWsjtx);
 }
 
 CentroDiretta::~CentroDiretta() = default;
@@ -107,25 +112,50 @@ void CentroDiretta::impostaStazione(const QString &call, std::optional<std::pair
 void CentroDiretta::impostaImpostazioni(const Impostazioni &i)
 {
     m_impostazioni = i;
+    m_servizio.copieTenute = std::max(1, i.copieWsjtx);
 }
 
 void CentroDiretta::avvia()
 {
     const QString gruppo = m_impostazioni.multicastWsjtx.trimmed();
-    const QHostAddress indirizzo(gruppo.isEmpty() ? m_impostazioni.indirizzoWsjtx.trimmed() : gruppo);
-    if (indirizzo.isNull()) {
+    const QHostAddress unicast(m_impostazioni.indirizzoWsjtx.trimmed());
+    const QHostAddress multicast(gruppo);
+    if (unicast.isNull()) {
+        m_statoWsjtx = {StatoFonte::Rifiutata, QStringLiteral("rifiutato (indirizzo non valido: %1)")
+                                                   .arg(m_impostazioni.indirizzoWsjtx)};
+    } else if (!gruppo.isEmpty() && !multicast.isMulticast()) {
+        // 0.0.0.0 or a host's address here would listen to the whole network.
         m_statoWsjtx = {StatoFonte::Rifiutata,
-                        QStringLiteral("rifiutato (indirizzo non valido: %1)")
-                            .arg(gruppo.isEmpty() ? m_impostazioni.indirizzoWsjtx : gruppo)};
-    } else if (m_wsjtx.avvia(indirizzo, m_impostazioni.portaWsjtx)) {
+                        QStringLiteral("rifiutato (multicast=%1 nella sezione [WSJTX] di Tarvoni.ini non è un "
+                                       "indirizzo di gruppo multicast)")
+                            .arg(gruppo)};
+    } else if (m_wsjtx.avvia(gruppo.isEmpty() ? unicast : multicast, m_impostazioni.portaWsjtx,
+                             m_impostazioni.interfacciaWsjtx, unicast)) {
         m_statoWsjtx = {StatoFonte::Connessa,
-                        QStringLiteral("in ascolto su %1:%2").arg(indirizzo.toString()).arg(m_wsjtx.porta())};
+                        gruppo.isEmpty() ? QStringLiteral("in ascolto su %1:%2").arg(unicast.toString()).arg(m_wsjtx.porta())
+                                         : QStringLiteral("in ascolto sul gruppo %1:%2")
+                                               .arg(multicast.toString())
+                                               .arg(m_wsjtx.porta())};
     } else {
         m_statoWsjtx = {StatoFonte::Rifiutata, QStringLiteral("rifiutato (%1)").arg(m_wsjtx.errore())};
     }
+    m_testoWsjtx = m_statoWsjtx.testo;
     emit statoCambiato();
     if (m_impostazioni.clusterAllAvvio)
         connettiCluster();
+}
+
+void CentroDiretta::aggiornaStatoWsjtx()
+{
+    if (m_statoWsjtx.tipo != StatoFonte::Connessa)
+        return;
+    const quint64 persi = m_wsjtx.persi();
+    m_statoWsjtx.testo = persi == 0 ? m_testoWsjtx
+                         : persi == 1
+                             ? m_testoWsjtx + QStringLiteral(" - 1 messaggio perso: troppi in una volta")
+                             : m_testoWsjtx +
+                                   QStringLiteral(" - %1 messaggi persi: troppi in una volta").arg(persi);
+    emit statoCambiato();
 }
 
 void CentroDiretta::connettiCluster()
@@ -154,6 +184,7 @@ void CentroDiretta::fermaWsjtx()
 {
     m_wsjtx.ferma();
     m_statoWsjtx = {};
+    m_testoWsjtx = m_statoWsjtx.testo;
     emit statoCambiato();
 }
 
@@ -217,13 +248,28 @@ void CentroDiretta::spotArrivato(const Spot &spot)
     aggiungi(std::move(s));
 }
 
+void CentroDiretta::ricordaMittente(const QString &chi, quint64 dialHz, const QString &modo)
+{
+    if (!m_mittenti.contains(chi)) {
+        // A peer that invents a new name with every message replaces its own oldest.
+        while (m_ordineMittenti.size() >= MITTENTI_MASSIMI)
+            m_mittenti.remove(m_ordineMittenti.takeFirst());
+        m_ordineMittenti.append(chi);
+    }
+    m_mittenti.insert(chi, {dialHz, modo});
+}
+
 void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittente &mittente)
 {
+    if (d.id.size() > ID_MASSIMO)
+        return;  // no instance of WSJT-X is named so
     const QString chi = mittente.indirizzo.toString() + u':' + QString::number(mittente.porta) + u'|' + d.id;
     if (const auto *st = std::get_if<wsjtx::Status>(&d.messaggio)) {
-        m_mittenti[chi] = {st->dialFrequency, st->mode};
+        if (st->mode.size() <= MODO_MASSIMO)
+            ricordaMittente(chi, st->dialFrequency, st->mode.trimmed().toUpper());
     } else if (const auto *dec = std::get_if<wsjtx::Decode>(&d.messaggio)) {
-        decodifica(*dec, mittente);
+        if (dec->message.size() <= MESSAGGIO_MASSIMO)
+            decodifica(*dec, mittente);
     } else if (const auto *q = std::get_if<wsjtx::QsoLogged>(&d.messaggio)) {
         const auto qso = qsoRegistrato(d.messaggio);
         if (qso && !m_coppie.secondo(chi, *qso))
@@ -237,6 +283,7 @@ void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittent
         }
     } else if (std::holds_alternative<wsjtx::Close>(d.messaggio)) {
         m_mittenti.remove(chi);
+        m_ordineMittenti.removeOne(chi);
     }
 }
 
@@ -323,6 +370,9 @@ void CentroDiretta::valuta(const Segnalazione &s)
     if (it != m_avvisati.constEnd() &&
         it.value().secsTo(ora) < qint64(std::max(1, m_impostazioni.oreAvvisi)) * 3600)
         return;
+    const qint64 finestra = qint64(std::max(1, m_impostazioni.oreAvvisi)) * 3600;
+    if (m_avvisati.size() >= 4096)  // only those still inside their time matter
+        m_avvisati.removeIf([&](const auto &x) { return x.value().secsTo(ora) >= finestra; });
     m_avvisati.insert(chiave, ora);
     const QString titolo = lavorata ? QStringLiteral("Sezione %1 da confermare in aria").arg(s.codice)
                                     : QStringLiteral("Sezione %1 da lavorare in aria").arg(s.codice);
@@ -343,26 +393,43 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
     if (!m_impostazioni.registraWsjtx)
         return;
     QString errore;
-    const auto contatto = adif::contatto(record, adif::Origine::Log, &errore);
-    if (!contatto) {
+    const auto letto = adif::contatto(record, adif::Origine::Log, &errore);
+    if (!letto) {
         emit registrazioneFallita(QStringLiteral("Collegamento di %1 non registrato (%2): %3")
                                       .arg(origine, record.valore(u"CALL"), errore));
         return;
     }
+    // A program on the network may say a QSO was made; what the user's records hold beyond
+    // it (status, confirmations, cards) it cannot know.
+    const adif::Contatto contatto = adif::soloCollegamento(*letto);
+    const QDate oggi = adesso().toUTC().date();
+    if (contatto.data.isValid() && (contatto.data.year() < PRIMO_ANNO || contatto.data > oggi.addDays(1))) {
+        emit registrazioneFallita(
+            QStringLiteral("Collegamento con %1 non registrato: la data %2 non è plausibile (prima del %3 o "
+                           "nel futuro).")
+                .arg(contatto.call, contatto.data.toString(QStringLiteral("dd/MM/yyyy")))
+                .arg(PRIMO_ANNO));
+        return;
+    }
     aggiorna();
-    const store::Sezione *trovata = m_indice.trova(contatto->call);
+    const store::Sezione *trovata = m_indice.trova(contatto.call);
     if (!trovata)
         return;                               // a call of no section is not stored
     const store::Sezione sezione = *trovata;  // the index is read again after the write
     const QString codice = sezione.codice.trimmed();
     if (sezioneInModifica && sezioneInModifica(codice)) {
-        m_inAttesa.append({record, origine});
-        aggiungiQso(*contatto, sezione,
+        // Kept at once, so that neither an exit nor a crash loses it; the record takes it
+        // when the form lets it go.
+        QString esito;
+        if (!scrivi(contatto, sezione, &esito, true))
+            emit registrazioneFallita(esito);
+        m_inAttesa.append({record, origine, contatto.call, codice});
+        aggiungiQso(contatto, sezione,
                     QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice));
         return;
     }
     QString esito;
-    const bool scritto = scrivi(*contatto, sezione, &esito);
+    const bool scritto = scrivi(contatto, sezione, &esito);
     if (!scritto) {
         emit registrazioneFallita(esito);
         return;
@@ -371,8 +438,8 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
     m_ultimoControllo.invalidate();
     aggiorna();
     // The row shows the status just written.
-    const store::Sezione *nuova = m_indice.trova(contatto->call);
-    aggiungiQso(*contatto, nuova ? *nuova : sezione, esito);
+    const store::Sezione *nuova = m_indice.trova(contatto.call);
+    aggiungiQso(contatto, nuova ? *nuova : sezione, esito);
     emit archivioCambiato();
 }
 
@@ -391,7 +458,7 @@ void CentroDiretta::aggiungiQso(const adif::Contatto &c, const store::Sezione &s
     aggiungi(std::move(s));
 }
 
-bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito)
+bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito, bool soloConservato)
 {
     QString errore;
     registro::Archivio archivio = registro::leggiArchivio(m_db, &errore);
@@ -404,6 +471,8 @@ bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QSt
     adif::Opzioni opzioni;  // the ADIF import's rules: a held contact is never replaced
     registro::PropostaContatti proposta =
         registro::proponi(archivio, {c}, opzioni, QStringLiteral("WSJT-X"), adesso().toLocalTime());
+    if (soloConservato)
+        proposta.abbinamento.proposte.clear();
     if (!proposta.scrive()) {
         *esito = QStringLiteral("QSO già registrato per la sezione %1").arg(s.codice.trimmed());
         return true;
@@ -428,9 +497,24 @@ bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QSt
 
 void CentroDiretta::riprovaInAttesa()
 {
-    const auto attesa = std::exchange(m_inAttesa, {});
-    for (const auto &[record, origine] : attesa)
-        registra(record, origine);
+    const QList<Attesa> attesa = std::exchange(m_inAttesa, {});
+    for (const Attesa &a : attesa)
+        registra(a.record, a.origine);
+}
+
+void CentroDiretta::scriviInAttesa()
+{
+    const auto inModifica = std::exchange(sezioneInModifica, nullptr);
+    riprovaInAttesa();
+    sezioneInModifica = inModifica;
+}
+
+QStringList CentroDiretta::descriviInAttesa() const
+{
+    QStringList d;
+    for (const Attesa &a : m_inAttesa)
+        d << QStringLiteral("%1 (sezione %2)").arg(a.call, a.codice);
+    return d;
 }
 
 }  // namespace diretta

@@ -25,10 +25,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace store {
 class Database;
@@ -46,8 +48,10 @@ struct Impostazioni
 
     QString indirizzoWsjtx = QStringLiteral("127.0.0.1");  // loopback unless the user chose
     quint16 portaWsjtx = wsjtx::PORTA_PREDEFINITA;
-    QString multicastWsjtx;  // a group the user set WSJT-X to, else empty
+    QString multicastWsjtx;     // a group the user set WSJT-X to, else empty
+    QString interfacciaWsjtx;   // where the group is joined; empty: the loopback interface
     bool registraWsjtx = true;
+    int copieWsjtx = 10;        // backups made before logging from the air that are kept
 
     int oreAvvisi = 1;            // an alert once per section, band and mode in this time
     bool avvisaLavorate = false;  // alerts also for worked sections not confirmed (L)
@@ -102,6 +106,23 @@ class CentroDiretta : public QObject
 public:
     static constexpr int RIGHE_MASSIME = 2000;
     static constexpr qint64 RIPETIZIONE_S = 10 * 60;  // the same (call, band) again: its row
+    // What a peer may make the program keep: a few instances of WSJT-X, each named in a few
+    // characters, a mode as long as a real one, a decoded message as long as a real one.
+    static constexpr int MITTENTI_MASSIMI = 16;
+    static constexpr qsizetype ID_MASSIMO = 64;
+    static constexpr qsizetype MODO_MASSIMO = 16;
+    static constexpr qsizetype MESSAGGIO_MASSIMO = 80;
+    // A QSO's date is believed from this year to one day ahead of the clock.
+    static constexpr int PRIMO_ANNO = 1945;
+
+    // A QSO that waits for the record form of its section: already kept among the contacts,
+    // it goes into the record once the form is left.
+    struct Attesa
+    {
+        adif::Record record;
+        QString origine;
+        QString call, codice;
+    };
 
     // db and cartella: the archive and the program folder (for the backups); latstazione and
     // longstazione: the own coordinates in radians, unless the station has no locator.
@@ -130,8 +151,16 @@ public:
     // The clock (UTC); tests replace it.
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTimeUtc(); };
 
-    // Writes the QSOs that waited for the record form.
+    // Writes the QSOs that waited for the record form into their records, unless the form
+    // still holds them.
     void riprovaInAttesa();
+    // The same, whatever the form holds (the program is closing: the form's changes go).
+    void scriviInAttesa();
+    // "IQ1XTO (sezione 0101)" for each QSO waiting.
+    QStringList descriviInAttesa() const;
+    // The waiting QSOs handed to the centre that follows this one (the archive reopened).
+    QList<Attesa> prendiInAttesa() { return std::exchange(m_inAttesa, {}); }
+    void riprendiInAttesa(const QList<Attesa> &attesa) { m_inAttesa += attesa; }
     // Clears the highlights set in WSJT-X (the window closed).
     void cancellaEvidenziati();
     qsizetype inAttesa() const { return m_inAttesa.size(); }
@@ -160,7 +189,10 @@ private:
     void aggiungi(Segnalazione s);
     void decodifica(const wsjtx::Decode &d, const Mittente &mittente);
     void registra(const adif::Record &record, const QString &origine);
-    bool scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito);
+    // soloConservato: only among the kept contacts, the record left as it is.
+    bool scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito, bool soloConservato = false);
+    void ricordaMittente(const QString &chi, quint64 dialHz, const QString &modo);
+    void aggiornaStatoWsjtx();
     void aggiungiQso(const adif::Contatto &c, const store::Sezione &sezione, const QString &commento);
     void valuta(const Segnalazione &s);
     void completa(Segnalazione &s, const store::Sezione &sezione) const;
@@ -191,8 +223,10 @@ private:
         QString modo;
     };
     QHash<QString, StatoMittente> m_mittenti;
+    QStringList m_ordineMittenti;  // the senders of m_mittenti, oldest first
     CoppieRegistrate m_coppie;
-    QList<std::pair<adif::Record, QString>> m_inAttesa;  // QSOs waiting for the record form
+    QList<Attesa> m_inAttesa;  // QSOs waiting for the record form
+    QString m_testoWsjtx;      // the listener's state, before any loss is told
 };
 
 }  // namespace diretta

@@ -434,6 +434,18 @@ bool inboxEqsl(const Record &intestazione, const QString &banner)
            banner.contains(u"Export from eQSL.cc", Qt::CaseInsensitive);
 }
 
+Contatto soloCollegamento(Contatto c)
+{
+    c.statoProprio.clear();
+    c.conferme = 0;
+    c.eqslAg = false;
+    c.dataCartacea = c.dataLotw = c.dataEqsl = QDate();
+    c.cartolinaInviata = false;
+    c.dataInvio = QDate();
+    c.viaInvio.clear();
+    return c;
+}
+
 Origine origine(const Lettura &lettura)
 {
     if (rapportoLotw(lettura.intestazione))

@@ -70,6 +70,11 @@ Origine origine(const Lettura &lettura);
 // time that is not one.
 std::optional<Contatto> contatto(const Record &r, Origine origine, QString *errore = nullptr);
 
+// The contact without what only the user's own log or a confirmation download may say:
+// its status letter, confirmations (and their dates), eQSL guarantee and the card it says
+// was sent. What comes from the air (a program on the network) is a contact, nothing more.
+Contatto soloCollegamento(Contatto c);
+
 // True for a header whose PROGRAMID names LoTW.
 bool rapportoLotw(const Record &intestazione);
 // True for LoTW's DXCC QSL Card Report (PROGRAMID "LoTW qslcards.php").

@@ -223,7 +223,7 @@ ServizioImportazione::Esito ServizioImportazione::scrivi(const std::function<Ric
     if (occupato)
         occupato(true);
     if (m_copia == Copia::OgniScrittura || m_copiaFatta.isEmpty()) {
-        const store::Copia copia = store::copiaDiSicurezza(m_db, m_cartella, quando);
+        const store::Copia copia = store::copiaDiSicurezza(m_db, m_cartella, quando, prefissoCopie);
         esito.copia = copia.file;
         if (!copia.errore.isEmpty()) {
             if (occupato)
@@ -233,6 +233,8 @@ ServizioImportazione::Esito ServizioImportazione::scrivi(const std::function<Ric
             return esito;
         }
         m_copiaFatta = copia.file;
+        if (copieTenute > 0)
+            store::potaCopie(m_cartella, prefissoCopie, copieTenute);
     }
     const QString errore = scrittura();
     if (occupato)

@@ -104,6 +104,11 @@ public:
 
     // Called with true before the backup and the write, false after them (a wait cursor).
     std::function<void(bool)> occupato;
+    // The name the backups begin with; with copieTenute > 0, only that many of them stay
+    // (the newest), so that a program that logs every day does not fill the disk. The
+    // backups of other prefixes are never touched.
+    QString prefissoCopie = QStringLiteral("Tarvoni-");
+    int copieTenute = 0;
 
     Esito scrivi(const std::function<Ricontrollo()> &ricontrolla, const std::function<QString()> &scrittura,
                  const QDateTime &quando);

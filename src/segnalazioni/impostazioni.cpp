@@ -2,6 +2,8 @@
 
 #include "app/profilo.h"
 
+#include <QHostAddress>
+
 #include <functional>
 
 namespace segnalazioni {
@@ -10,37 +12,72 @@ namespace {
 
 constexpr int LUNGHEZZA_MASSIMA = 255;
 
+// Each value that cannot be used is named in *errore, with what is used instead; the
+// messages of several keys follow one another.
+void aggiungi(QString *errore, const QString &testo)
+{
+    if (!errore->isEmpty())
+        *errore += QStringLiteral("\n\n");
+    *errore += testo;
+}
+
 // A value cut to its first characters would be another node or address: it is not used
-// (the default holds), and the first such key is named in *errore.
+// (the default holds).
 QString valore(const QString &fileini, const QString &sezione, const char *chiave, QString *errore)
 {
     const profilo::Lettura l =
         profilo::leggi(fileini, sezione, QLatin1String(chiave), QString(), LUNGHEZZA_MASSIMA + 1);
     if (l.troppoLungo()) {
-        if (errore->isEmpty())
-            *errore = QStringLiteral("Il valore di %1 nella sezione [%2] di Tarvoni.ini è troppo lungo (%3 "
-                                     "caratteri, al massimo %4): non è stato usato, correggerlo.")
-                          .arg(QLatin1String(chiave), sezione)
-                          .arg(l.lunghezza)
-                          .arg(LUNGHEZZA_MASSIMA);
+        aggiungi(errore, QStringLiteral("Il valore di %1 nella sezione [%2] di Tarvoni.ini è troppo lungo (%3 "
+                                        "caratteri, al massimo %4): non è stato usato, correggerlo.")
+                             .arg(QLatin1String(chiave), sezione)
+                             .arg(l.lunghezza)
+                             .arg(LUNGHEZZA_MASSIMA));
         return QString();
     }
     return l.testo.trimmed();
 }
 
-quint16 porta(const QString &testo, quint16 predefinita)
+// A value that is not one of its kind: named, with the value used in its place.
+void nonValido(QString *errore, const QString &sezione, const char *chiave, const QString &testo,
+               const QString &atteso, const QString &usato)
 {
-    bool ok = false;
-    const uint p = testo.toUInt(&ok);
-    return ok && p >= 1 && p <= 65535 ? quint16(p) : predefinita;
+    aggiungi(errore, QStringLiteral("Il valore di %1 nella sezione [%2] di Tarvoni.ini (%3) non è valido: deve "
+                                    "essere %4. Si usa %5.")
+                         .arg(QLatin1String(chiave), sezione, testo, atteso, usato));
 }
 
-bool interruttore(const QString &testo, bool predefinito)
+int intero(const QString &fileini, const QString &sezione, const char *chiave, int minimo, int massimo,
+           int predefinito, QString *errore)
 {
+    const QString testo = valore(fileini, sezione, chiave, errore);
+    if (testo.isEmpty())
+        return predefinito;
+    bool ok = false;
+    const int n = testo.toInt(&ok);
+    if (ok && n >= minimo && n <= massimo)
+        return n;
+    nonValido(errore, sezione, chiave, testo, QStringLiteral("un numero da %1 a %2").arg(minimo).arg(massimo),
+              QString::number(predefinito));
+    return predefinito;
+}
+
+quint16 porta(const QString &fileini, const QString &sezione, quint16 predefinita, QString *errore)
+{
+    return quint16(intero(fileini, sezione, "porta", 1, 65535, predefinita, errore));
+}
+
+bool interruttore(const QString &fileini, const QString &sezione, const char *chiave, bool predefinito,
+                  QString *errore)
+{
+    const QString testo = valore(fileini, sezione, chiave, errore);
     if (testo == u'1')
         return true;
     if (testo == u'0')
         return false;
+    if (!testo.isEmpty())
+        nonValido(errore, sezione, chiave, testo, QStringLiteral("0 o 1"),
+                  predefinito ? QStringLiteral("1") : QStringLiteral("0"));
     return predefinito;
 }
 
@@ -66,8 +103,10 @@ const Chiave CHIAVI[] = {
     {SEZIONE_WSJTX, "indirizzo", [](const diretta::Impostazioni &i) { return i.indirizzoWsjtx.trimmed(); }},
     {SEZIONE_WSJTX, "porta", [](const diretta::Impostazioni &i) { return QString::number(i.portaWsjtx); }},
     {SEZIONE_WSJTX, "multicast", [](const diretta::Impostazioni &i) { return i.multicastWsjtx.trimmed(); }},
+    {SEZIONE_WSJTX, "interfaccia", [](const diretta::Impostazioni &i) { return i.interfacciaWsjtx.trimmed(); }},
     {SEZIONE_WSJTX, "registra",
      [](const diretta::Impostazioni &i) { return testoInterruttore(i.registraWsjtx); }},
+    {SEZIONE_WSJTX, "copie", [](const diretta::Impostazioni &i) { return QString::number(i.copieWsjtx); }},
     {SEZIONE_SEGNALAZIONI, "ore",
      [](const diretta::Impostazioni &i) { return QString::number(i.oreAvvisi); }},
     {SEZIONE_SEGNALAZIONI, "lavorate",
@@ -89,23 +128,34 @@ diretta::Impostazioni leggiImpostazioni(const QString &fileini, QString *errore)
     };
     diretta::Impostazioni i;
     i.host = valore(SEZIONE_CLUSTER, "host");
-    i.porta = porta(valore(SEZIONE_CLUSTER, "porta"), i.porta);
+    i.porta = porta(fileini, SEZIONE_CLUSTER, i.porta, errore);
     i.call = valore(SEZIONE_CLUSTER, "call").toUpper();
-    i.clusterAllAvvio = interruttore(valore(SEZIONE_CLUSTER, "avvio"), i.clusterAllAvvio);
+    i.clusterAllAvvio = interruttore(fileini, SEZIONE_CLUSTER, "avvio", i.clusterAllAvvio, errore);
 
     const QString indirizzo = valore(SEZIONE_WSJTX, "indirizzo");
-    if (!indirizzo.isEmpty())
-        i.indirizzoWsjtx = indirizzo;
-    i.portaWsjtx = porta(valore(SEZIONE_WSJTX, "porta"), i.portaWsjtx);
-    i.multicastWsjtx = valore(SEZIONE_WSJTX, "multicast");
-    i.registraWsjtx = interruttore(valore(SEZIONE_WSJTX, "registra"), i.registraWsjtx);
+    if (!indirizzo.isEmpty()) {
+        if (QHostAddress(indirizzo).isNull())
+            nonValido(errore, SEZIONE_WSJTX, "indirizzo", indirizzo, QStringLiteral("un indirizzo IP"),
+                      i.indirizzoWsjtx);
+        else
+            i.indirizzoWsjtx = indirizzo;
+    }
+    i.portaWsjtx = porta(fileini, SEZIONE_WSJTX, i.portaWsjtx, errore);
+    const QString multicast = valore(SEZIONE_WSJTX, "multicast");
+    // 0.0.0.0, a broadcast or a host's address would listen to the whole network.
+    if (!multicast.isEmpty() && !QHostAddress(multicast).isMulticast())
+        nonValido(errore, SEZIONE_WSJTX, "multicast", multicast,
+                  QStringLiteral("un indirizzo di gruppo multicast (da 224.0.0.0 a 239.255.255.255, o ff00::/8)"),
+                  QStringLiteral("l'ascolto su %1 senza gruppo").arg(i.indirizzoWsjtx));
+    else
+        i.multicastWsjtx = multicast;
+    i.interfacciaWsjtx = valore(SEZIONE_WSJTX, "interfaccia");
+    i.registraWsjtx = interruttore(fileini, SEZIONE_WSJTX, "registra", i.registraWsjtx, errore);
+    i.copieWsjtx = intero(fileini, SEZIONE_WSJTX, "copie", 1, 1000, i.copieWsjtx, errore);
 
-    bool ok = false;
-    const int ore = valore(SEZIONE_SEGNALAZIONI, "ore").toInt(&ok);
-    if (ok && ore >= 1)
-        i.oreAvvisi = ore;
-    i.avvisaLavorate = interruttore(valore(SEZIONE_SEGNALAZIONI, "lavorate"), i.avvisaLavorate);
-    i.suono = interruttore(valore(SEZIONE_SEGNALAZIONI, "suono"), i.suono);
+    i.oreAvvisi = intero(fileini, SEZIONE_SEGNALAZIONI, "ore", 1, 24 * 365, i.oreAvvisi, errore);
+    i.avvisaLavorate = interruttore(fileini, SEZIONE_SEGNALAZIONI, "lavorate", i.avvisaLavorate, errore);
+    i.suono = interruttore(fileini, SEZIONE_SEGNALAZIONI, "suono", i.suono, errore);
     return i;
 }
 

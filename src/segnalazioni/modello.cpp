@@ -1,5 +1,6 @@
 #include "segnalazioni/modello.h"
 
+#include "app/testovisibile.h"
 #include "registro/diploma.h"
 
 #include <QBrush>
@@ -144,23 +145,23 @@ QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
     case Fonte:
         return s.fonte == diretta::Fonte::Cluster ? QStringLiteral("Cluster") : QStringLiteral("WSJT-X");
     case Nominativo:
-        return s.call;
+        return testoVisibile(s.call);
     case Sezione:
         return s.codice;
     case Nome:
-        return s.nome;
+        return testoVisibile(s.nome);
     case Stato:
         return s.stato.isEmpty() ? QString() : diploma::nomeStato(s.stato);
     case KHz:
         return testoKHz(s.kHz);
     case Banda:
-        return s.banda;
+        return testoVisibile(s.banda);
     case Modo:
-        return s.modo;
+        return testoVisibile(s.modo);
     case SpotterSnr:
-        return s.spotterOSnr;
+        return testoVisibile(s.spotterOSnr);
     case Commento:
-        return s.commento;
+        return testoVisibile(s.commento);
     case Km:
         return s.km < 0 ? QString() : QString::number(s.km);
     case Gradi:

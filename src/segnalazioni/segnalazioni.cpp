@@ -2,6 +2,7 @@
 
 #include "app/sessione.h"
 #include "app/stazione.h"
+#include "app/testovisibile.h"
 #include "diretta/centro.h"
 #include "finestre/scala.h"
 #include "segnalazioni/impostazioni.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -99,6 +101,18 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     connect(m_filtro, &QAbstractItemModel::modelReset, this, &Segnalazioni::conta);
     connect(m_filtro, &QAbstractItemModel::layoutChanged, this, &Segnalazioni::conta);
     connect(m_modello, &ModelloSegnalazioni::inAttesaCambiato, this, &Segnalazioni::conta);
+    // The oldest row leaves the list while the filter hides it: the filter tells nothing, the
+    // list does.
+    connect(m_modello, &QAbstractItemModel::rowsInserted, this, &Segnalazioni::conta);
+    connect(m_modello, &QAbstractItemModel::rowsRemoved, this, &Segnalazioni::conta);
+    connect(m_modello, &QAbstractItemModel::modelReset, this, &Segnalazioni::conta);
+
+    // What a peer or a node sends may be a line of any length: the labels never widen the
+    // window for it (the whole text is in the tooltip).
+    for (QLabel *l : {ui->lblconteggio, ui->lblcluster, ui->lblwsjtx, ui->lblstato}) {
+        l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
+        l->setMinimumWidth(0);
+    }
 
     impostaCentro(centro);
 }
@@ -158,14 +172,19 @@ void Segnalazioni::mostraFonti()
         riempiControlli();
         return;
     }
-    ui->lblcluster->setText(QStringLiteral("Cluster: ") + m_centro->statoCluster().testo);
-    ui->lblwsjtx->setText(QStringLiteral("WSJT-X: ") + m_centro->statoWsjtx().testo);
+    ui->lblcluster->setText(testoVisibile(QStringLiteral("Cluster: ") + m_centro->statoCluster().testo));
+    ui->lblwsjtx->setText(testoVisibile(QStringLiteral("WSJT-X: ") + m_centro->statoWsjtx().testo));
+    ui->lblcluster->setToolTip(ui->lblcluster->text());
+    ui->lblwsjtx->setToolTip(ui->lblwsjtx->text());
     ui->cmddisconnetti->setEnabled(m_centro->statoCluster().tipo != diretta::StatoFonte::Spenta);
 }
 
 void Segnalazioni::mostraMessaggio(const QString &testo)
 {
-    ui->lblstato->setText(testo);
+    constexpr qsizetype MASSIMO = 300;
+    const QString visibile = testoVisibile(testo);
+    ui->lblstato->setText(visibile.size() > MASSIMO ? visibile.left(MASSIMO) + u'…' : visibile);
+    ui->lblstato->setToolTip(visibile.size() > MASSIMO ? visibile.left(4 * MASSIMO) : QString());
 }
 
 void Segnalazioni::conta()

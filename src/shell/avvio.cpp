@@ -52,6 +52,7 @@ Avvio::Avvio(MessageService &messages_)
             return;
         m_sospese = std::make_unique<diretta::Impostazioni>(centro->impostazioni());
         m_clusterSospeso = centro->statoCluster().tipo != diretta::StatoFonte::Spenta;
+        m_attesaSospesa = centro->prendiInAttesa();
         fermaDiretta();
     };
     sessione.dopoLaRiapertura = [this] {
@@ -59,6 +60,8 @@ Avvio::Avvio(MessageService &messages_)
             return;
         const diretta::Impostazioni impostazioni = *std::exchange(m_sospese, nullptr);
         avviaDiretta(impostazioni, m_clusterSospeso);
+        if (centro)
+            centro->riprendiInAttesa(std::exchange(m_attesaSospesa, {}));
     };
 }
 

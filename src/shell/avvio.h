@@ -6,6 +6,7 @@
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
+#include "diretta/centro.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,10 +16,6 @@
 
 class IstanzaUnica;
 class Menu;
-namespace diretta {
-class CentroDiretta;
-struct Impostazioni;
-}  // namespace diretta
 namespace segnalazioni {
 class Avvisi;
 }
@@ -67,4 +64,5 @@ private:
     // for a compaction.
     std::unique_ptr<diretta::Impostazioni> m_sospese;
     bool m_clusterSospeso = false;
+    QList<diretta::CentroDiretta::Attesa> m_attesaSospesa;  // QSOs waiting for the form, across a compaction
 };

@@ -511,6 +511,17 @@ void Menu::chiudiProgramma()
         if (aperta.second)
             app::ricordaPosto(aperta.second);
     hide();
+    // QSOs that WSJT-X logged while the record form held their section are kept already;
+    // their records take them now, since the form's changes go with the program.
+    if (diretta::CentroDiretta *centro = m_avvio.centro.get(); centro && centro->inAttesa() > 0) {
+        const QStringList attesa = centro->descriviInAttesa();
+        centro->scriviInAttesa();
+        m_avvio.messages.mostra(
+            QStringLiteral("I QSO registrati da WSJT-X mentre la scheda della loro sezione era in modifica "
+                           "sono stati scritti nelle schede prima della chiusura: %1.")
+                .arg(attesa.join(QStringLiteral(", "))),
+            msg::InformazioneOk, QStringLiteral("Gestione Diploma delle Tarvoni"));
+    }
     // Before the archive closes; the highlights set in WSJT-X go with the centre.
     m_avvio.fermaDiretta();
     if (m_avvio.sessione.dbprincipale)

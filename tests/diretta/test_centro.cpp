@@ -9,6 +9,8 @@
 #include "support/programdir.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -171,6 +173,18 @@ private slots:
     void clusterLocale();
     void avvisiUnaVoltaLOra();
     void righeMassime();
+
+    void dallAriaSoloIlContatto_data();
+    void dallAriaSoloIlContatto();
+    void attesaSopravviveAlKill();
+    void dateFuoriMisura_data();
+    void dateFuoriMisura();
+    void mittentiEModiLimitati();
+    void avvisoPerOgniModo();
+    void multicastNonGruppo_data();
+    void multicastNonGruppo();
+    void copieDellAriaTenute();
+    void perditeNellaRigaDiStato();
 };
 
 void TestCentro::decodeDiUnaSezione_data()
@@ -324,16 +338,35 @@ void TestCentro::schedaInModifica()
              QStringLiteral("QSO in attesa: la scheda della sezione 0102 è in modifica"));
     QCOMPARE(b.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
              QStringLiteral("N"));
+    // Already kept, so that nothing is lost if the program ends now.
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti WHERE cocodice = '0102'").toInt(), 1);
+    QCOMPARE(b.centro->descriviInAttesa(), QStringList{"IQ1XCN (sezione 0102)"});
 
-    // Still held: it keeps waiting.
+    // Still held: it keeps waiting, and is not kept twice.
     b.centro->riprovaInAttesa();
     QCOMPARE(b.centro->inAttesa(), 1);
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti").toInt(), 1);
     // The form was saved or left: it is written.
     inModifica.clear();
     b.centro->riprovaInAttesa();
     QCOMPARE(b.centro->inAttesa(), 0);
     QCOMPARE(b.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
              QStringLiteral("L"));
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti").toInt(), 1);
+
+    // At the program's end the record takes it, whatever the form holds.
+    Banco fine;
+    fine.centro->sezioneInModifica = [](const QString &) { return true; };
+    fine.centro->avvia();
+    WsjtxFinto w3(fine.centro->ascoltoWsjtx().porta());
+    QSignalSpy righe3(fine.centro.get(), &CentroDiretta::rigaAggiunta);
+    w3.invia(datagramma(qsoCuneo()));
+    QVERIFY(righe3.wait(2000));
+    fine.centro->scriviInAttesa();
+    QCOMPARE(fine.centro->inAttesa(), 0);
+    QCOMPARE(fine.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'").toString(),
+             QStringLiteral("L"));
+    QVERIFY(fine.centro->sezioneInModifica);  // the form's question stays for later QSOs
 
     // The box off: nothing is written.
     Banco spento([] {
@@ -488,5 +521,312 @@ void TestCentro::righeMassime()
     QCOMPARE(b.centro->righe().front().call, QStringLiteral("DL0AB"));
 }
 
-QTEST_GUILESS_MAIN(TestCentro)
+// A program on the network says a QSO was made, and nothing more: whatever its ADIF adds
+// about status, confirmations or cards, the record goes at most from N to L, and the rest
+// only among the kept contacts.
+void TestCentro::dallAriaSoloIlContatto_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("campi");  // ADIF fields added to the record
+    QTest::addColumn<QString>("codice");
+    QTest::addColumn<QString>("stato");  // of the section afterwards
+    QTest::addColumn<bool>("solaAdif");  // the Logged ADIF alone, without its QSO Logged twin
+
+    const QString tutto = "<APP_TARVONI_STATUS:1>A <QSL_RCVD:1>Y <QSLRDATE:8>20240602 <LOTW_QSL_RCVD:1>Y "
+                          "<LOTWQSLRDATE:8>20240602 <EQSL_QSL_RCVD:1>Y <APP_EQSL_AG:1>Y <QSL_SENT:1>Y "
+                          "<QSLSDATE:8>20240601 <QSL_SENT_VIA:1>B";
+    QTest::newRow("N, lo stato A") << "IQ1XCN" << "<APP_TARVONI_STATUS:1>A" << "0102" << "L" << true;
+    QTest::newRow("N, tutto") << "IQ1XCN" << tutto << "0102" << "L" << true;
+    QTest::newRow("L, tutto") << "IQ1XTO" << tutto << "0101" << "L" << true;
+    QTest::newRow("N, conferma LoTW") << "IQ1XCN" << "<LOTW_QSL_RCVD:1>Y" << "0102" << "L" << true;
+    QTest::newRow("N, con la coppia") << "IQ1XCN" << tutto << "0102" << "L" << false;
+}
+
+void TestCentro::dallAriaSoloIlContatto()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, campi);
+    QFETCH(QString, codice);
+    QFETCH(QString, stato);
+    QFETCH(bool, solaAdif);
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy righe(b.centro.get(), &CentroDiretta::rigaAggiunta);
+    QString adif = QString::fromLatin1(ADIF_CUNEO);
+    adif.replace("<call:6>IQ1XCN", QStringLiteral("<call:%1>%2").arg(call.size()).arg(call));
+    adif.replace("<EOR>", campi + " <EOR>");
+    if (!solaAdif) {
+        wsjtx::QsoLogged q = qsoCuneo();
+        q.dxCall = call;
+        w.invia(datagramma(q));
+    }
+    w.invia(datagramma(wsjtx::LoggedAdif{adif}));
+    QVERIFY(righe.wait(3000));
+    QTest::qWait(300);
+    QCOMPARE(b.valore("SELECT sestatus FROM Tarvoni WHERE secodice = '" + codice + "'").toString(), stato);
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti WHERE cocodice = '" + codice + "'").toInt(), 1);
+    QCOMPARE(b.valore("SELECT count(*) FROM Conferme").toInt(), 0);
+    QCOMPARE(b.valore("SELECT count(*) FROM Cartoline").toInt(), 0);
+    // The other sections are left alone.
+    QCOMPARE(b.valore("SELECT group_concat(secodice || sestatus, ',') FROM (SELECT * FROM Tarvoni "
+                      "WHERE secodice <> '" + codice + "' ORDER BY secodice)").toString(),
+             codice == "0102" ? QStringLiteral("0101L,0201C") : QStringLiteral("0102N,0201C"));
+}
+
+// A QSO that waits for the record form is kept at once: a kill -9 of the program then
+// loses nothing (the child process is this test itself, see main).
+void TestCentro::attesaSopravviveAlKill()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("kill -9 is for Unix");
+#else
+    ProgramDir dir;
+    dir.creaDatabase(SEZIONI);
+    QProcess figlio;
+    figlio.start(QCoreApplication::applicationFilePath(), {"--attesa", dir.file("Tarvoni.mdb")});
+    QVERIFY(figlio.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return figlio.canReadLine() || figlio.waitForReadyRead(50); }, 10000));
+    const quint16 porta = quint16(figlio.readLine().trimmed().toUInt());
+    QVERIFY(porta > 0);
+    WsjtxFinto w(porta);
+    w.invia(datagramma(qsoCuneo()));
+    QVERIFY(QTest::qWaitFor([&] { return figlio.canReadLine() || figlio.waitForReadyRead(50); }, 10000));
+    QCOMPARE(figlio.readLine().trimmed(), QByteArray("in attesa 1"));
+    figlio.kill();  // SIGKILL: no exit handler runs
+    QVERIFY(figlio.waitForFinished(5000));
+    QCOMPARE(figlio.exitStatus(), QProcess::CrashExit);
+    QString integrita;
+    suConnessionePropria(dir.file("Tarvoni.mdb"), QString(), [&](QSqlDatabase &c) {
+        QSqlQuery q(c);
+        if (q.exec("PRAGMA integrity_check") && q.next())
+            integrita = q.value(0).toString();
+        return QString();
+    });
+    QCOMPARE(integrita, QStringLiteral("ok"));
+    QVariant kept, stato;
+    suConnessionePropria(dir.file("Tarvoni.mdb"), QString(), [&](QSqlDatabase &c) {
+        QSqlQuery q(c);
+        if (q.exec("SELECT count(*) FROM Collegamenti WHERE cocodice = '0102' AND cocall = 'IQ1XCN'") && q.next())
+            kept = q.value(0);
+        if (q.exec("SELECT sestatus FROM Tarvoni WHERE secodice = '0102'") && q.next())
+            stato = q.value(0);
+        return QString();
+    });
+    QCOMPARE(kept.toInt(), 1);
+    QCOMPARE(stato.toString(), QStringLiteral("N"));  // the form held the record
+#endif
+}
+
+void TestCentro::dateFuoriMisura_data()
+{
+    QTest::addColumn<QString>("data");  // QSO_DATE; the clock says 2024-06-01 14:30 UTC
+    QTest::addColumn<bool>("scritto");
+    QTest::newRow("1900") << "19000101" << false;
+    QTest::newRow("1944") << "19441231" << false;
+    QTest::newRow("1945") << "19450101" << true;
+    QTest::newRow("domani") << "20240602" << true;  // another time zone's today
+    QTest::newRow("dopodomani") << "20240603" << false;
+    QTest::newRow("2200") << "22000101" << false;
+}
+
+void TestCentro::dateFuoriMisura()
+{
+    QFETCH(QString, data);
+    QFETCH(bool, scritto);
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy fallita(b.centro.get(), &CentroDiretta::registrazioneFallita);
+    QSignalSpy cambiato(b.centro.get(), &CentroDiretta::archivioCambiato);
+    QString adif = QString::fromLatin1(ADIF_CUNEO);
+    adif.replace("20240601", data);
+    w.invia(datagramma(wsjtx::LoggedAdif{adif}));
+    QVERIFY(QTest::qWaitFor([&] { return !fallita.isEmpty() || !cambiato.isEmpty(); }, 3000));
+    QCOMPARE(cambiato.size(), int(scritto));
+    QCOMPARE(b.valore("SELECT count(*) FROM Collegamenti").toInt(), int(scritto));
+    if (!scritto)
+        QCOMPARE(fallita.at(0).at(0).toString(),
+                 QStringLiteral("Collegamento con IQ1XCN non registrato: la data %1 non è plausibile (prima "
+                                "del 1945 o nel futuro).")
+                     .arg(QDate::fromString(data, "yyyyMMdd").toString("dd/MM/yyyy")));
+}
+
+// A peer that invents a name for every message, or a mode of any length, makes the program
+// keep no more than a few instances of what it says.
+void TestCentro::mittentiEModiLimitati()
+{
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    const auto inviaDa = [&](const QString &id, wsjtx::Messaggio m) {
+        wsjtx::Datagramma d;
+        d.id = id;
+        d.messaggio = std::move(m);
+        w.invia(wsjtx::scrivi(d));
+    };
+    QSignalSpy righe(b.centro.get(), &CentroDiretta::rigaAggiunta);
+    QSignalSpy aggiornate(b.centro.get(), &CentroDiretta::rigaAggiornata);
+    // The first instance tells its frequency; then more instances than are kept.
+    inviaDa("primo", status(14074000, "FT8"));
+    for (int i = 0; i < CentroDiretta::MITTENTI_MASSIMI; ++i)
+        inviaDa(QStringLiteral("altro %1").arg(i), status(7074000, "FT8"));
+    inviaDa("ultimo", status(7074000, "FT4"));
+    inviaDa("ultimo", decode("CQ IQ1XCN JN34"));
+    QVERIFY(righe.wait(3000));
+    QCOMPARE(b.centro->righe().front().banda, QStringLiteral("40m"));
+    QCOMPARE(b.centro->righe().front().modo, QStringLiteral("FT4"));
+    inviaDa("primo", decode("CQ IQ1XTO JN35"));  // forgotten: no frequency, no band
+    QVERIFY(righe.wait(3000));
+    QCOMPARE(b.centro->righe().front().call, QStringLiteral("IQ1XTO"));
+    QCOMPARE(b.centro->righe().front().banda, QString());
+
+    // A mode longer than any real one is not taken: the last one told stays.
+    inviaDa("ultimo", status(7074000, QString(17, u'X')));
+    inviaDa("ultimo", decode("CQ IQ1XCN JN34"));
+    QVERIFY(aggiornate.wait(3000));  // its row of a moment ago
+    const Segnalazione &cn = b.centro->righe().at(size_t(aggiornate.last().at(0).toInt()));
+    QCOMPARE(cn.call, QStringLiteral("IQ1XCN"));
+    QCOMPARE(cn.modo, QStringLiteral("FT4"));
+    // An instance with a name longer than any real one, and a message longer than any
+    // decode, are not read.
+    const int prima = int(b.centro->righe().size());
+    inviaDa(QString(CentroDiretta::ID_MASSIMO + 1, u'W'), decode("CQ IQ1XGE JN44"));
+    inviaDa("ultimo", decode("CQ IQ1XGE JN44 " + QString(CentroDiretta::MESSAGGIO_MASSIMO, u'Z')));
+    QTest::qWait(400);
+    QCOMPARE(int(b.centro->righe().size()), prima);
+}
+
+// An alert once per section, band and mode: the same section on the same band in a second
+// mode is news; the same mode written in other letters is not.
+void TestCentro::avvisoPerOgniModo()
+{
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy avvisi(b.centro.get(), &CentroDiretta::avviso);
+    const auto ascolta = [&](const QString &modo) {
+        w.invia(datagramma(status(14074000, modo)));
+        w.invia(datagramma(decode("CQ IQ1XCN JN34")));
+        QTest::qWait(200);
+    };
+    ascolta("FT8");
+    QCOMPARE(avvisi.size(), 1);
+    ascolta("ft8 ");
+    QCOMPARE(avvisi.size(), 1);
+    ascolta("FT4");
+    QCOMPARE(avvisi.size(), 2);
+    QVERIFY(avvisi[1][1].toString().contains(" FT4, da WSJT-X"));
+    ascolta("FT8");
+    QCOMPARE(avvisi.size(), 2);
+}
+
+void TestCentro::multicastNonGruppo_data()
+{
+    QTest::addColumn<QString>("multicast");
+    for (const char *a : {"0.0.0.0", "::", "255.255.255.255", "127.0.0.1"})
+        QTest::newRow(a) << a;
+}
+
+void TestCentro::multicastNonGruppo()
+{
+    QFETCH(QString, multicast);
+    Impostazioni i;
+    i.multicastWsjtx = multicast;
+    Banco b(i);
+    b.centro->avvia();
+    QCOMPARE(b.centro->statoWsjtx().tipo, StatoFonte::Rifiutata);
+    QCOMPARE(b.centro->statoWsjtx().testo,
+             QStringLiteral("rifiutato (multicast=%1 nella sezione [WSJTX] di Tarvoni.ini non è un indirizzo di "
+                            "gruppo multicast)")
+                 .arg(multicast));
+    QVERIFY(!b.centro->ascoltoWsjtx().attivo());
+}
+
+// Each run that logs from the air backs up once; only the newest few of those stay, and
+// the backups of imports and the user's own files are never touched.
+void TestCentro::copieDellAriaTenute()
+{
+    Impostazioni imp;
+    imp.copieWsjtx = 2;
+    Banco b(imp);
+    const QStringList altri{"Tarvoni-20240101-000000.bak", "Tarvoni-aria-mia.bak", "Tarvoni.OLD"};
+    for (const QString &f : altri) {
+        QFile x(b.dir.file(f));
+        QVERIFY(x.open(QIODevice::WriteOnly));
+    }
+    const QStringList chiamate{"IQ1XCN", "IQ1XTO", "IQ1XGE", "IQ1XCN"};
+    for (int run = 0; run < chiamate.size(); ++run) {
+        auto centro = std::make_unique<CentroDiretta>(*b.db, b.dir.path());
+        const QDateTime ora = ADESSO.addSecs(run * 3600);
+        centro->adesso = [ora] { return ora; };
+        centro->impostaImpostazioni(imp);
+        centro->avvia();
+        WsjtxFinto w(centro->ascoltoWsjtx().porta());
+        QSignalSpy cambiato(centro.get(), &CentroDiretta::archivioCambiato);
+        wsjtx::QsoLogged q = qsoCuneo();
+        q.dxCall = chiamate[run];
+        q.dateTimeOn = q.dateTimeOff = ora.addSecs(-60 * (run + 1) * 37);
+        w.invia(datagramma(q));
+        QVERIFY(cambiato.wait(3000));
+    }
+    QStringList aria = QDir(b.dir.path()).entryList({"Tarvoni-aria-2*.bak"}, QDir::Files, QDir::Name);
+    QCOMPARE(aria.size(), 2);
+    // The newest run's (the names carry the local time).
+    QVERIFY2(aria.last().contains(ADESSO.addSecs(3 * 3600).toLocalTime().toString("yyyyMMdd-HHmm")),
+             qPrintable(aria.join(' ')));
+    for (const QString &f : altri)
+        QVERIFY2(QFileInfo::exists(b.dir.file(f)), qPrintable(f));
+}
+
+// What the system drops in a burst is told beside the listener's state.
+void TestCentro::perditeNellaRigaDiStato()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the system does not tell its drops here");
+#else
+    Banco b;
+    b.centro->avvia();
+    const QString prima = b.centro->statoWsjtx().testo;
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QByteArray battito = datagramma(wsjtx::Heartbeat{3, "2.6.1", "a1b2c3"}) + QByteArray(32 * 1024, '\0');
+    for (int i = 0; i < 1500; ++i)
+        w.invia(battito);
+    QTRY_VERIFY(b.centro->statoWsjtx().testo.contains(QStringLiteral(" messaggi persi: troppi in una volta")));
+    QVERIFY(b.centro->statoWsjtx().testo.startsWith(prima + QStringLiteral(" - ")));
+#endif
+}
+
+// The child of attesaSopravviveAlKill: a centre whose every section is held by the form.
+// It says its port, then "in attesa N" once the QSO waits; then it waits to be killed.
+static int figlioInAttesa(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    store::Workspace ws;
+    auto db = ws.OpenDatabase(QString::fromLocal8Bit(argv[2]));
+    CentroDiretta centro(*db, QFileInfo(QString::fromLocal8Bit(argv[2])).absolutePath() + u'/');
+    centro.adesso = [] { return ADESSO; };
+    centro.sezioneInModifica = [](const QString &) { return true; };
+    Impostazioni imp;
+    imp.portaWsjtx = 0;
+    centro.impostaImpostazioni(imp);
+    centro.avvia();
+    QObject::connect(&centro, &CentroDiretta::rigaAggiunta, [&] {
+        printf("in attesa %d\n", int(centro.inAttesa()));
+        fflush(stdout);
+    });
+    printf("%u\n", unsigned(centro.ascoltoWsjtx().porta()));
+    fflush(stdout);
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--attesa") == 0)
+        return figlioInAttesa(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCentro t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_centro.moc"

@@ -9,6 +9,7 @@
 
 #include <QDataStream>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -201,6 +202,7 @@ private slots:
     void udpPortaOccupata();
     void udpLimiteEvidenziati();
     void udpMulticast();
+    void udpRaffica();
 };
 
 // ---------------------------------------------------------------- spot lines
@@ -1075,7 +1077,8 @@ void TestDiretta::udpLimiteEvidenziati()
 
 void TestDiretta::udpMulticast()
 {
-    // WSJT-X may send to a group that several programs listen to.
+    // WSJT-X may send to a group that several programs listen to; the group is joined on the
+    // loopback interface, where WSJT-X on this computer sends it.
     QUdpSocket libera;
     libera.bind(QHostAddress::AnyIPv4, 0);
     const quint16 porta = libera.localPort();
@@ -1086,9 +1089,14 @@ void TestDiretta::udpMulticast()
         QSKIP(qPrintable("no multicast on this machine: " + ascolto.errore()));
     QSignalSpy ricevuti(&ascolto, &AscoltoWsjtx::ricevuto);
 
+    QNetworkInterface lo;
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
+        if (i.type() == QNetworkInterface::Loopback)
+            lo = i;
     QUdpSocket wsjtx;
     QVERIFY(wsjtx.bind(QHostAddress::AnyIPv4, 0));
     wsjtx.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    wsjtx.setMulticastInterface(lo);
     const QByteArray battito = (Flusso(3, 0) << quint32(3) << "2.6.1"
                                              << "a1b2c3")
                                    .dati();
@@ -1106,6 +1114,50 @@ void TestDiretta::udpMulticast()
     const auto h = w::leggi(wsjtx.receiveDatagram().data());
     QVERIFY(h);
     QCOMPARE(h->messaggio, w::Messaggio(w::HighlightCallsign{"IQ1XCN", rgb(255, 0, 0), std::nullopt, false}));
+
+    // The socket takes the port on every address, but what is sent to this computer's other
+    // addresses (127.0.0.2 stands for the network card here) is not read; what is sent to the
+    // loopback address still is.
+    QUdpSocket altroHost;
+    QVERIFY(altroHost.bind(QHostAddress::AnyIPv4, 0));
+    altroHost.writeDatagram(battito, QHostAddress("127.0.0.2"), porta);
+    QTest::qWait(300);
+    QCOMPARE(ricevuti.size(), 1);
+    altroHost.writeDatagram(battito, QHostAddress::LocalHost, porta);
+    QTRY_COMPARE(ricevuti.size(), 2);
+
+    // A named interface that does not exist is told.
+    AscoltoWsjtx altrove;
+    QVERIFY(!altrove.avvia(gruppo, porta, "nessuna0"));
+    QCOMPARE(altrove.errore(), QStringLiteral("interfaccia di rete nessuna0 non trovata"));
+}
+
+void TestDiretta::udpRaffica()
+{
+    // A burst larger than the system's buffer while the program is busy: what the system
+    // drops is counted, so that every datagram sent is either read or told as lost.
+    AscoltoWsjtx ascolto;
+    QVERIFY2(ascolto.avvia(QHostAddress::LocalHost, 0), qPrintable(ascolto.errore()));
+    QSignalSpy ricevuti(&ascolto, &AscoltoWsjtx::ricevuto);
+    QSignalSpy perdite(&ascolto, &AscoltoWsjtx::perdite);
+    QUdpSocket wsjtx;
+    QVERIFY(wsjtx.bind(QHostAddress::LocalHost, 0));
+    // A heartbeat carried in 32 KB (newer versions add fields: the rest is allowed).
+    const QByteArray battito = (Flusso(3, 0) << quint32(3) << "2.6.1"
+                                             << "a1b2c3")
+                                   .dati() +
+                               QByteArray(32 * 1024, '\0');
+    constexpr int INVIATI = 1500;  // 48 MB: more than any buffer the system gives
+    for (int i = 0; i < INVIATI; ++i)
+        QCOMPARE(wsjtx.writeDatagram(battito, QHostAddress::LocalHost, ascolto.porta()), battito.size());
+#ifdef Q_OS_LINUX
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(ricevuti.size()) + ascolto.persi(), quint64(INVIATI), 10000);
+    QVERIFY(ascolto.persi() > 0);
+    QVERIFY(!perdite.isEmpty());
+    QCOMPARE(perdite.last().at(0).toULongLong(), ascolto.persi());
+#else
+    QSKIP("the system does not tell its drops here");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDiretta)

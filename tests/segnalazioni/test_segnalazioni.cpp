@@ -28,6 +28,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -352,6 +354,8 @@ private slots:
     void avvisi();
     void chiusuraCancellaEvidenziati();
     void compattazioneRifaIlCentro();
+    void conteggioQuandoEsceUnaRigaNascosta();
+    void testiOstiliNonAllarganoNeGirano();
 };
 
 void TestSegnalazioni::righe_data()
@@ -761,43 +765,66 @@ void TestSegnalazioni::valoriPredefiniti_data()
 {
     QTest::addColumn<QByteArray>("ini");  // after the station's section
     QTest::addColumn<QString>(
-        "atteso");  // host|porta|call|avvio|indirizzo|porta|multicast|registra|ore|lavorate|suono
-    QTest::newRow("nessuna sezione") << QByteArray() << "|7300||0|127.0.0.1|2237||1|1|0|0";
+        "atteso");  // host|porta|call|avvio|indirizzo|porta|multicast|registra|ore|lavorate|suono|copie
+    QTest::addColumn<QStringList>("nominate");  // the keys the message names, in order
+    QTest::newRow("nessuna sezione") << QByteArray() << "|7300||0|127.0.0.1|2237||1|1|0|0|10" << QStringList();
     QTest::newRow("chiavi vuote") << QByteArray(
                                          "[Cluster]\r\nhost=\r\nporta=\r\n[WSJTX]\r\nindirizzo=\r\nporta=\r\n"
                                          "registra=\r\n[Segnalazioni]\r\nore=\r\n")
-                                  << "|7300||0|127.0.0.1|2237||1|1|0|0";
+                                  << "|7300||0|127.0.0.1|2237||1|1|0|0|10" << QStringList();
+    // Each value out of measure keeps its default, and the user is told which and why.
     QTest::newRow("valori fuori misura")
         << QByteArray("[cluster]\r\nPORTA=70000\r\navvio=si\r\n[wsjtx]\r\nporta=0\r\nregistra=2\r\n"
-                      "[segnalazioni]\r\nore=0\r\nlavorate=x\r\n")
-        << "|7300||0|127.0.0.1|2237||1|1|0|0";
+                      "copie=-3\r\n[segnalazioni]\r\nore=0\r\nlavorate=x\r\n")
+        << "|7300||0|127.0.0.1|2237||1|1|0|0|10"
+        << QStringList{"porta [Cluster]",    "avvio [Cluster]", "porta [WSJTX]", "registra [WSJTX]",
+                       "copie [WSJTX]", "ore [Segnalazioni]", "lavorate [Segnalazioni]"};
+    QTest::newRow("porte negative o di testo")
+        << QByteArray("[Cluster]\r\nporta=-1\r\n[WSJTX]\r\nporta=duemila\r\n")
+        << "|7300||0|127.0.0.1|2237||1|1|0|0|10" << QStringList{"porta [Cluster]", "porta [WSJTX]"};
+    // A group that is no group would listen to the whole network: refused, no group used.
+    for (const char *indirizzo : {"0.0.0.0", "::", "255.255.255.255", "127.0.0.1", "gruppo"})
+        QTest::addRow("multicast=%s", indirizzo)
+            << "[WSJTX]\r\nmulticast=" + QByteArray(indirizzo) + "\r\n"
+            << "|7300||0|127.0.0.1|2237||1|1|0|0|10" << QStringList{"multicast [WSJTX]"};
     QTest::newRow("tutto indicato")
         << QByteArray(
                "[Cluster]\r\nhost= dx.esempio.invalid \r\nporta=8000\r\ncall=iz0xyz/p\r\navvio=1\r\n"
                "[WSJTX]\r\nindirizzo=192.168.1.2\r\nporta=2238\r\nmulticast=239.255.0.1\r\nregistra=0\r\n"
-               "[Segnalazioni]\r\nore=4\r\nlavorate=1\r\nsuono=1\r\n")
-        << "dx.esempio.invalid|8000|IZ0XYZ/P|1|192.168.1.2|2238|239.255.0.1|0|4|1|1";
+               "copie=3\r\n[Segnalazioni]\r\nore=4\r\nlavorate=1\r\nsuono=1\r\n")
+        << "dx.esempio.invalid|8000|IZ0XYZ/P|1|192.168.1.2|2238|239.255.0.1|0|4|1|1|3" << QStringList();
     // Cut to its first 255 characters the name would be another node: not used at all.
     QTest::newRow("nodo troppo lungo")
         << "[Cluster]\r\nhost=" + QByteArray(300, 'a') + ".esempio.invalid\r\nporta=8000\r\n"
-        << "|8000||0|127.0.0.1|2237||1|1|0|0";
+        << "|8000||0|127.0.0.1|2237||1|1|0|0|10" << QStringList{"host [Cluster]"};
 }
 
-// What Tarvoni.ini lacks, or holds out of measure, keeps its default.
+// What Tarvoni.ini lacks keeps its default; what it holds out of measure too, and is named.
 void TestSegnalazioni::valoriPredefiniti()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QString, atteso);
+    QFETCH(QStringList, nominate);
     ProgramDir pd;
     pd.scriviIni("[INI_utente]\r\nINI_call=IZ0XYZ\r\n" + ini);
     QString errore;
     const diretta::Impostazioni i = segnalazioni::leggiImpostazioni(pd.file("Tarvoni.ini"), &errore);
-    QCOMPARE(errore,
-             QString(QTest::currentDataTag() == QLatin1String("nodo troppo lungo")
-                         ? QStringLiteral("Il valore di host nella sezione [Cluster] di Tarvoni.ini è "
-                                          "troppo lungo (316 caratteri, al massimo 255): non è stato "
-                                          "usato, correggerlo.")
-                         : QString()));
+    QStringList dette;
+    static const QRegularExpression chiave(QStringLiteral("Il valore di (\\w+) nella sezione (\\[\\w+\\])"));
+    for (auto m = chiave.globalMatch(errore); m.hasNext();) {
+        const auto x = m.next();
+        dette << x.captured(1) + u' ' + x.captured(2);
+    }
+    QCOMPARE(dette, nominate);
+    if (QTest::currentDataTag() == QLatin1String("nodo troppo lungo"))
+        QCOMPARE(errore, QStringLiteral("Il valore di host nella sezione [Cluster] di Tarvoni.ini è "
+                                        "troppo lungo (316 caratteri, al massimo 255): non è stato "
+                                        "usato, correggerlo."));
+    if (QTest::currentDataTag() == QLatin1String("porte negative o di testo"))
+        QCOMPARE(errore, QStringLiteral("Il valore di porta nella sezione [Cluster] di Tarvoni.ini (-1) non è "
+                                        "valido: deve essere un numero da 1 a 65535. Si usa 7300.\n\n"
+                                        "Il valore di porta nella sezione [WSJTX] di Tarvoni.ini (duemila) non è "
+                                        "valido: deve essere un numero da 1 a 65535. Si usa 2237."));
     const QStringList letto{i.host,
                             QString::number(i.porta),
                             i.call,
@@ -808,7 +835,8 @@ void TestSegnalazioni::valoriPredefiniti()
                             QString::number(i.registraWsjtx),
                             QString::number(i.oreAvvisi),
                             QString::number(i.avvisaLavorate),
-                            QString::number(i.suono)};
+                            QString::number(i.suono),
+                            QString::number(i.copieWsjtx)};
     QCOMPARE(letto.join(u'|'), atteso);
 }
 
@@ -889,7 +917,13 @@ void TestSegnalazioni::qsoAggiornaLeFinestre()
         b.scegliFiltro(3);
         QCOMPARE(b.righe().first().section(u'|', 10, 10),
                  "QSO in attesa: la scheda della sezione 0106 è in modifica");
-        QTest::mouseClick(scheda->findChild<QPushButton *>(fine), Qt::LeftButton);
+        // The form's own button, not the one of its search window (a child window of it).
+        QPushButton *pulsante = nullptr;
+        for (QPushButton *p : scheda->findChildren<QPushButton *>(fine))
+            if (p->window() == scheda)
+                pulsante = p;
+        QVERIFY(pulsante);
+        QTest::mouseClick(pulsante, Qt::LeftButton);
     }
     QTRY_COMPARE(b.amb.stati().filter("0106").first(), "0106=L");
     QCOMPARE(b.centro().inAttesa(), 0);
@@ -1034,6 +1068,44 @@ void TestSegnalazioni::compattazioneRifaIlCentro()
     QCOMPARE(b.amb.stati().filter("0106").first(), "0106=L");
     b.scegliFiltro(3);
     QCOMPARE(b.righe().first().section(u'|', 10, 10), "QSO registrato: sezione 0106 lavorata");
+}
+
+// The oldest row leaves the full list while the filter hides it: the count still follows.
+void TestSegnalazioni::conteggioQuandoEsceUnaRigaNascosta()
+{
+    Banco b;
+    QVERIFY(b.apri());
+    const QDateTime t0(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC);
+    diretta::Spot s = spot("DL1ABC", 7012.0, "40m", "CW", QTime(8, 0));
+    s.quando = t0;
+    b.centro().spotArrivato(s);  // hidden: no section
+    s.call = QStringLiteral("IQ1XCN");
+    // A row each time: more than ten minutes apart.
+    for (int i = 1; i <= diretta::CentroDiretta::RIGHE_MASSIME; ++i) {
+        s.quando = t0.addSecs(i * 11 * 60);
+        b.centro().spotArrivato(s);
+    }
+    QCOMPARE(b.griglia()->model()->rowCount(), diretta::CentroDiretta::RIGHE_MASSIME);
+    QCOMPARE(b.c<QLabel>("lblconteggio")->text(), QStringLiteral("Segnalazioni mostrate: 2000 di 2000"));
+}
+
+// A peer may send text of any length or with characters that turn it around: the window
+// keeps its width on the screen, and what it shows reads in order.
+void TestSegnalazioni::testiOstiliNonAllarganoNeGirano()
+{
+    Banco b;
+    QVERIFY(b.apri());
+    const int larghezza = b.w->width();
+    b.centro().spotArrivato(spot("IQ1XCN", 7012.0, "40m", "CW", QTime(9, 0),
+                                 QStringLiteral("CQ \u202ERACSO\u202C de IQ1XCN") + QString(30000, u'Y')));
+    b.w->mostraMessaggio(QStringLiteral("Avviso: ") + QString(30000, u'X'));
+    QApplication::processEvents();
+    QTest::qWait(50);
+    QCOMPARE(b.w->width(), larghezza);
+    QVERIFY(b.w->frameGeometry().width() <= b.w->screen()->availableGeometry().width());
+    QVERIFY(b.c<QLabel>("lblstato")->text().size() < 1000);
+    const QString commento = b.griglia()->model()->index(0, 10).data().toString();
+    QVERIFY2(commento.startsWith(QStringLiteral("CQ RACSO de IQ1XCN")), qPrintable(commento.left(40)));
 }
 
 int main(int argc, char **argv)

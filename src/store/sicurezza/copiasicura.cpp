@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QUrl>
@@ -289,14 +290,15 @@ QString copiaDiSicurezza(sqlite3 *db, const QString &destinazione)
     return {};
 }
 
-Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateTime &quando)
+Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateTime &quando,
+                       const QString &prefisso)
 {
     Copia c;
     const QSqlDatabase db = detail::connessioneAperta(archivio, &c.errore);
     if (!c.errore.isEmpty())
         return c;
     const QString base = QDir(cartella).filePath(
-        QStringLiteral("Tarvoni-%1").arg(quando.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        prefisso + quando.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     c.file = base + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(c.file); ++n)
         c.file = base + QStringLiteral("-%1.bak").arg(n);
@@ -306,6 +308,37 @@ Copia copiaDiSicurezza(Database &archivio, const QString &cartella, const QDateT
     store::rimuoviTemporanei(cartella, QStringLiteral("Tarvoni-*.bak"));
     c.errore = store::copiaDiSicurezza(db, c.file);
     return c;
+}
+
+QStringList potaCopie(const QString &cartella, const QString &prefisso, int tenute, QString *errore)
+{
+    // Only names of exactly this shape: a user's own "Tarvoni-aria-mia.bak" stays.
+    static const QRegularExpression forma(QStringLiteral("^(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.bak$"));
+    struct Trovata
+    {
+        QString nome, quando;
+        int numero;
+    };
+    QList<Trovata> copie;
+    const QDir dir(cartella);
+    for (const QFileInfo &f : dir.entryInfoList({prefisso + QStringLiteral("*.bak")}, QDir::Files)) {
+        if (!f.fileName().startsWith(prefisso))
+            continue;
+        const QRegularExpressionMatch m = forma.match(f.fileName().mid(prefisso.size()));
+        if (m.hasMatch())
+            copie.append({f.fileName(), m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+    }
+    std::sort(copie.begin(), copie.end(), [](const Trovata &a, const Trovata &b) {
+        return a.quando != b.quando ? a.quando > b.quando : a.numero > b.numero;
+    });
+    QStringList tolte;
+    for (qsizetype i = qMax(0, tenute); i < copie.size(); ++i) {
+        if (QFile::remove(dir.filePath(copie[i].nome)))
+            tolte << copie[i].nome;
+        else if (errore && errore->isEmpty())
+            *errore = QStringLiteral("impossibile cancellare la copia %1").arg(copie[i].nome);
+    }
+    return tolte;
 }
 
 }  // namespace store

@@ -63,8 +63,18 @@ struct Copia
     QString errore;  // empty when the copy is made and opens with every row
 };
 // A consistent copy of the open database (VACUUM INTO) in cartella, named
-// Tarvoni-AAAAMMGG-hhmmss.bak after quando (with -2, -3... when the name is taken), then
+// <prefisso>AAAAMMGG-hhmmss.bak after quando (with -2, -3... when the name is taken), then
 // opened on its own and checked: it passes quick_check and holds as many rows.
-Copia copiaDiSicurezza(Database &db, const QString &cartella, const QDateTime &quando);
+inline const QString PREFISSO_COPIE = QStringLiteral("Tarvoni-");
+// The copies made before writing what comes from the air: kept to a number (potaCopie).
+inline const QString PREFISSO_COPIE_ARIA = QStringLiteral("Tarvoni-aria-");
+Copia copiaDiSicurezza(Database &db, const QString &cartella, const QDateTime &quando,
+                       const QString &prefisso = PREFISSO_COPIE);
+
+// Removes all but the newest `tenute` copies named <prefisso>AAAAMMGG-hhmmss[-n].bak in
+// cartella (newest by the time in the name). Other files, those of other prefixes
+// included, are never touched. The names of the copies removed; errore names any that
+// could not be.
+QStringList potaCopie(const QString &cartella, const QString &prefisso, int tenute, QString *errore = nullptr);
 
 }  // namespace store
