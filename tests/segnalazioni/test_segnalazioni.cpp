@@ -356,6 +356,7 @@ private slots:
     void compattazioneRifaIlCentro();
     void conteggioQuandoEsceUnaRigaNascosta();
     void testiOstiliNonAllarganoNeGirano();
+    void qsoInAttesaAllUscita();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1106,6 +1107,29 @@ void TestSegnalazioni::testiOstiliNonAllarganoNeGirano()
     QVERIFY(b.c<QLabel>("lblstato")->text().size() < 1000);
     const QString commento = b.griglia()->model()->index(0, 10).data().toString();
     QVERIFY2(commento.startsWith(QStringLiteral("CQ RACSO de IQ1XCN")), qPrintable(commento.left(40)));
+}
+
+// The user leaves the program while a QSO waits for the form: it is told which, and the
+// record takes it before the archive closes.
+void TestSegnalazioni::qsoInAttesaAllUscita()
+{
+    Banco b;
+    QVERIFY(b.apri());
+    b.amb.a.menu->apriScheda("0106");
+    QPointer<QWidget> scheda = b.amb.a.menu->finestra("G_Tarvoni");
+    QVERIFY(scheda && QTest::qWaitForWindowExposed(scheda));
+    QTest::mouseClick(scheda->findChild<QPushButton *>("cmdmodify"), Qt::LeftButton);
+    b.centro().datagrammaArrivato(registrato("IQ0XRM", QDateTime(QDate(2024, 3, 12), QTime(18, 4), Qt::UTC)),
+                                  WSJTX);
+    QCOMPARE(b.centro().inAttesa(), 1);
+    QCOMPARE(colonna(b.amb.filedb(), "SELECT cocall FROM Collegamenti"), QStringList{"IQ0XRM"});
+    b.amb.a.menu->findChild<QAction *>("Mnu_esci")->trigger();
+    QCOMPARE(b.amb.m.mostrati.size(), 1);
+    QCOMPARE(b.amb.m.mostrati[0].testo,
+             QStringLiteral("I QSO registrati da WSJT-X mentre la scheda della loro sezione era in modifica sono "
+                            "stati scritti nelle schede prima della chiusura: IQ0XRM (sezione 0106)."));
+    QCOMPARE(b.amb.stati().filter("0106").first(), "0106=L");
+    QCOMPARE(colonna(b.amb.filedb(), "SELECT count(*) FROM Collegamenti"), QStringList{"1"});
 }
 
 int main(int argc, char **argv)
