@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "app/testovisibile.h"
 #include "registro/conservazione.h"
 #include "store/engine/localeformat.h"
 #include "ui_collegamenti.h"
@@ -123,7 +124,7 @@ void Collegamenti::aggiorna()
         const store::Sezione *s = perCodice.value(k.codice.trimmed().toCaseFolded());
         const bool scheda = mostrati.contains(i);
         const auto cella = [scheda](const QString &testo, const QVariant &ordine = QVariant()) {
-            auto *item = new QStandardItem(testo);
+            auto *item = new QStandardItem(testoVisibile(testo));
             item->setData(ordine.isValid() ? ordine : QVariant(testo.toCaseFolded()), ORDINE);
             if (scheda) {
                 QFont f = item->font();

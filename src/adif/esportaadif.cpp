@@ -40,8 +40,9 @@ EsportaAdif::EsportaAdif(Sessione &sessione, MessageService &messages, QWidget *
     f.setPointSizeF(16);
     ui->lbltitolo->setFont(f);
     salvafile = [this](QWidget *w, const QString &proposto) {
-        return finestre::salvaFile(m_sessione, finestre::ADIF, w, QStringLiteral("Esporta in un file ADIF"),
-                                   proposto, QStringLiteral("File ADIF (*.adi)"));
+        return finestre::salvaFile(m_sessione, m_messages, finestre::ADIF, w,
+                                   QStringLiteral("Esporta in un file ADIF"), proposto,
+                                   QStringLiteral("File ADIF (*.adi)"), QStringLiteral(".adi"));
     };
     adesso = [] { return QDateTime::currentDateTime(); };
     connect(ui->cmdesporta, &QPushButton::clicked, this, &EsportaAdif::cmdesporta_Click);
@@ -112,7 +113,7 @@ void EsportaAdif::cmdesporta_Click()
     QString file = salvafile(
         this, QDir::home().filePath(
                   QStringLiteral("Tarvoni-%1.adi").arg(quando.toString(QStringLiteral("yyyyMMdd")))));
-    file = conEstensione(file, QStringLiteral(".adi"), m_messages, TITOLO, this);
+    file = conEstensione(file, QStringLiteral(".adi"), m_sessione, m_messages, TITOLO, this);
     if (file.isEmpty())
         return;
     const QByteArray testo = adif::fileEsportato(e.record, quando);

@@ -3,12 +3,14 @@
 #include "app/messageservice.h"
 #include "app/profilo.h"
 #include "app/sessione.h"
+#include "app/testovisibile.h"
 #include "finestre/attesa.h"
 #include "finestre/cartelle.h"
 #include "finestre/scala.h"
 #include "registro/conservazione.h"
 #include "store/engine/localeformat.h"
 #include "store/sicurezza/errori.h"
+#include "store/sicurezza/filenormale.h"
 #include "store/sicurezza/letturalimitata.h"
 #include "store/tabelle/sezioni.h"
 #include "ui_importaadif.h"
@@ -79,9 +81,9 @@ ImportaAdif::ImportaAdif(Sessione &sessione, MessageService &messages, QWidget *
                                   QStringLiteral("File ADIF (*.adi *.adif *.adx);;Tutti i file (*)"));
     };
     salvafile = [this](QWidget *w, const QString &proposto) {
-        return finestre::salvaFile(m_sessione, finestre::TESTO, w,
+        return finestre::salvaFile(m_sessione, m_messages, finestre::TESTO, w,
                                    QStringLiteral("Salva i nominativi senza sezione"), proposto,
-                                   QStringLiteral("File di testo (*.txt);;Tutti i file (*)"));
+                                   QStringLiteral("File di testo (*.txt);;Tutti i file (*)"), QString());
     };
     adesso = [] { return QDateTime::currentDateTime(); };
 
@@ -168,6 +170,11 @@ void ImportaAdif::proponi()
 
 bool ImportaAdif::leggiFile(const QString &file)
 {
+    // Before opening it: opening a named pipe would wait for a writer.
+    if (const QString rifiuto = store::fileNonNormale(file); !rifiuto.isEmpty()) {
+        m_messages.mostra(rifiuto, msg::EsclamativoOk, TITOLO, this);
+        return false;
+    }
     const QString nome = QFileInfo(file).fileName();
     QFile f(file);
     const auto troppoGrande = [&](const QString &quanto) {
@@ -286,11 +293,11 @@ void ImportaAdif::mostraProposta()
             adif::descrizione(p, s),
         };
         for (int k = 0; k < Colonne; ++k) {
-            auto *item = new QTableWidgetItem(celle[k]);
+            auto *item = new QTableWidgetItem(testoVisibile(celle[k]));
             if (!p.scrive())
                 item->setForeground(lasciata);
             if (k == Esito)
-                item->setToolTip(celle[k]);
+                item->setToolTip(item->text());
             g->setItem(r, k, item);
         }
     }
@@ -390,7 +397,9 @@ void ImportaAdif::cmdsalvanonabbinati_Click()
     const QFileInfo letto(m_file);
     const QString proposto =
         letto.absoluteDir().filePath(letto.completeBaseName() + QStringLiteral("-senza-sezione.txt"));
-    const QString file = salvafile(this, proposto);
+    // Saved as named: the filter offers any file.
+    const QString file =
+        conEstensione(salvafile(this, proposto), QString(), m_sessione, m_messages, TITOLO, this);
     if (file.isEmpty())
         return;
     QString righe;

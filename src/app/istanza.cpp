@@ -36,7 +36,7 @@ bool IstanzaUnica::altraCopiaAttiva()
 {
     if (m_lock && m_lock->isLocked())
         return false;
-    const QString proprio = QDir(m_dir).filePath(QStringLiteral("Tarvoni.lck"));
+    const QString proprio = fileProprio(m_dir);
     switch (prendi(m_lock, proprio)) {
     case Esito::Preso:
         m_file = proprio;
@@ -46,19 +46,8 @@ bool IstanzaUnica::altraCopiaAttiva()
     case Esito::Rifiutato:
         break;
     }
-    // The program directory refuses the lock: the runtime folder holds it instead, named
-    // after the directory so that every copy started from it meets the same lock.
-    QString cartella = m_riserva;
-    if (cartella.isEmpty())
-        cartella = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (cartella.isEmpty())
-        cartella = QDir::tempPath();
-    const QByteArray chiave =
-        QCryptographicHash::hash(QDir(m_dir).absolutePath().toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    const QString riserva =
-        QDir(cartella).filePath(QStringLiteral("Tarvoni-%1.lck").arg(QString::fromLatin1(chiave)));
+    // The program directory refuses the lock: the runtime folder holds it instead.
+    const QString riserva = fileRiserva(m_dir, m_riserva);
     switch (prendi(m_lock, riserva)) {
     case Esito::Preso:
         m_file = riserva;
@@ -72,6 +61,26 @@ bool IstanzaUnica::altraCopiaAttiva()
     m_lock.reset();
     m_file.clear();
     return false;
+}
+
+QString IstanzaUnica::fileProprio(const QString &dirprogramma)
+{
+    return QDir(dirprogramma).filePath(QStringLiteral("Tarvoni.lck"));
+}
+
+QString IstanzaUnica::fileRiserva(const QString &dirprogramma, const QString &cartellaRiserva)
+{
+    // Named after the directory so that every copy started from it meets the same lock.
+    QString cartella = cartellaRiserva;
+    if (cartella.isEmpty())
+        cartella = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (cartella.isEmpty())
+        cartella = QDir::tempPath();
+    const QByteArray chiave =
+        QCryptographicHash::hash(QDir(dirprogramma).absolutePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(cartella).filePath(QStringLiteral("Tarvoni-%1.lck").arg(QString::fromLatin1(chiave)));
 }
 
 QString IstanzaUnica::fileBlocco() const

@@ -22,6 +22,10 @@ public:
     // The lock file in use once altraCopiaAttiva has answered (empty when none could be
     // taken anywhere).
     QString fileBlocco() const;
+    // The lock's two possible places for a program directory: in it, and in cartellaRiserva
+    // (empty: the user's runtime folder) when it refuses the lock.
+    static QString fileProprio(const QString &dirprogramma);
+    static QString fileRiserva(const QString &dirprogramma, const QString &cartellaRiserva = QString());
 
 private:
     QString m_dir;

@@ -6,7 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
+class Sessione;
 
 namespace msg {
 enum Stile : int {
@@ -51,16 +55,25 @@ public:
 bool scriviOAvvisa(const QString &file, const QByteArray &testo, MessageService &messages,
                    const QString &titolo, QWidget *parent);
 
-// The name chosen in a save dialog, with suffisso (".csv") added when it has none. The
+// The name chosen in a save dialog, with suffisso (".csv") added when it has none (an
+// empty suffisso adds nothing). A name that is a file of the program (the archive, the
+// settings, a backup...: app/fileprogramma.h) is refused with a message naming it. The
 // dialog asked about replacing the name as typed, not this one: when the name with the
-// suffix names a file already there, the user is asked here. Empty when the answer is No.
-QString conEstensione(const QString &file, const QString &suffisso, MessageService &messages,
-                      const QString &titolo, QWidget *parent);
+// suffix names a file already there, the user is asked here. Empty when refused or when
+// the answer is No.
+QString conEstensione(const QString &file, const QString &suffisso, const Sessione &sessione,
+                      MessageService &messages, const QString &titolo, QWidget *parent);
 
 // The real one: a QMessageBox with the icon, buttons and default button of the style.
 class QtMessageService : public MessageService
 {
 public:
+    // The box that mostra shows, built and not yet shown. A text that would make it taller
+    // than the screen's available height (or that has more than 25 lines) shows its first
+    // lines and a line "… e altre N righe", with the whole text in the details, which
+    // scroll: the buttons stay on the screen.
+    static std::unique_ptr<QMessageBox> costruisci(const QString &testo, int stile, const QString &titolo,
+                                                   QWidget *parent = nullptr);
     int mostra(const QString &testo, int stile, const QString &titolo, QWidget *parent = nullptr) override;
     void beep() override;
 };

@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "app/testovisibile.h"
 #include "editor/ora.h"
 #include "editor/ricerca.h"
 #include "registro/diploma.h"
@@ -84,6 +85,7 @@ Tarvoni::Tarvoni(Sessione &sessione, MessageService &messages, QWidget *parent)
                                             {QStringLiteral("seflagvhf"), QStringLiteral("VHF")}},
                                            true, this);
     dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
+    dtctarvoni->setDisplayText(testoVisibile);
     // A cell the engine refuses is reported once the edit is over, not from inside it.
     connect(
         dtctarvoni, &store::RecordsetModel::engineError, this,

@@ -1,5 +1,7 @@
 #include "finestre/cartelle.h"
 
+#include "app/fileprogramma.h"
+#include "app/messageservice.h"
 #include "app/profilo.h"
 #include "app/sessione.h"
 
@@ -60,13 +62,59 @@ QString apriFile(const Sessione &sessione, const char *tipo, QWidget *padre, con
     return file;
 }
 
-QString salvaFile(const Sessione &sessione, const char *tipo, QWidget *padre, const QString &titolo,
-                  const QString &proposto, const QString &filtro)
+namespace {
+
+class DialogoSalva : public QFileDialog
+{
+public:
+    DialogoSalva(const Sessione &sessione, MessageService &messages, QWidget *padre, const QString &titolo,
+                 const QString &inizio, const QString &filtro, const QString &suffisso)
+        : QFileDialog(padre, titolo, inizio, filtro)
+        , m_sessione(sessione)
+        , m_messages(messages)
+        , m_suffisso(suffisso)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+    }
+
+    void accept() override
+    {
+        const QStringList scelti = selectedFiles();
+        // A folder typed in the name box is opened by the dialog itself.
+        if (!scelti.isEmpty() && !QFileInfo(scelti.first()).isDir()) {
+            QString file = scelti.first();
+            if (!m_suffisso.isEmpty() && QFileInfo(file).suffix().isEmpty())
+                file += m_suffisso;
+            const QString rifiuto = rifiutoSalvataggio(m_sessione, file);
+            if (!rifiuto.isEmpty()) {
+                m_messages.mostra(rifiuto, msg::EsclamativoOk, windowTitle(), this);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const Sessione &m_sessione;
+    MessageService &m_messages;
+    QString m_suffisso;
+};
+
+}  // namespace
+
+QString salvaFile(const Sessione &sessione, MessageService &messages, const char *tipo, QWidget *padre,
+                  const QString &titolo, const QString &proposto, const QString &filtro,
+                  const QString &suffisso)
 {
     const QString ultima = ultimaCartella(sessione, tipo);
     const QString inizio =
         ultima.isEmpty() ? proposto : QDir(ultima).filePath(QFileInfo(proposto).fileName());
-    const QString file = QFileDialog::getSaveFileName(padre, titolo, inizio, filtro);
+    DialogoSalva dialogo(sessione, messages, padre, titolo, inizio, filtro, suffisso);
+    const QString file = dialogo.exec() == QDialog::Accepted && !dialogo.selectedFiles().isEmpty()
+                             ? dialogo.selectedFiles().first()
+                             : QString();
     ricordaCartella(sessione, tipo, file);
     return file;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class MessageService;
 class QWidget;
 class Sessione;
 
@@ -28,7 +29,12 @@ void ricordaCartella(const Sessione &sessione, const char *tipo, const QString &
 // the remembered folder.
 QString apriFile(const Sessione &sessione, const char *tipo, QWidget *padre, const QString &titolo,
                  const QString &cartella, const QString &filtro);
-QString salvaFile(const Sessione &sessione, const char *tipo, QWidget *padre, const QString &titolo,
-                  const QString &proposto, const QString &filtro);
+// The save dialog refuses a name that is a file of the program (app/fileprogramma.h), with
+// suffisso added as the caller will add it (conEstensione): the message is shown and the
+// dialog stays open for another name, before it asks about replacing. It is Qt's own
+// dialog, not the desktop's, which answers without letting the program look at the name.
+QString salvaFile(const Sessione &sessione, MessageService &messages, const char *tipo, QWidget *padre,
+                  const QString &titolo, const QString &proposto, const QString &filtro,
+                  const QString &suffisso);
 
 }  // namespace finestre

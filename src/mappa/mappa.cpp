@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "app/testovisibile.h"
 #include "finestre/cartelle.h"
 #include "mappa/vistamappa.h"
 #include "registro/cartoline.h"
@@ -73,7 +74,7 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
     connect(ui->chknonconfermate, &QCheckBox::clicked, this, &Mappa::chknonconfermate_Click);
     connect(ui->lstvicine, &QTreeWidget::itemSelectionChanged, this, &Mappa::lstvicine_Click);
     connect(ui->lstvicine, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { emit apriScheda(item->text(0)); });
+            [this](QTreeWidgetItem *item) { emit apriScheda(item->data(0, Qt::UserRole).toString()); });
     connect(ui->vista, &VistaMappa::sezioneScelta, this, &Mappa::apriScheda);
     aggiorna();
 }
@@ -122,7 +123,7 @@ bool Mappa::aggiorna()
         riga +=
             QStringLiteral(" — ") + (s.locatore.trimmed().isEmpty() ? QStringLiteral("nessun locatore")
                                                                     : QStringLiteral("«%1»").arg(s.locatore));
-        auto *item = new QListWidgetItem(riga, ui->lstsenzalocatore);
+        auto *item = new QListWidgetItem(testoVisibile(riga), ui->lstsenzalocatore);
         item->setData(Qt::UserRole, s.codice);
     }
     if (scena.senzaLocatore.isEmpty()) {
@@ -135,7 +136,9 @@ bool Mappa::aggiorna()
 
 void Mappa::riempiVicine()
 {
-    const QString scelta = ui->lstvicine->currentItem() ? ui->lstvicine->currentItem()->text(0) : QString();
+    const QString scelta = ui->lstvicine->currentItem()
+                               ? ui->lstvicine->currentItem()->data(0, Qt::UserRole).toString()
+                               : QString();
     const Scena &scena = ui->vista->scena();
     QSignalBlocker blocco(ui->lstvicine);
     ui->lstvicine->clear();
@@ -149,8 +152,11 @@ void Mappa::riempiVicine()
     QTreeWidgetItem *daScegliere = nullptr;
     for (const Punto *p : piuVicine(scena, ui->chknonconfermate->isChecked())) {
         const store::Sezione &s = scena.sezioni[p->sezione];
-        auto *item = new QTreeWidgetItem(ui->lstvicine, {s.codice, s.nome, s.call, QString::number(*p->km),
+        // Shown without invisible characters; the code itself is kept to find the section.
+        auto *item = new QTreeWidgetItem(ui->lstvicine, {testoVisibile(s.codice), testoVisibile(s.nome),
+                                                         testoVisibile(s.call), QString::number(*p->km),
                                                          QString::number(qRound(*p->azimut) % 360)});
+        item->setData(0, Qt::UserRole, s.codice);
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(0, colore(p->stato));
@@ -182,7 +188,7 @@ void Mappa::chknonconfermate_Click()
 void Mappa::lstvicine_Click()
 {
     const QTreeWidgetItem *item = ui->lstvicine->currentItem();
-    ui->vista->evidenzia(item ? item->text(0) : QString());
+    ui->vista->evidenzia(item ? item->data(0, Qt::UserRole).toString() : QString());
 }
 
 void Mappa::cmdsenzalocatore_Click()
@@ -204,11 +210,11 @@ QString Mappa::chiediFile(const QString &titolo, const QString &nome, const QStr
     const QString proposto = m_sessione.dirprogramma + nome;
     const QString scelto = salvafile
                                ? salvafile(this, titolo, proposto, filtro)
-                               : finestre::salvaFile(m_sessione,
+                               : finestre::salvaFile(m_sessione, m_messages,
                                                      suffisso == QLatin1String(".png") ? finestre::IMMAGINI
                                                                                        : finestre::DOCUMENTI,
-                                                     this, titolo, proposto, filtro);
-    return conEstensione(scelto, suffisso, m_messages, kTitolo, this);
+                                                     this, titolo, proposto, filtro, suffisso);
+    return conEstensione(scelto, suffisso, m_sessione, m_messages, kTitolo, this);
 }
 
 void Mappa::cmdpng_Click()

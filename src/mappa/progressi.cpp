@@ -332,10 +332,11 @@ bool Progressi::esportaPng(const QString &file)
 
 void Progressi::cmdpng_Click()
 {
-    QString file = finestre::salvaFile(
-        m_sessione, finestre::IMMAGINI, this, QStringLiteral("Esporta i progressi in PNG"),
-        m_sessione.dirprogramma + QStringLiteral("progressi.png"), QStringLiteral("Immagini PNG (*.png)"));
-    file = conEstensione(file, QStringLiteral(".png"), m_messages, kTitolo, this);
+    QString file = finestre::salvaFile(m_sessione, m_messages, finestre::IMMAGINI, this,
+                                       QStringLiteral("Esporta i progressi in PNG"),
+                                       m_sessione.dirprogramma + QStringLiteral("progressi.png"),
+                                       QStringLiteral("Immagini PNG (*.png)"), QStringLiteral(".png"));
+    file = conEstensione(file, QStringLiteral(".png"), m_sessione, m_messages, kTitolo, this);
     if (file.isEmpty())
         return;
     esportaPng(file);

@@ -1,5 +1,6 @@
 #include "mappa/vistamappa.h"
 
+#include "app/testovisibile.h"
 #include "mappa/proiezione.h"
 #include "registro/diploma.h"
 #include "store/engine/localeformat.h"
@@ -214,9 +215,9 @@ QString VistaMappa::descrizione(const QPointF &pos) const
             continue;
         const store::Sezione &s = m_scena.sezioni[p.sezione];
         QStringList righe;
-        righe << s.codice + u' ' + s.nome;
+        righe << testoVisibile(s.codice) + u' ' + testoVisibile(s.nome);
         if (!s.call.isEmpty())
-            righe << QStringLiteral("Call: ") + s.call;
+            righe << QStringLiteral("Call: ") + testoVisibile(s.call);
         QString stato = QStringLiteral("Stato: ") + diploma::nomeStato(s.stato);
         if (m_scena.cartolinaInviata(s))
             stato += QStringLiteral(" (QSL inviata)");
@@ -230,7 +231,7 @@ QString VistaMappa::descrizione(const QPointF &pos) const
         righe << stato;
         if (p.km)
             righe << QStringLiteral("QRB: %1 km, %2°").arg(*p.km).arg(qRound(*p.azimut) % 360);
-        righe << QStringLiteral("Locatore: ") + s.locatore.trimmed().toUpper();
+        righe << QStringLiteral("Locatore: ") + testoVisibile(s.locatore.trimmed().toUpper());
         parti << righe.join(u'\n');
     }
     return parti.join(QStringLiteral("\n\n"));

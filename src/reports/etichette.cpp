@@ -1,5 +1,7 @@
 #include "reports/etichette.h"
 
+#include "app/testovisibile.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -327,6 +329,18 @@ QString elenco(const QStringList &parti)
     return parti.join(QStringLiteral(", "));
 }
 
+// What a label prints of text from outside: without the invisible characters that would
+// turn it around (a right-to-left override in a section's name).
+Etichetta visibile(Etichetta e)
+{
+    for (QString *t : {&e.sezione, &e.nome, &e.indirizzo, &e.capCitta, &e.call, &e.manager})
+        *t = testoVisibile(*t);
+    for (RigaQso &r : e.qso)
+        for (QString *t : {&r.data, &r.ora, &r.banda, &r.modo, &r.rst})
+            *t = testoVisibile(*t);
+    return e;
+}
+
 }  // namespace
 
 QList<FormatoEtichette> formatiEtichette()
@@ -415,7 +429,7 @@ EsitoEtichette disegnaEtichette(QPagedPaintDevice *device, const FormatoEtichett
             ++esito.pagine;
             posizione = 1;
         }
-        const Etichetta &e = etichette[i];
+        const Etichetta e = visibile(etichette[i]);
         const QRectF posto = rettangoloEtichetta(formato, posizione++);
         QStringList tagli;
         if (e.tipo == Etichetta::Tipo::Indirizzo) {

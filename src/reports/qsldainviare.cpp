@@ -4,10 +4,12 @@
 #include "app/profilo.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
+#include "app/testovisibile.h"
 #include "finestre/attesa.h"
 #include "finestre/cartelle.h"
 #include "finestre/scala.h"
 #include "registro/importazione.h"
+#include "reports/reportcontrol.h"
 #include "store/engine/localeformat.h"
 #include "store/tabelle/cartoline.h"
 #include "ui_qsldainviare.h"
@@ -56,9 +58,23 @@ QString dataUtente(const QDate &d)
     return d.isValid() ? store::formatUserDate(d) : QString();
 }
 
+// A selection as a question names it: up to ten codes, then how many more. A long
+// selection listed whole would make the question taller than the screen.
+QString inBreve(const QStringList &codici, const QString &una, const QString &tante)
+{
+    constexpr int NOMINATI = 10;
+    QString t = testoVisibile(codici.mid(0, NOMINATI).join(QStringLiteral(", ")));
+    const qsizetype altre = codici.size() - NOMINATI;
+    if (altre == 1)
+        t += QStringLiteral(" e un'altra ") + una;
+    else if (altre > 1)
+        t += QStringLiteral(" e altre %1 %2").arg(altre).arg(tante);
+    return t;
+}
+
 QTableWidgetItem *cella(const QString &testo)
 {
-    auto *i = new QTableWidgetItem(testo);
+    auto *i = new QTableWidgetItem(testoVisibile(testo));
     i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return i;
 }
@@ -240,9 +256,9 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
     ui->setupUi(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     chiediFilePdf = [this](const QString &proposto) {
-        return finestre::salvaFile(m_sessione, finestre::DOCUMENTI, this,
+        return finestre::salvaFile(m_sessione, m_messages, finestre::DOCUMENTI, this,
                                    QStringLiteral("Salva le etichette in PDF"), proposto,
-                                   QStringLiteral("PDF (*.pdf)"));
+                                   QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"));
     };
     bool ok = false;
     const int mesi =
@@ -643,9 +659,10 @@ void QslDaInviare::segnaScelte(const QString &domanda)
         codici << d.sezione.codice.trimmed();
     }
     const QDate giorno = oggi();
-    if (m_messages.mostra(
-            domanda.arg(scelte.size()).arg(dataUtente(giorno), codici.join(QStringLiteral(", "))),
-            msg::DomandaSiNo, TITOLO, this) != msg::Si)
+    if (m_messages.mostra(domanda.arg(scelte.size())
+                              .arg(dataUtente(giorno),
+                                   inBreve(codici, QStringLiteral("sezione"), QStringLiteral("sezioni"))),
+                          msg::DomandaSiNo, TITOLO, this) != msg::Si)
         return;
     scrivi(registro::segnaInviate(scelte, giorno, QDateTime::currentDateTime()),
            QStringLiteral("Nessuna QSL è stata segnata come inviata"));
@@ -677,7 +694,7 @@ void QslDaInviare::cmdreinvia_Click()
     if (m_messages.mostra(QStringLiteral("Segnare come inviate di nuovo oggi (%1) %2 QSL?\n\n%3")
                               .arg(dataUtente(giorno))
                               .arg(scelte.size())
-                              .arg(codici.join(QStringLiteral(", "))),
+                              .arg(inBreve(codici, QStringLiteral("QSL"), QStringLiteral("QSL"))),
                           msg::DomandaSiNo, TITOLO, this) != msg::Si)
         return;
     scrivi(registro::inviaDiNuovo(scelte, giorno, QDateTime::currentDateTime()),
@@ -746,7 +763,14 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
         return false;
     }
     reports::EsitoEtichette esito;
+    bool rifiutato = false;
     const auto disegna = [&](QPrinter *p) {
+        // A PDF chosen in the preview's print dialog: never onto the program's files.
+        if (const QString rifiuto = reports::rifiutoStampaSuFile(m_sessione, *p); !rifiuto.isEmpty()) {
+            avvisa(rifiuto, msg::EsclamativoOk);
+            rifiutato = true;
+            return;
+        }
         esito = reports::disegnaEtichette(p, stampa.formato, stampa.prima, etichette);
     };
     switch (stampa.destinazione) {
@@ -781,7 +805,7 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
                 .filePath(QStringLiteral("Etichette QSL %1 %2.pdf").arg(call, oggi().toString(Qt::ISODate)));
         // A name typed without its extension is asked about like any other existing file.
         const QString file = conEstensione(chiediFilePdf ? chiediFilePdf(proposto) : proposto,
-                                           QStringLiteral(".pdf"), m_messages, TITOLO, this);
+                                           QStringLiteral(".pdf"), m_sessione, m_messages, TITOLO, this);
         if (file.isEmpty())
             return false;
         QPrinter printer(QPrinter::HighResolution);
@@ -791,6 +815,8 @@ bool QslDaInviare::stampaEtichette(const Stampa &stampa)
         break;
     }
     }
+    if (rifiutato)
+        return false;
     if (!esito.errore.isEmpty()) {
         avvisa(QStringLiteral("La stampa delle etichette non è riuscita: %1.").arg(esito.errore),
                msg::EsclamativoOk);

@@ -1,5 +1,6 @@
 #include "reports/reportcontrol.h"
 
+#include "app/fileprogramma.h"
 #include "app/messageservice.h"
 #include "app/sessione.h"
 #include "app/stazione.h"
@@ -138,6 +139,12 @@ void ReportControl::avvisa(const QString &testo)
 }
 
 namespace reports {
+
+QString rifiutoStampaSuFile(const Sessione &sessione, const QPrinter &printer)
+{
+    const QString file = printer.outputFileName();
+    return file.isEmpty() ? QString() : rifiutoSalvataggio(sessione, file);
+}
 
 std::optional<ReportTemplate> leggiModello(const QString &fileModello, QString *error)
 {
@@ -524,6 +531,11 @@ void ReportControl::anteprima(const Composition &c)
         dialog.resize(s->availableGeometry().size() * 0.85);
     QString paintError;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
+        // Printed to a file from the preview's print dialog: never onto the program's files.
+        if (const QString rifiuto = reports::rifiutoStampaSuFile(m_sessione, *p); !rifiuto.isEmpty()) {
+            avvisa(rifiuto);
+            return;
+        }
         QString e;
         if (!reports::paintComposition(c, p, &e, &m_ultimePagine))
             paintError = e;
@@ -558,6 +570,10 @@ void ReportControl::filePdf(const Composition &c)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_fileStampa);
+    if (const QString rifiuto = reports::rifiutoStampaSuFile(m_sessione, printer); !rifiuto.isEmpty()) {
+        avvisa(rifiuto);
+        return;
+    }
     reports::applyPageSetup(c, &printer);
     QString e;
     if (!reports::paintComposition(c, &printer, &e, &m_ultimePagine))

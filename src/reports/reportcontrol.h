@@ -45,7 +45,15 @@ QHash<QString, QString> frasiConferme(unsigned tipi);
 class Sessione;
 class Stazione;
 class MessageService;
+class QPrinter;
 class QWidget;
+
+namespace reports {
+// A printer that writes to a file (a PDF, also one chosen in the print dialog of a
+// preview) may not write onto a file of the program (app/fileprogramma.h): the message
+// that refuses it, or empty text.
+QString rifiutoStampaSuFile(const Sessione &sessione, const QPrinter &printer);
+}  // namespace reports
 
 class ReportControl
 {

@@ -2,6 +2,7 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "app/testovisibile.h"
 #include "finestre/scala.h"
 #include "registro/cartoline.h"
 #include "store/engine/recordsetmodel.h"
@@ -32,7 +33,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString codice = index.siblingAtColumn(2).data().toString();
+        const QString codice = index.siblingAtColumn(2).data(Qt::EditRole).toString();
         if (option->text.trimmed().toUpper() == u"L" && codici.contains(registro::chiaveCodice(codice)))
             option->text = QStringLiteral("L (inviata)");
     }
@@ -56,6 +57,7 @@ situazione::situazione(Sessione &sessione, MessageService &messages, QWidget *pa
                                             {QStringLiteral("sestatus"), QStringLiteral("Status")}},
                                            false, this);
     dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
+    dtctarvoni->setDisplayText(testoVisibile);
     ui->dbgtarvoni->setModel(dtctarvoni);
     auto *stato = new StatoConCartolina(ui->dbgtarvoni);
     stato->setObjectName(QStringLiteral("statoconcartolina"));

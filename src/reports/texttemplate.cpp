@@ -1,5 +1,7 @@
 #include "reports/texttemplate.h"
 
+#include "app/testovisibile.h"
+
 namespace reports {
 
 struct TextTemplate::Node
@@ -57,7 +59,9 @@ public:
         case Node::Text:
             return append(out, n.text);
         case Node::Variable: {
-            const QString v = scalar(n.text);
+            // A value comes from the records or the station: printed without the invisible
+            // characters that would turn a line around.
+            const QString v = testoVisibile(scalar(n.text));
             return append(out, m_escape ? escapeHtml(v) : v);
         }
         case Node::Section:

@@ -28,9 +28,9 @@ EsportaSezioni::EsportaSezioni(Sessione &sessione, MessageService &messages, QWi
     f.setPointSizeF(16);
     ui->lbltitolo->setFont(f);
     salvafile = [this](QWidget *w, const QString &proposto) {
-        return finestre::salvaFile(m_sessione, finestre::CSV, w,
+        return finestre::salvaFile(m_sessione, m_messages, finestre::CSV, w,
                                    QStringLiteral("Esporta l'elenco delle sezioni"), proposto,
-                                   QStringLiteral("File CSV (*.csv)"));
+                                   QStringLiteral("File CSV (*.csv)"), QStringLiteral(".csv"));
     };
     adesso = [] { return QDateTime::currentDateTime(); };
     connect(ui->cmdesporta, &QPushButton::clicked, this, &EsportaSezioni::cmdesporta_Click);
@@ -71,7 +71,7 @@ void EsportaSezioni::cmdesporta_Click()
     QString file = salvafile(
         this, QDir::home().filePath(
                   QStringLiteral("sezioni-%1.csv").arg(quando.toString(QStringLiteral("yyyyMMdd")))));
-    file = conEstensione(file, QStringLiteral(".csv"), m_messages, TITOLO, this);
+    file = conEstensione(file, QStringLiteral(".csv"), m_sessione, m_messages, TITOLO, this);
     if (file.isEmpty())
         return;
     const QByteArray testo = sezioni::esportaCsv(colonne, righe);

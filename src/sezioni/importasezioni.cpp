@@ -2,10 +2,12 @@
 
 #include "app/messageservice.h"
 #include "app/sessione.h"
+#include "app/testovisibile.h"
 #include "finestre/attesa.h"
 #include "finestre/cartelle.h"
 #include "registro/importazione.h"
 #include "store/sicurezza/errori.h"
+#include "store/sicurezza/filenormale.h"
 #include "store/sicurezza/letturalimitata.h"
 #include "store/tabelle/sezioni.h"
 #include "ui_importasezioni.h"
@@ -44,15 +46,16 @@ QString codici(const QStringList &lista, int quanti)
 }
 
 // A cell as the grids show it: on one line, its line breaks as ⏎, cut to a few hundred
-// characters. A quoted field may hold a whole file; its row is refused as too long anyway,
-// and laying out millions of lines would freeze the window.
+// characters, without the invisible characters that would turn it around (testoVisibile).
+// A quoted field may hold a whole file; its row is refused as too long anyway, and laying
+// out millions of lines would freeze the window.
 QString inUnaRiga(const QString &v)
 {
     constexpr qsizetype MASSIMO = 300;
     QString out;
     for (qsizetype i = 0; i < v.size(); ++i) {
         if (out.size() >= MASSIMO)
-            return out + u'…';
+            return testoVisibile(out) + u'…';
         const QChar c = v[i];
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n')
@@ -62,7 +65,7 @@ QString inUnaRiga(const QString &v)
             out += c;
         }
     }
-    return out;
+    return testoVisibile(out);
 }
 
 }  // namespace
@@ -146,6 +149,12 @@ void ImportaSezioni::cmdscegli_Click()
     const QString file = sceglifile(this);
     if (file.isEmpty())
         return;
+    // Before opening it: opening a named pipe would wait for a writer.
+    if (const QString rifiuto = store::fileNonNormale(file); !rifiuto.isEmpty()) {
+        m_messages.mostra(rifiuto, msg::EsclamativoOk, TITOLO, this);
+        azzera();
+        return;
+    }
     const QString nome = QFileInfo(file).fileName();
     QFile f(file);
     const auto troppoGrande = [&](const QString &quanto) {
@@ -329,7 +338,7 @@ void ImportaSezioni::mostraAnteprima()
                 item->setFont(f);
             }
             if (c == 2)
-                item->setToolTip(celle[c]);
+                item->setToolTip(testoVisibile(celle[c]));
             g->setItem(r, c, item);
         }
     }
@@ -362,7 +371,8 @@ void ImportaSezioni::mostraAnteprima()
         }
     }
     ui->lblriepilogo->setText(riepilogo);
-    ui->lblriepilogo->setToolTip(k.assenti.isEmpty() ? QString() : k.assenti.join(QStringLiteral(", ")));
+    ui->lblriepilogo->setToolTip(k.assenti.isEmpty() ? QString()
+                                                     : testoVisibile(k.assenti.join(QStringLiteral(", "))));
     ui->cmdimporta->setEnabled(k.errore.isEmpty() &&
                                k.conta(sezioni::Esito::Nuova) + k.conta(sezioni::Esito::Aggiornata) > 0);
 }

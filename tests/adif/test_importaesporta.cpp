@@ -10,6 +10,7 @@
 #include "shell/menu.h"
 #include "support/bancoimportazione.h"
 #include "support/messaggiscriptati.h"
+#include "support/pipeconguardia.h"
 #include "support/programdir.h"
 
 #include <QCheckBox>
@@ -166,7 +167,8 @@ private slots:
     void nonAdif();
     void salvaNonAbbinati();
     void esporta();
-    void dispositivo();
+    void nonNormale_data();
+    void nonNormale();
     void andataERitorno();
     void conservati();
     void fileDiGuasti();
@@ -515,19 +517,36 @@ void TestFinestre::esporta()
     QCOMPARE(f.readAll(), QByteArray("da tenere"));
 }
 
-// A device chosen as the file reports no size: the read stops past the limit.
-void TestFinestre::dispositivo()
+// A named pipe or a device chosen as the log is refused before it is opened: the pipe
+// would wait for a writer and freeze the window, the device would never end.
+void TestFinestre::nonNormale_data()
 {
-    if (!QFile::exists(QStringLiteral("/dev/zero")))
-        QSKIP("no /dev/zero here");
+    QTest::addColumn<QString>("scelto");  // "pipe": one made by the test
+    QTest::addColumn<QString>("genere");
+    QTest::newRow("pipe con nome") << "pipe"
+                                   << "è una pipe con nome";
+    QTest::newRow("dispositivo") << "/dev/zero"
+                                 << "è un dispositivo";
+}
+
+void TestFinestre::nonNormale()
+{
+    QFETCH(QString, scelto);
+    QFETCH(QString, genere);
+    if (scelto.startsWith(u'/') && !QFile::exists(scelto))
+        QSKIP("not on this system");
     Banco b;
     QVERIFY(b.avviato);
+    PipeConGuardia pipe(b.cartella.filePath("log.adi"));
+    QVERIFY(pipe.creata());
+    const QString file = scelto == u"pipe" ? b.cartella.filePath("log.adi") : scelto;
     ImportaAdif *w = b.importa();
-    b.scegli(w, QStringLiteral("/dev/zero"));
+    b.scegli(w, file);
+    QVERIFY2(!pipe.sbloccata(), "the pipe was opened");
     QCOMPARE(b.m.mostrati.size(), 1);
-    QCOMPARE(
-        b.m.mostrati[0].testo,
-        QStringLiteral("Il file zero è troppo grande: un file ADIF di collegamenti non supera i 128 MB."));
+    QCOMPARE(b.m.mostrati[0].testo,
+             QStringLiteral("Il file %1 non è un file normale (%2): si possono leggere solo file normali.")
+                 .arg(QDir::toNativeSeparators(file), genere));
     QCOMPARE(griglia(w)->rowCount(), 0);
 }
 

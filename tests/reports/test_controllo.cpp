@@ -41,6 +41,12 @@ QString scriviModello(const ProgramDir &pd, const QString &nome, const QByteArra
     return pd.file(nome);
 }
 
+QByteArray bytesDi(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString infoPdf(const QString &pdf)
 {
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
@@ -676,6 +682,90 @@ private slots:
         reports::applyPageSetup(*comp, &pdf);
         QVERIFY(reports::paintComposition(*comp, &pdf, &errore, nullptr, 60, &documenti, true, &aiutati));
         QVERIFY(aiutati > 0);
+    }
+
+    // A printout to a file never replaces a file of the program: the PDF destination named
+    // as the archive, and a PDF chosen in the print dialog of the preview (its printer handed
+    // to the painting) named as a template. Nothing is painted, the files keep their bytes.
+    void stampaSuFileDelProgramma()
+    {
+        Programma p(registroPiccolo());
+        QVERIFY(p.avviato);
+        const QString archivio = p.pd.file("Tarvoni.mdb");
+        const QString modello = p.pd.file("log.rpt");
+        const QByteArray primaArchivio = bytesDi(archivio);
+        const QByteArray primaModello = bytesDi(modello);
+        const auto rifiuto = [](const QString &file, const QString &cosa) {
+            return QStringLiteral(
+                       "Il file %1 è un file di Tarvoni (%2) e non si può sostituire: scegliere un "
+                       "altro nome.")
+                .arg(QDir::toNativeSeparators(file), cosa);
+        };
+
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        impostaLog(c, p.a, archivio);
+        c.setAction(1);
+        QCOMPARE(p.m.mostrati.size(), 1);
+        QCOMPARE(p.m.mostrati[0].testo, rifiuto(archivio, QStringLiteral("l'archivio delle sezioni")));
+        QCOMPARE(c.ultimePagine(), 0);
+        QCOMPARE(bytesDi(archivio), primaArchivio);
+
+        p.m.pulisci();
+        impostaLog(c, p.a, QString());
+        c.setDestination(ReportControl::Anteprima);
+        bool vista = false;
+        QTimer sonda;
+        sonda.setInterval(50);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || vista)
+                return;
+            vista = true;
+            // What the preview's print dialog hands over when the user picks a PDF file.
+            QPrinter suFile(QPrinter::HighResolution);
+            suFile.setOutputFormat(QPrinter::PdfFormat);
+            suFile.setOutputFileName(modello);
+            emit d->paintRequested(&suFile);
+            d->reject();
+        });
+        sonda.start();
+        QTimer guardia;  // never hang the test
+        guardia.setSingleShot(true);
+        QObject::connect(&guardia, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        guardia.start(20000);
+        c.setAction(1);
+        sonda.stop();
+        QVERIFY(vista);
+        QCOMPARE(p.m.mostrati.size(), 1);
+        QCOMPARE(p.m.mostrati[0].testo, rifiuto(modello, QStringLiteral("un modello di stampa")));
+        QCOMPARE(bytesDi(modello), primaModello);
+    }
+
+    // A section's name and call carry a right-to-left override (from a list or a log): the
+    // printed row reads as the letters stand, the archive keeps what it holds.
+    void testoRovesciato()
+    {
+        const QChar rlo(0x202E);
+        Programma p({sezione("0101", QStringLiteral("Sezione di ") + rlo + QStringLiteral("Torino"),
+                             QStringLiteral("IQ1") + rlo + QStringLiteral("XTO"), "C", "2005-02-01", "10.15",
+                             "SSB", 7, 59, 59, "JN35UB")});
+        QVERIFY(p.avviato);
+        ReportControl c(p.a.sessione, p.a.stazione, p.a.messages, nullptr);
+        impostaLog(c, p.a, QString());
+        QString errore;
+        const auto comp = c.componi(&errore);
+        QVERIFY2(comp, qPrintable(errore));
+        const QString testo = testoDi(*comp->document());
+        QVERIFY2(testo.contains(
+                     QStringLiteral("1 | IQ1XTO | 0101 | Sezione di Torino | 01/02/2005 | 10.15 | SSB")),
+                 qPrintable(testo));
+        QVERIFY(!testo.contains(rlo));
+        QCOMPARE(
+            leggiDalFile(p.pd.file("Tarvoni.mdb"), QStringLiteral("SELECT secall FROM Tarvoni")).toString(),
+            QStringLiteral("IQ1") + rlo + QStringLiteral("XTO"));
     }
 
     // Destination 1 without a default printer: told, not silent.

@@ -517,6 +517,32 @@ private slots:
         QCOMPARE(inchiostroFuori(img[0], 100, {primo, secondo}), 0);
     }
 
+    // A right-to-left override in a section's name or a call (from a list or a log) would
+    // print the rest of the line backwards: the labels print the letters as they stand.
+    void testoRovesciato()
+    {
+        const QChar rlo(0x202E);
+        const QList<Etichetta> tutte{
+            indirizzo(QStringLiteral("Sezione A.R.I. di ") + rlo + QStringLiteral("Torino"),
+                      QStringLiteral("Via ") + rlo + QStringLiteral("Roma 12"),
+                      QStringLiteral("10121 Torino TO"), QStringLiteral("TO") + rlo + QStringLiteral("01")),
+            qsl(QStringLiteral("IQ1") + rlo + QStringLiteral("XTO"), QString(), 1)};
+        QTemporaryDir dir;
+        const Prodotto p = stampa(dir, formato(QStringLiteral("3×7")), 1, tutte);
+        QCOMPARE(p.esito.errore, QString());
+        const QList<Parola> l = parole(p.pdf);
+        QVERIFY(!l.isEmpty());
+        QStringList testo;
+        for (const Parola &w : l)
+            testo << w.testo;
+        for (const QString &parola : {QStringLiteral("Torino"), QStringLiteral("Roma"), QStringLiteral("12"),
+                                      QStringLiteral("IQ1XTO")})
+            QVERIFY2(testo.contains(parola), qPrintable(testo.join(u' ')));
+        // Left to right as written.
+        QVERIFY(cerca(l, QStringLiteral("di"))->mm.left() < cerca(l, QStringLiteral("Torino"))->mm.left());
+        QVERIFY(cerca(l, QStringLiteral("Roma"))->mm.left() < cerca(l, QStringLiteral("12"))->mm.left());
+    }
+
     // Four contacts fit a label of every sheet; a fifth and sixth are left out and told.
     void contatti_data()
     {

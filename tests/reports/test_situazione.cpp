@@ -61,6 +61,7 @@ private slots:
     void laGrigliaTieneIlSuoCursore();
     void grigliaDiSolaLettura();
     void cursoreNonApribile();
+    void testoRovesciato();
     void esci();
 };
 
@@ -293,6 +294,23 @@ void TestSituazione::cursoreNonApribile()
     QTest::mouseClick(bottone(w, "cmdvedi"), Qt::LeftButton);
     QCOMPARE(amb.m.mostrati.size(), 1);
     QCOMPARE(righeDi(griglia(w)->model()), (QStringList{"IK1LLL|Asti|0102|L", "IZ7LLL|Bari|0702|L"}));
+}
+
+// A right-to-left override in a call or a name: the grid shows the letters as they stand,
+// the record keeps what it holds.
+void TestSituazione::testoRovesciato()
+{
+    const QChar rlo(0x202E);
+    Ambiente amb({riga(QStringLiteral("01") + rlo + QStringLiteral("01"), QStringLiteral("IQ1") + rlo + "XTO",
+                       "L", QStringLiteral("Sezione di ") + rlo + QStringLiteral("Torino"))});
+    QVERIFY(amb.avvia());
+    auto *w = amb.apri<situazione>(&Menu::G_situazione_Click, "G_situazione");
+    QTest::mouseClick(bottone(w, "cmdvedi"), Qt::LeftButton);
+    const QAbstractItemModel *m = griglia(w)->model();
+    QCOMPARE(righeDi(m), QStringList{QStringLiteral("IQ1XTO|Sezione di Torino|0101|L")});
+    QCOMPARE(m->index(0, 0).data(Qt::EditRole).toString(), QStringLiteral("IQ1") + rlo + "XTO");
+    QCOMPARE(amb.a.sessione.rscorrente->Fields(QStringLiteral("senome")).Value.toString(),
+             QStringLiteral("Sezione di ") + rlo + QStringLiteral("Torino"));
 }
 
 void TestSituazione::esci()

@@ -12,6 +12,7 @@
 #include "shell/menu.h"
 #include "support/bancoimportazione.h"
 #include "support/messaggiscriptati.h"
+#include "support/pipeconguardia.h"
 #include "support/programdir.h"
 
 #include <QAbstractItemView>
@@ -23,6 +24,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -34,6 +36,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +48,12 @@ using Riga = QMap<QString, QVariant>;
 
 const QDateTime ORA_IMPORT(QDate(2024, 3, 2), QTime(10, 11, 12));
 const QString BACKUP = QStringLiteral("Tarvoni-20240302-101112.bak");
+
+QByteArray bytesDi(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QByteArray fixture(const char *nome)
 {
@@ -150,7 +163,11 @@ private slots:
     void sostituzione();
     void codificaScelta();
     void campoEnorme();
-    void dispositivo();
+    void nonNormale_data();
+    void nonNormale();
+    void esportaSuFileDelProgramma_data();
+    void esportaSuFileDelProgramma();
+    void dialogoRestaAperto();
     void archivioOccupato();
     void lettoreAlCommit();
 };
@@ -801,19 +818,198 @@ void TestSezioni::campoEnorme()
     QCOMPARE(colonne->item(1, 1)->text(), nome);
 }
 
-// A device chosen as the file reports no size: the read stops past the limit.
-void TestSezioni::dispositivo()
+// What is not a regular file is refused before it is opened: a named pipe would wait for a
+// writer and freeze the window, a device would never end. A link to a regular file reads.
+void TestSezioni::nonNormale_data()
 {
-    if (!QFile::exists(QStringLiteral("/dev/zero")))
-        QSKIP("no /dev/zero here");
+    QTest::addColumn<QString>("scelto");  // made by the test in its folder; a path as it is
+    QTest::addColumn<QString>("genere");  // empty: read
+    QTest::newRow("pipe con nome") << "pipe"
+                                   << "è una pipe con nome";
+    QTest::newRow("collegamento a una pipe") << "collegamento-pipe"
+                                             << "è una pipe con nome";
+    QTest::newRow("dispositivo") << "/dev/zero"
+                                 << "è un dispositivo";
+    QTest::newRow("cartella") << "cartella"
+                              << "è una cartella";
+    QTest::newRow("socket") << "socket"
+                            << "è un socket";
+    QTest::newRow("collegamento a un file normale") << "collegamento-csv" << QString();
+}
+
+void TestSezioni::nonNormale()
+{
+    QFETCH(QString, scelto);
+    QFETCH(QString, genere);
+    if (scelto.startsWith(u'/') && !QFile::exists(scelto))
+        QSKIP("not on this system");
     Banco b;
     QVERIFY(b.avviato);
+    const QDir dir(b.cartella.path());
+    PipeConGuardia pipe(dir.filePath("elenco.pipe"));
+    QVERIFY(pipe.creata());
+    QVERIFY(QFile::link(dir.filePath("elenco.pipe"), dir.filePath("collegamento-pipe")));
+    QVERIFY(QFile::link(b.scriviFile("elenco.csv", fixture("elenco-utf8-bom.csv")),
+                        dir.filePath("collegamento-csv")));
+    QVERIFY(dir.mkdir("cartella"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(sock >= 0);
+    sockaddr_un indirizzo{};
+    indirizzo.sun_family = AF_UNIX;
+    const QByteArray nomeSocket = QFile::encodeName(dir.filePath("socket"));
+    QVERIFY(size_t(nomeSocket.size()) < sizeof(indirizzo.sun_path));
+    std::memcpy(indirizzo.sun_path, nomeSocket.constData(), size_t(nomeSocket.size()));
+    QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&indirizzo), sizeof(indirizzo)), 0);
+
+    const QString file =
+        scelto.startsWith(u'/') ? scelto : dir.filePath(scelto == u"pipe" ? "elenco.pipe" : scelto);
     ImportaSezioni *w = b.importa();
-    b.scegli(w, QStringLiteral("/dev/zero"));
+    b.scegli(w, file);
+    ::close(sock);
+    QVERIFY2(!pipe.sbloccata(), "the pipe was opened");
+    if (genere.isEmpty()) {
+        QCOMPARE(b.m.mostrati.size(), 0);
+        QVERIFY(!anteprima(w).isEmpty());
+        return;
+    }
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(b.m.mostrati[0].testo,
-             QStringLiteral("Il file zero è troppo grande: un elenco di sezioni non supera i 10 MB."));
+             QStringLiteral("Il file %1 non è un file normale (%2): si possono leggere solo file normali.")
+                 .arg(QDir::toNativeSeparators(file), genere));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::EsclamativoOk));
     QVERIFY(anteprima(w).isEmpty());
+}
+
+// A save may never replace a file of the program: named as it is, in other letters, with
+// the extension the export adds, or through a link, the archive keeps its bytes and the
+// message names the file.
+void TestSezioni::esportaSuFileDelProgramma_data()
+{
+    QTest::addColumn<QString>("scelto");  // in the program directory; "altrove/" a folder of the test
+    QTest::addColumn<QString>("cosa");
+    QTest::newRow("l'archivio") << "Tarvoni.mdb"
+                                << "l'archivio delle sezioni";
+    QTest::newRow("l'archivio in altre lettere") << "TARVONI.mdb"
+                                                 << "l'archivio delle sezioni";
+    QTest::newRow("un collegamento all'archivio") << "altrove/elenco.csv"
+                                                  << "l'archivio delle sezioni";
+    QTest::newRow("le impostazioni") << "Tarvoni.ini"
+                                     << "le impostazioni del programma";
+    QTest::newRow("un modello di stampa") << "log.rpt"
+                                          << "un modello di stampa";
+}
+
+void TestSezioni::esportaSuFileDelProgramma()
+{
+    QFETCH(QString, scelto);
+    QFETCH(QString, cosa);
+    Banco b;
+    QVERIFY(b.avviato);
+    const QString archivio = b.filedb();
+    QVERIFY(QFile::link(archivio, b.cartella.filePath("elenco.csv")));
+    b.pd.copiaDaData(QStringLiteral("log.rpt"));
+    const QString file =
+        scelto.startsWith(u"altrove/") ? b.cartella.filePath(scelto.mid(8)) : b.pd.file(scelto);
+    const QByteArray primaArchivio = bytesDi(archivio);
+    const QByteArray primaIni = bytesDi(b.pd.file("Tarvoni.ini"));
+    const QByteArray primaModello = bytesDi(b.pd.file("log.rpt"));
+
+    b.a.menu->U_esportasezioni_Click();
+    auto *e = qobject_cast<EsportaSezioni *>(b.a.menu->finestra(QStringLiteral("U_esportasezioni")));
+    QVERIFY(e);
+    e->salvafile = [&](QWidget *, const QString &) { return file; };
+    e->findChild<QPushButton *>("cmdesporta")->click();
+    QCOMPARE(b.m.mostrati.size(), 1);
+    QVERIFY2(
+        b.m.mostrati[0].testo.startsWith(
+            QStringLiteral("Il file %1 è un file di Tarvoni (%2").arg(QDir::toNativeSeparators(file), cosa)),
+        qPrintable(b.m.mostrati[0].testo));
+    QVERIFY(b.m.mostrati[0].testo.endsWith(" e non si può sostituire: scegliere un altro nome."));
+    QCOMPARE(b.m.mostrati[0].stile, int(msg::EsclamativoOk));
+    QCOMPARE(bytesDi(archivio), primaArchivio);
+    QCOMPARE(bytesDi(b.pd.file("Tarvoni.ini")), primaIni);
+    QCOMPARE(bytesDi(b.pd.file("log.rpt")), primaModello);
+    QCOMPARE(QDir(b.pd.path()).entryList({"*.csv"}, QDir::Files), QStringList());
+}
+
+// Qt's own save dialog: the archive's name typed in it is refused with the message and the
+// dialog stays open, before its own question about replacing; another name then exports.
+void TestSezioni::dialogoRestaAperto()
+{
+    Banco b;
+    QVERIFY(b.avviato);
+    const QByteArray primaArchivio = bytesDi(b.filedb());
+    b.a.menu->U_esportasezioni_Click();
+    auto *e = qobject_cast<EsportaSezioni *>(b.a.menu->finestra(QStringLiteral("U_esportasezioni")));
+    QVERIFY(e);
+
+    bool vista = false, apertoDopoIlRifiuto = false;
+    QList<bool> dialogoSotto;  // for each message, whether the dialog was open beneath it
+    QStringList domandeDiQt;
+    b.m.durante = [&](const MessaggioMostrato &) {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        dialogoSotto << (d && d->isVisible());
+    };
+    const QString altro = b.cartella.filePath(QStringLiteral("uscita"));
+    QTimer sonda;
+    sonda.setInterval(20);
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        // A box of Qt's over the dialog: its question about replacing.
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            domandeDiQt << box->text();
+            box->reject();
+            return;
+        }
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || vista)
+            return;
+        vista = true;
+        auto *nome = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!nome) {
+            d->reject();
+            return;
+        }
+        const auto scrivi = [&](const QString &testo) {
+            QTest::keyClick(nome, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(nome, testo);
+            QTest::qWait(150);
+            if (nome->completer() && nome->completer()->popup()->isVisible())
+                QTest::keyClick(nome->completer()->popup(), Qt::Key_Escape);
+            QTest::keyClick(nome, Qt::Key_Return);
+        };
+        QTest::qWait(150);
+        scrivi(b.filedb());
+        apertoDopoIlRifiuto = d->isVisible();
+        if (!apertoDopoIlRifiuto)
+            return;
+        scrivi(altro);
+        if (d->isVisible())
+            d->reject();
+    });
+    sonda.start();
+    QTimer guardia;  // never hang the test
+    guardia.setSingleShot(true);
+    QObject::connect(&guardia, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    guardia.start(20000);
+    QTest::mouseClick(e->findChild<QPushButton *>("cmdesporta"), Qt::LeftButton);
+    sonda.stop();
+
+    QVERIFY(vista);
+    QCOMPARE(dialogoSotto, QList<bool>({true, false}));
+    QVERIFY(apertoDopoIlRifiuto);
+    QCOMPARE(domandeDiQt, QStringList());
+    QCOMPARE(b.m.mostrati.size(), 2);
+    QCOMPARE(b.m.mostrati[0].testo,
+             QStringLiteral("Il file %1 è un file di Tarvoni (l'archivio delle sezioni) e non si può "
+                            "sostituire: scegliere un altro nome.")
+                 .arg(QDir::toNativeSeparators(b.filedb())));
+    QCOMPARE(b.m.mostrati[0].titolo, QStringLiteral("Esporta l'elenco delle sezioni"));
+    QCOMPARE(b.m.mostrati[1].testo, QStringLiteral("Esportate 4 sezioni nel file %1.")
+                                        .arg(QDir::toNativeSeparators(altro + QStringLiteral(".csv"))));
+    QCOMPARE(bytesDi(b.filedb()), primaArchivio);
 }
 
 // Another program holds the database: the import says so and writes nothing.

@@ -75,8 +75,15 @@ QVariant RecordsetModel::data(const QModelIndex &index, int role) const
     case QMetaType::LongLong:
         return formatUserNumber(value.toDouble());
     default:
-        return value.toString();
+        return role == Qt::DisplayRole && m_displayText ? m_displayText(value.toString()) : value.toString();
     }
+}
+
+void RecordsetModel::setDisplayText(std::function<QString(QStringView)> displayText)
+{
+    beginResetModel();
+    m_displayText = std::move(displayText);
+    endResetModel();
 }
 
 bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -33,6 +34,10 @@ public:
     void refresh();
     QString fieldName(int column) const;
     bool isEditable() const { return m_editable; }
+    // What a text cell shows of its value (the display role; editing gets the value as
+    // stored): the windows give testoVisibile, which leaves out the invisible characters
+    // that would turn a row around. None: the value as it is.
+    void setDisplayText(std::function<QString(QStringView)> displayText);
 
     // The recordset's current row as a grid row (-1 for none) and back.
     int currentRow() const;
@@ -49,6 +54,7 @@ private:
     ColumnList m_columns;
     bool m_editable;
     mutable QList<int> m_types;  // field type of each column, -1 until known
+    std::function<QString(QStringView)> m_displayText;
 };
 
 }  // namespace store
