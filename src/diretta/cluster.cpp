@@ -51,7 +51,18 @@ ClienteCluster::ClienteCluster(QObject *parent)
 {
     m_riprova.setSingleShot(true);
     m_scadenza.setSingleShot(true);
-    connect(&m_riprova, &QTimer::timeout, this, &ClienteCluster::connetti);
+    connect(&m_riprova, &QTimer::timeout, this, [this] {
+        m_conteggio.stop();
+        connetti();
+    });
+    // The seconds left before the next attempt, counted down where the user sees them.
+    m_conteggio.setInterval(1000);
+    connect(&m_conteggio, &QTimer::timeout, this, [this] {
+        if (m_riprova.isActive() && m_stato == Stato::Riconnessione)
+            cambiaStato(Stato::Riconnessione, testoRiconnessione(m_riprova.remainingTime()));
+        else
+            m_conteggio.stop();
+    });
     connect(&m_scadenza, &QTimer::timeout, this, [this] {
         if (!m_tentativo)
             return;
@@ -108,6 +119,7 @@ void ClienteCluster::ferma()
     m_tentativo = false;
     m_riprova.stop();
     m_scadenza.stop();
+    m_conteggio.stop();
     m_socket.abort();
     m_righe.svuota();
     if (eraAttivo)
@@ -154,9 +166,17 @@ void ClienteCluster::interrotta(const QString &motivo)
         attese = {10'000};
     m_prossimaAttesa = attese.at(std::min<qsizetype>(m_tentativi, attese.size() - 1));
     ++m_tentativi;
-    cambiaStato(Stato::Riconnessione,
-                QStringLiteral("riconnessione tra %1 s").arg((m_prossimaAttesa + 999) / 1000));
+    m_motivo = !motivo.isEmpty() ? motivo
+               : m_connesso     ? QStringLiteral("il nodo ha chiuso la connessione")
+                                : QStringLiteral("connessione non riuscita");
+    cambiaStato(Stato::Riconnessione, testoRiconnessione(m_prossimaAttesa));
     m_riprova.start(m_prossimaAttesa);
+    m_conteggio.start();
+}
+
+QString ClienteCluster::testoRiconnessione(int millisecondi) const
+{
+    return QStringLiteral("riconnessione tra %1 s (%2)").arg((std::max(0, millisecondi) + 999) / 1000).arg(m_motivo);
 }
 
 void ClienteCluster::leggiDati()

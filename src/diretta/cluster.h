@@ -81,9 +81,12 @@ private:
     bool rispondiInvito(const QByteArray &byte);
     void scriviRiga(const QString &testo);
     void cambiaStato(Stato stato, const QString &testo);
+    QString testoRiconnessione(int millisecondi) const;
 
     QTcpSocket m_socket;
     QTimer m_riprova;
+    QTimer m_conteggio;
+    QString m_motivo;  // why the last attempt ended
     QTimer m_scadenza;
     QString m_host;
     quint16 m_porta = 0;

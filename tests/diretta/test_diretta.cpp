@@ -188,6 +188,7 @@ private slots:
     void clusterRiconnessione();
     void clusterRifiutato();
     void clusterFermaAlRifiuto();
+    void clusterContoAllaRovescia();
 
     void datagramma_data();
     void datagramma();
@@ -605,7 +606,7 @@ void TestDiretta::clusterRiconnessione()
         // A drop after a connection is no refusal.
         QCOMPARE(stati.size(), 1);
         QCOMPARE(ultimoStato(), ClienteCluster::Stato::Riconnessione);
-        QCOMPARE(stati.last().at(1).toString(), "riconnessione tra 1 s");
+        QCOMPARE(stati.last().at(1).toString(), "riconnessione tra 1 s (il nodo ha chiuso la connessione)");
         attese << cliente.prossimaAttesa();
     }
     QCOMPARE(attese, QList<int>({40, 80, 120, 120}));
@@ -643,13 +644,31 @@ void TestDiretta::clusterRifiutato()
     for (const auto &s : stati.mid(0, 3))
         testi << s.at(1).toString();
     QCOMPARE(testi, QStringList({QStringLiteral("connessione a 127.0.0.1:%1").arg(porta),
-                                 "rifiutato (connessione rifiutata)", "riconnessione tra 1 s"}));
+                                 "rifiutato (connessione rifiutata)",
+                                 "riconnessione tra 1 s (connessione rifiutata)"}));
 
     // The node comes up: the next attempt gets in.
     NodoProva nodo(porta);
     QVERIFY(nodo.isListening());
     QTRY_COMPARE(cliente.stato(), ClienteCluster::Stato::Connesso);
     QCOMPARE(nodo.connessioni.size(), 1);
+}
+
+void TestDiretta::clusterContoAllaRovescia()
+{
+    // The wait before the next attempt counts down, with the reason beside it.
+    const quint16 porta = portaLibera();
+    ClienteCluster cliente;
+    cliente.attese = {2100};
+    QSignalSpy stati(&cliente, &ClienteCluster::statoCambiato);
+    QVERIFY(cliente.avvia("127.0.0.1", porta, "IQ1XCN"));
+    QTRY_COMPARE(cliente.testoStato(), "riconnessione tra 3 s (connessione rifiutata)");
+    QTRY_COMPARE(cliente.testoStato(), "riconnessione tra 2 s (connessione rifiutata)");
+    QTRY_COMPARE(cliente.testoStato(), "riconnessione tra 1 s (connessione rifiutata)");
+    cliente.ferma();
+    const qsizetype n = stati.size();
+    QTest::qWait(1200);
+    QCOMPARE(stati.size(), n);  // no count after Disconnetti
 }
 
 void TestDiretta::clusterFermaAlRifiuto()
