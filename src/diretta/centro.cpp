@@ -48,18 +48,52 @@ adif::Record recordDa(const wsjtx::QsoLogged &q)
     return r;
 }
 
+// The section's station heard away from its home: behind another country's or area's
+// prefix (EA8/IQ1XAO, IT9/IQ1XAO), in another call area (IQ1XAO/8), at sea or in the air
+// (/MM, /AM): its locator is not where the station is. Portable and mobile (/P, /M) stay
+// near home as a rule, and a power mark (/QRP) says nothing of the place.
+bool fuoriSede(const QString &call, const store::Sezione &sezione)
+{
+    const QStringList parti = call.trimmed().toUpper().split(u'/', Qt::SkipEmptyParts);
+    if (parti.size() < 2)
+        return false;
+    const QString proprio = sezione.call.trimmed().toUpper(), speciale = sezione.special.trimmed().toUpper();
+    qsizetype dove = -1;
+    for (qsizetype i = 0; i < parti.size() && dove < 0; ++i)
+        if (parti[i] == proprio || parti[i] == speciale)
+            dove = i;
+    if (dove < 0)
+        return false;
+    if (dove > 0)
+        return true;  // a prefix
+    static const QStringList vicini{QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("QRP")};
+    for (qsizetype i = dove + 1; i < parti.size(); ++i)
+        if (!vicini.contains(parti[i]))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void IndiceSezioni::ricostruisci(const QList<store::Sezione> &sezioni)
 {
     m_sezioni = sezioni;
     m_perCall.clear();
+    m_perCodice.clear();
+    for (int i = 0; i < sezioni.size(); ++i)
+        m_perCodice.insert(sezioni[i].codice.trimmed().toUpper(), i);
     m_perCall.reserve(sezioni.size() * 2);
     // The first section in code order keeps a call that two share, as the import does.
     for (int i = 0; i < sezioni.size(); ++i)
         for (const QString &c : {sezioni[i].call, sezioni[i].special})
             if (!c.trimmed().isEmpty())
                 m_perCall.aggiungi(c, i);
+}
+
+const store::Sezione *IndiceSezioni::perCodice(const QString &codice) const
+{
+    const auto it = m_perCodice.constFind(codice.trimmed().toUpper());
+    return it == m_perCodice.constEnd() ? nullptr : &m_sezioni[it.value()];
 }
 
 const store::Sezione *IndiceSezioni::trova(QStringView call) const
@@ -207,6 +241,25 @@ void CentroDiretta::aggiorna()
         return;  // the last index serves until the archive reads again
     m_indice.ricostruisci(sezioni);
     m_versione = v;
+    rinfrescaStati();
+}
+
+void CentroDiretta::rinfrescaStati()
+{
+    // Every row of a section shows the status the archive holds now, even rows of before.
+    for (size_t i = 0; i < m_righe.size(); ++i) {
+        Segnalazione &r = m_righe[i];
+        if (r.codice.isEmpty())
+            continue;
+        const store::Sezione *sezione = m_indice.perCodice(r.codice);
+        QString stato = sezione ? sezione->stato.trimmed().toUpper() : QString();
+        if (sezione && stato.isEmpty())
+            stato = diploma::STATO_NONLAVORATO;
+        if (!sezione || stato == r.stato)
+            continue;
+        r.stato = stato;
+        emit rigaAggiornata(int(i));
+    }
 }
 
 void CentroDiretta::completa(Segnalazione &s, const store::Sezione &sezione) const
@@ -216,7 +269,8 @@ void CentroDiretta::completa(Segnalazione &s, const store::Sezione &sezione) con
     s.stato = sezione.stato.trimmed().toUpper();
     if (s.stato.isEmpty())
         s.stato = diploma::STATO_NONLAVORATO;
-    if (!m_coordinate)
+    s.fuoriSede = fuoriSede(s.call, sezione);
+    if (!m_coordinate || s.fuoriSede)
         return;
     const auto g = geo::locatorgradi(sezione.locatore.trimmed());
     if (!g || sezione.locatore.trimmed().size() < 4)
@@ -273,13 +327,13 @@ void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittent
     } else if (const auto *q = std::get_if<wsjtx::QsoLogged>(&d.messaggio)) {
         const auto qso = qsoRegistrato(d.messaggio);
         if (qso && !m_coppie.secondo(chi, *qso))
-            registra(recordDa(*q), QStringLiteral("WSJT-X"));
+            registra(recordDa(*q), QStringLiteral("WSJT-X"), &mittente);
     } else if (const auto *a = std::get_if<wsjtx::LoggedAdif>(&d.messaggio)) {
         const auto qso = qsoRegistrato(d.messaggio);
         if (qso && !m_coppie.secondo(chi, *qso)) {
             const adif::Lettura l = adif::leggi(a->adif.toUtf8());
             if (l.adif && !l.record.isEmpty())
-                registra(l.record.first(), QStringLiteral("WSJT-X"));
+                registra(l.record.first(), QStringLiteral("WSJT-X"), &mittente);
         }
     } else if (std::holds_alternative<wsjtx::Close>(d.messaggio)) {
         m_mittenti.remove(chi);
@@ -314,11 +368,21 @@ void CentroDiretta::decodifica(const wsjtx::Decode &d, const Mittente &mittente)
         s.commento = d.message;
         completa(s, *sezione);
         // Still needed or not yet confirmed: WSJT-X shows the call in the status colour.
-        if (s.stato == diploma::STATO_NONLAVORATO || s.stato == diploma::STATO_LAVORATO) {
-            const wsjtx::Rgb testo = 0xFFFFFFFF;
-            m_wsjtx.evidenzia(mittente, call, diploma::coloreStato(s.stato), testo);
-        }
+        if (s.stato == diploma::STATO_NONLAVORATO || s.stato == diploma::STATO_LAVORATO)
+            evidenziaStato(mittente, call, s.stato);
         aggiungi(std::move(s));
+    }
+}
+
+void CentroDiretta::evidenziaStato(const Mittente &mittente, const QString &call, const QString &stato)
+{
+    if (stato == diploma::STATO_NONLAVORATO || stato == diploma::STATO_LAVORATO || stato.isEmpty()) {
+        const wsjtx::Rgb testo = 0xFFFFFFFF;
+        m_wsjtx.evidenzia(mittente, call, diploma::coloreStato(stato.isEmpty() ? diploma::STATO_NONLAVORATO : stato),
+                          testo);
+    } else {
+        // Confirmed: no longer needed, the colour goes.
+        m_wsjtx.evidenzia(mittente, call, std::nullopt, std::nullopt);
     }
 }
 
@@ -388,7 +452,7 @@ void CentroDiretta::valuta(const Segnalazione &s)
     emit avviso(titolo, testo);
 }
 
-void CentroDiretta::registra(const adif::Record &record, const QString &origine)
+void CentroDiretta::registra(const adif::Record &record, const QString &origine, const Mittente *mittente)
 {
     if (!m_impostazioni.registraWsjtx)
         return;
@@ -413,8 +477,12 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
     }
     aggiorna();
     const store::Sezione *trovata = m_indice.trova(contatto.call);
-    if (!trovata)
-        return;                               // a call of no section is not stored
+    if (!trovata) {
+        // Not stored; the user still hears of it.
+        emit registrazioneFallita(
+            QStringLiteral("QSO con %1: nessuna sezione con questo nominativo").arg(contatto.call));
+        return;
+    }
     const store::Sezione sezione = *trovata;  // the index is read again after the write
     const QString codice = sezione.codice.trimmed();
     if (sezioneInModifica && sezioneInModifica(codice)) {
@@ -424,6 +492,8 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
         if (!scrivi(contatto, sezione, &esito, true))
             emit registrazioneFallita(esito);
         m_inAttesa.append({record, origine, contatto.call, codice});
+        if (mittente)
+            m_mittenteDi.insert(contatto.call.toUpper(), *mittente);
         aggiungiQso(contatto, sezione,
                     QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice));
         return;
@@ -437,9 +507,13 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine)
     m_versione = -1;  // the index reads the new status
     m_ultimoControllo.invalidate();
     aggiorna();
-    // The row shows the status just written.
+    // The row shows the status just written, and so does WSJT-X at once.
     const store::Sezione *nuova = m_indice.trova(contatto.call);
     aggiungiQso(contatto, nuova ? *nuova : sezione, esito);
+    const Mittente chi = mittente ? *mittente : m_mittenteDi.value(contatto.call.toUpper());
+    m_mittenteDi.remove(contatto.call.toUpper());
+    if (!chi.indirizzo.isNull() && nuova)
+        evidenziaStato(chi, contatto.call, nuova->stato.trimmed().toUpper());
     emit archivioCambiato();
 }
 
@@ -497,6 +571,10 @@ bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QSt
 
 void CentroDiretta::riprovaInAttesa()
 {
+    // The form was saved or left: what it wrote shows in the rows too.
+    m_versione = -1;
+    m_ultimoControllo.invalidate();
+    aggiorna();
     const QList<Attesa> attesa = std::exchange(m_inAttesa, {});
     for (const Attesa &a : attesa)
         registra(a.record, a.origine);

@@ -66,11 +66,14 @@ public:
     void ricostruisci(const QList<store::Sezione> &sezioni);
     // The section a call belongs to; nothing for the others.
     const store::Sezione *trova(QStringView call) const;
+    // The section with that code; nothing when none.
+    const store::Sezione *perCodice(const QString &codice) const;
     qsizetype size() const { return m_sezioni.size(); }
 
 private:
     QList<store::Sezione> m_sezioni;
     adif::IndiceCall m_perCall;
+    QHash<QString, int> m_perCodice;
 };
 
 enum class Fonte { Cluster, Wsjtx };
@@ -88,6 +91,7 @@ struct Segnalazione
     QString spotterOSnr;      // the spotter (cluster) or the SNR in dB (WSJT-X)
     QString commento;         // the spot's comment, the decoded message, or what happened to a QSO
     int km = -1, gradi = -1;  // from the station to the section; -1 when a locator is missing
+    bool fuoriSede = false;   // the call says it is away from home (EA8/IQ1XAO, IQ1XAO/P): no distance
     bool operator==(const Segnalazione &) const = default;
 };
 
@@ -188,7 +192,10 @@ private:
     void aggiorna();  // the section index, when the table changed
     void aggiungi(Segnalazione s);
     void decodifica(const wsjtx::Decode &d, const Mittente &mittente);
-    void registra(const adif::Record &record, const QString &origine);
+    // mittente: the WSJT-X that logged it (its colours change at once), if any.
+    void registra(const adif::Record &record, const QString &origine, const Mittente *mittente = nullptr);
+    void evidenziaStato(const Mittente &mittente, const QString &call, const QString &stato);
+    void rinfrescaStati();
     // soloConservato: only among the kept contacts, the record left as it is.
     bool scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito, bool soloConservato = false);
     void ricordaMittente(const QString &chi, quint64 dialHz, const QString &modo);
@@ -226,6 +233,7 @@ private:
     QStringList m_ordineMittenti;  // the senders of m_mittenti, oldest first
     CoppieRegistrate m_coppie;
     QList<Attesa> m_inAttesa;  // QSOs waiting for the record form
+    QHash<QString, Mittente> m_mittenteDi;  // call of a waiting QSO -> the WSJT-X that logged it
     QString m_testoWsjtx;      // the listener's state, before any loss is told
 };
 

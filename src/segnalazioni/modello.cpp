@@ -137,6 +137,12 @@ QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
+    if (role == Qt::ToolTipRole) {
+        // A cell too narrow for its text shows it elided; the whole text is here.
+        if (index.column() == Commento || index.column() == Nome)
+            return data(index, Qt::DisplayRole).toString().left(2000);
+        return {};
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -149,7 +155,7 @@ QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
     case Sezione:
         return s.codice;
     case Nome:
-        return testoVisibile(s.nome);
+        return s.fuoriSede ? testoVisibile(s.nome) + QStringLiteral(" (fuori sede)") : testoVisibile(s.nome);
     case Stato:
         return s.stato.isEmpty() ? QString() : diploma::nomeStato(s.stato);
     case KHz:

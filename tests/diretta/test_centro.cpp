@@ -185,6 +185,9 @@ private slots:
     void multicastNonGruppo();
     void copieDellAriaTenute();
     void perditeNellaRigaDiStato();
+    void dopoIlQso();
+    void fuoriSede_data();
+    void fuoriSede();
 };
 
 void TestCentro::decodeDiUnaSezione_data()
@@ -795,6 +798,83 @@ void TestCentro::perditeNellaRigaDiStato()
     QTRY_VERIFY(b.centro->statoWsjtx().testo.contains(QStringLiteral(" messaggi persi: troppi in una volta")));
     QVERIFY(b.centro->statoWsjtx().testo.startsWith(prima + QStringLiteral(" - ")));
 #endif
+}
+
+// A QSO just logged: every row of its section takes the new status, WSJT-X paints the call
+// in it at once, and a QSO with a call of no section is told.
+void TestCentro::dopoIlQso()
+{
+    Banco b;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    w.invia(datagramma(status(14074000, "FT8")));
+    w.invia(datagramma(decode("CQ IQ1XCN JN34")));
+    const auto colori = w.evidenziati();
+    QCOMPARE(colori.size(), 1);
+    QCOMPARE(colori[0].background, std::optional<wsjtx::Rgb>(diploma::coloreStato("N")));
+    Spot s;
+    s.quando = ADESSO;
+    s.kHz = 7025;
+    s.banda = QStringLiteral("40m");
+    s.modo = QStringLiteral("CW");
+    s.call = QStringLiteral("IQ1XCN");
+    b.centro->spotArrivato(s);
+
+    QSignalSpy scritto(b.centro.get(), &CentroDiretta::archivioCambiato);
+    w.invia(datagramma(qsoCuneo()));
+    QVERIFY(scritto.wait(3000));
+    const auto dopo = w.evidenziati();
+    QVERIFY(!dopo.isEmpty());
+    QCOMPARE(dopo.last().call, QStringLiteral("IQ1XCN"));
+    QCOMPARE(dopo.last().background, std::optional<wsjtx::Rgb>(diploma::coloreStato("L")));
+    int righe = 0;
+    for (const Segnalazione &r : b.centro->righe())
+        if (r.codice == "0102") {
+            ++righe;
+            QCOMPARE(r.stato, QStringLiteral("L"));
+        }
+    QCOMPARE(righe, 2);  // the decode's on 20 m (the QSO's updates it) and the spot's on 40 m
+
+    QSignalSpy detto(b.centro.get(), &CentroDiretta::registrazioneFallita);
+    wsjtx::QsoLogged altro = qsoCuneo();
+    altro.dxCall = QStringLiteral("DL1ABC");
+    w.invia(datagramma(altro));
+    QVERIFY(detto.wait(3000));
+    QCOMPARE(detto.at(0).at(0).toString(), QStringLiteral("QSO con DL1ABC: nessuna sezione con questo nominativo"));
+}
+
+void TestCentro::fuoriSede_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("fuori");
+    QTest::newRow("a casa") << "IQ1XCN" << false;
+    QTest::newRow("QRP") << "IQ1XCN/QRP" << false;
+    QTest::newRow("altro paese") << "EA8/IQ1XCN" << true;
+    QTest::newRow("altra regione") << "IT9/IQ1XCN" << true;
+    QTest::newRow("portatile") << "IQ1XCN/P" << false;
+    QTest::newRow("altra zona") << "IQ1XCN/8" << true;
+    QTest::newRow("marittimo mobile") << "IQ1XCN/MM" << true;
+}
+
+// The section's call heard away from home is marked, and no distance is given from a
+// locator where the station is not.
+void TestCentro::fuoriSede()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, fuori);
+    Banco b;
+    Spot s;
+    s.quando = ADESSO;
+    s.kHz = 14025;
+    s.banda = QStringLiteral("20m");
+    s.modo = QStringLiteral("CW");
+    s.call = call;
+    b.centro->spotArrivato(s);
+    const Segnalazione &r = b.centro->righe().front();
+    QCOMPARE(r.codice, QStringLiteral("0102"));
+    QCOMPARE(r.fuoriSede, fuori);
+    QCOMPARE(r.km < 0, fuori);
+    QCOMPARE(r.gradi < 0, fuori);
 }
 
 // The child of attesaSopravviveAlKill: a centre whose every section is held by the form.
