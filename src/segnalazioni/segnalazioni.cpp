@@ -19,6 +19,24 @@
 using segnalazioni::FiltroSegnalazioni;
 using segnalazioni::ModelloSegnalazioni;
 
+namespace {
+
+// The text as wide as the label may be, elided past it; the whole text as tooltip then.
+void limitato(QLabel *l, const QString &testo)
+{
+    constexpr qsizetype MASSIMO = 300;
+    QString visibile = testoVisibile(testo);
+    const QString intero = visibile.left(4 * MASSIMO);
+    if (visibile.size() > MASSIMO)
+        visibile = visibile.left(MASSIMO) + u'…';
+    if (!l->wordWrap())
+        visibile = l->fontMetrics().elidedText(visibile, Qt::ElideRight, l->maximumWidth());
+    l->setText(visibile);
+    l->setToolTip(visibile == intero ? QString() : intero);
+}
+
+}  // namespace
+
 Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, const Stazione &stazione,
                            QWidget *parent)
     : QWidget(parent)
@@ -108,11 +126,10 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     connect(m_modello, &QAbstractItemModel::modelReset, this, &Segnalazioni::conta);
 
     // What a peer or a node sends may be a line of any length: the labels never widen the
-    // window for it (the whole text is in the tooltip).
-    for (QLabel *l : {ui->lblconteggio, ui->lblcluster, ui->lblwsjtx, ui->lblstato}) {
-        l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
-        l->setMinimumWidth(0);
-    }
+    // window past the screen for it (the text is elided, whole in the tooltip).
+    const int massimo = screen() ? screen()->availableGeometry().width() * 2 / 3 : 800;
+    for (QLabel *l : {ui->lblconteggio, ui->lblcluster, ui->lblwsjtx, ui->lblstato})
+        l->setMaximumWidth(massimo);
 
     impostaCentro(centro);
 }
@@ -172,19 +189,15 @@ void Segnalazioni::mostraFonti()
         riempiControlli();
         return;
     }
-    ui->lblcluster->setText(testoVisibile(QStringLiteral("Cluster: ") + m_centro->statoCluster().testo));
-    ui->lblwsjtx->setText(testoVisibile(QStringLiteral("WSJT-X: ") + m_centro->statoWsjtx().testo));
-    ui->lblcluster->setToolTip(ui->lblcluster->text());
-    ui->lblwsjtx->setToolTip(ui->lblwsjtx->text());
+    limitato(ui->lblcluster, QStringLiteral("Cluster: ") + m_centro->statoCluster().testo);
+    limitato(ui->lblwsjtx, QStringLiteral("WSJT-X: ") + m_centro->statoWsjtx().testo);
     ui->cmddisconnetti->setEnabled(m_centro->statoCluster().tipo != diretta::StatoFonte::Spenta);
 }
 
+
 void Segnalazioni::mostraMessaggio(const QString &testo)
 {
-    constexpr qsizetype MASSIMO = 300;
-    const QString visibile = testoVisibile(testo);
-    ui->lblstato->setText(visibile.size() > MASSIMO ? visibile.left(MASSIMO) + u'…' : visibile);
-    ui->lblstato->setToolTip(visibile.size() > MASSIMO ? visibile.left(4 * MASSIMO) : QString());
+    limitato(ui->lblstato, testo);
 }
 
 void Segnalazioni::conta()
@@ -196,7 +209,7 @@ void Segnalazioni::conta()
         testo += m_modello->inAttesa() == 1
                      ? QStringLiteral(" (scorrimento fermo: 1 nuova in attesa)")
                      : QStringLiteral(" (scorrimento fermo: %1 nuove in attesa)").arg(m_modello->inAttesa());
-    ui->lblconteggio->setText(testo);
+    limitato(ui->lblconteggio, testo);
 }
 
 void Segnalazioni::cmbfiltro_Click()
