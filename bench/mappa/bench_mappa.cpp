@@ -1,7 +1,9 @@
 // The section map: the first paint of its window over a log of 300 sections (reading the
 // table, the outline, the scene, the whole window drawn once), and one repaint of the map
-// while zooming and while panning, with 300 sections and with 10,000 synthetic points.
-// Medians against the goals (50 ms and 16 ms a frame).
+// while zooming and while panning, with 300 sections and with 10,000 synthetic points; then
+// the same repaints over a hostile outline, one line that zigzags across the whole view
+// with 5,000 points and with 50,000 (the most a file may hold). Medians against the goals
+// (50 ms and 16 ms a frame, 50 ms with the hostile outline).
 //
 //   bench_mappa [rounds]              (default 5 rounds)
 //   bench_mappa --registro <file>     writes the real-shaped log of 300 sections and stops
@@ -10,7 +12,9 @@
 // towns and more around them, statuses and contact dates spread over twenty years, a few
 // without a locator.
 
+#include "mappa/contorni.h"
 #include "mappa/mappa.h"
+#include "mappa/proiezione.h"
 #include "mappa/scena.h"
 #include "mappa/vistamappa.h"
 #include "shell/avvio.h"
@@ -29,6 +33,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -203,6 +208,27 @@ mappa::Scena sintetica(int n)
     return mappa::componiScena(sezioni, true, 45.02 * r, 8.04 * r);
 }
 
+// An outline file of one line of `punti` points that goes from beyond the west edge of
+// the view to beyond the east one and back, each time at another height: every segment
+// crosses the whole view, at its own slant.
+QByteArray zigzag(const VistaMappa *v, int punti)
+{
+    const QPointF nordOvest = mappa::inversa(v->daSchermo(QPointF(-20, -20)));
+    const QPointF sudEst = mappa::inversa(v->daSchermo(QPointF(v->width() + 20, v->height() + 20)));
+    QByteArray testo = "TARVONI-CONTORNI 2 1 " + QByteArray::number(punti) + "\nC";
+    qint64 x0 = 0, y0 = 0;
+    for (int i = 0; i < punti; ++i) {
+        const double lon = i % 2 ? sudEst.x() : nordOvest.x();
+        const double quota = std::fmod(i * 0.6180339887, 1.0);
+        const double lat = sudEst.y() + (nordOvest.y() - sudEst.y()) * quota;
+        const qint64 x = std::llround(lon * 10000), y = std::llround(lat * 10000);
+        testo += ' ' + QByteArray::number(i ? x - x0 : x) + ',' + QByteArray::number(i ? y - y0 : y);
+        x0 = x;
+        y0 = y;
+    }
+    return testo + "\nFINE\n";
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -270,12 +296,33 @@ int main(int argc, char **argv)
     VistaMappa *v = w.vista();
     std::vector<double> zoom300, pan300, zoom10k, pan10k, cz300, cp300, cz10k, cp10k;
     v->adatta();
+    const mappa::Scena reale = v->scena();
     for (int r = 0; r < rounds; ++r)
         movimenti(v, 40, &zoom300, &pan300, &cz300, &cp300);
     v->impostaScena(sintetica(10000));
     v->adatta();
     for (int r = 0; r < rounds; ++r)
         movimenti(v, 40, &zoom10k, &pan10k, &cz10k, &cp10k);
+
+    // The hostile outlines, read as a file is read, over the real log.
+    struct Ostile
+    {
+        int punti;
+        std::vector<double> zoom, pan, zoomCpu, panCpu;
+    };
+    Ostile ostili[] = {{5000, {}, {}, {}, {}}, {int(mappa::PUNTI_MASSIMI), {}, {}, {}, {}}};
+    v->impostaScena(reale);
+    for (Ostile &o : ostili) {
+        v->adatta();
+        const mappa::Contorni c = mappa::leggiContorni(zigzag(v, o.punti));
+        if (!c.errore.isEmpty()) {
+            std::fprintf(stderr, "zigzag outline refused: %s\n", qPrintable(c.errore));
+            return 1;
+        }
+        v->impostaContorni(c);
+        for (int r = 0; r < rounds; ++r)
+            movimenti(v, 20, &o.zoom, &o.pan, &o.zoomCpu, &o.panCpu);
+    }
 
     std::printf("section map (%d rounds, view %dx%d)          wall clock          processor time\n", rounds,
                 v->width(), v->height());
@@ -293,6 +340,11 @@ int main(int argc, char **argv)
     riga("map repaint panning, 300 sections", pan300, cp300, 16);
     riga("map repaint zooming, 10000 points", zoom10k, cz10k, 16);
     riga("map repaint panning, 10000 points", pan10k, cp10k, 16);
+    for (const Ostile &o : ostili) {
+        const QByteArray punti = QByteArray::number(o.punti);
+        riga(("map repaint zooming, zigzag outline " + punti + " pts").constData(), o.zoom, o.zoomCpu, 50);
+        riga(("map repaint panning, zigzag outline " + punti + " pts").constData(), o.pan, o.panCpu, 50);
+    }
     delete a.menu.data();
     return 0;
 }

@@ -17,9 +17,9 @@
 namespace mappa {
 
 // An outline is a few thousand points in a few hundred kilobytes (the shipped one: 8,529
-// points): beyond these a file is refused unread, so that a hostile one never freezes the
-// map. 50,000 points that zigzag over the whole view still repaint in a fraction of a
-// second (bench_mappa); the pixel filter of the drawing thins every real line far below.
+// points): beyond these a file is refused unread. Within them a hostile file can still be
+// slow to stroke (a zigzag over the whole view): the map bounds its drawing by itself
+// (VistaMappa::disegnaTratti), and 50,000 such points repaint under 50 ms (bench_mappa).
 inline constexpr qsizetype DIMENSIONE_MASSIMA = qsizetype(4) * 1024 * 1024;
 inline constexpr qint64 PUNTI_MASSIMI = 50000;
 

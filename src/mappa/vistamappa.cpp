@@ -26,6 +26,18 @@ constexpr double kLarghezzaLegenda = 170;
 // Drawn last, so on top: the sections still missing are the ones the map is for.
 constexpr std::array<Stato, STATI> kOrdine = {Accreditato, Confermato, Lavorato, NonLavorato};
 
+// What one repaint may spend on the outline, in pixels of length. kIntere: the lines (or
+// their stretches near the view) that Qt strokes as polylines, counted whole, outside the
+// view too; the shipped outline takes at most 17,000 at zooms up to 300 pixels a degree
+// (Italy fills the window at about 90), and so is drawn there exactly as it always was.
+// kInchiostro: everything inside the view; the shipped outline never takes more than
+// 12,000. With every line slanted across the view a repaint stays under 50 ms
+// (bench_mappa).
+constexpr double kIntere = 20000;
+constexpr double kInchiostro = 300000;
+// Around the view, so that a line just outside still shows its edge.
+constexpr double kMargineTratto = 4;
+
 const QColor kSfondo(0xF4, 0xF7, 0xFA);
 const QColor kCosta(0x3A, 0x5A, 0x80);
 const QColor kConfine(0x90, 0x90, 0x90);
@@ -42,6 +54,33 @@ QString quadrato(double lon, double lat)
     const int x = int(std::floor((lon + 180) / 2));
     const int y = int(std::floor(lat + 90));
     return QString() + lettera(x / 10) + lettera(y / 10) + QChar(u'0' + x % 10) + QChar(u'0' + y % 10);
+}
+
+// The length of the part of l inside r (Liang-Barsky), and that part in *parte; -1 when no
+// part of it is inside.
+double lunghezzaDentro(const QLineF &l, const QRectF &r, QLineF *parte = nullptr)
+{
+    const double dx = l.dx(), dy = l.dy();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {l.x1() - r.left(), r.right() - l.x1(), l.y1() - r.top(), r.bottom() - l.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return -1;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return -1;
+    if (parte)
+        *parte = QLineF(l.pointAt(t0), l.pointAt(t1));
+    return (t1 - t0) * l.length();
 }
 
 void disegnaPunto(QPainter &p, const QPointF &c, const QColor &colore)
@@ -96,24 +135,98 @@ void VistaMappa::impostaContorni(const Contorni &contorni)
     update();
 }
 
-void VistaMappa::disegnaTratti(QPainter &p, const QList<Tratto> &tratti, const QRectF &vista) const
+void VistaMappa::disegnaTratti(QPainter &p, const QList<Tratto> &tratti, const QRectF &vista,
+                               Spesa &spesa) const
 {
     // Lines are put on the screen here, not through a transformed path: lines outside the
     // view are skipped and points closer than a pixel to the last one kept are dropped,
     // so a repaint strokes what can be seen and no more.
-    QPolygonF schermo;
+    //
+    // That alone does not bound a repaint. Qt strokes a polyline that crosses or overlaps
+    // itself in a time that grows much faster than its length, the parts outside the view
+    // included (a line of 5,000 points zigzagging across the view: 23 s). So the lines are
+    // stroked whole, as always, only while all of them together are short; otherwise
+    // only their stretches near the view are stroked, each cut at the edge; a stretch
+    // longer than what is left of that allowance is drawn as separate segments, which Qt
+    // draws in a time proportional to their pixels; and the outline stops when the
+    // repaint's ink is spent.
+    const QRectF dentro = vista.adjusted(-kMargineTratto, -kMargineTratto, kMargineTratto, kMargineTratto);
+    QList<QPolygonF> linee;
+    double totale = 0;
     for (const Tratto &t : tratti) {
         const QRectF limiti(aSchermo(t.limiti.topLeft()), aSchermo(t.limiti.bottomRight()));
         if (!limiti.adjusted(-1, -1, 1, 1).intersects(vista))
             continue;
-        schermo.clear();
+        QPolygonF schermo;
         const qsizetype n = t.punti.size();
         for (qsizetype i = 0; i < n; ++i) {
             const QPointF s = aSchermo(t.punti[i]);
-            if (i == 0 || i == n - 1 || (s - schermo.last()).manhattanLength() >= 1.0)
+            if (i == 0 || i == n - 1 || (s - schermo.last()).manhattanLength() >= 1.0) {
+                if (!schermo.isEmpty())
+                    totale += QLineF(schermo.last(), s).length();
                 schermo.append(s);
+            }
         }
-        p.drawPolyline(schermo);
+        linee.append(schermo);
+    }
+    if (totale <= spesa.intere && totale <= spesa.inchiostro) {
+        for (const QPolygonF &schermo : linee)
+            p.drawPolyline(schermo);
+        spesa.intere -= totale;
+        spesa.inchiostro -= totale;
+        return;
+    }
+
+    QList<QLineF> segmenti;
+    const auto separati = [&](const QPolygonF &tratto) {
+        segmenti.clear();
+        for (qsizetype i = 1; i < tratto.size() && spesa.inchiostro > 0; ++i) {
+            QLineF l(tratto[i - 1], tratto[i]);
+            const double d = lunghezzaDentro(l, dentro, &l);
+            if (d < 0)
+                continue;
+            segmenti.append(l);
+            spesa.inchiostro -= std::max(d, 1.0);
+        }
+        p.drawLines(segmenti);
+    };
+    QPolygonF tratto;
+    double visibile = 0;
+    QPointF uscita;  // where the stretch's last segment leaves the margin
+    const auto chiudi = [&] {
+        if (tratto.size() >= 2) {
+            tratto.last() = uscita;
+            double lunghezza = 0;
+            for (qsizetype i = 1; i < tratto.size(); ++i)
+                lunghezza += QLineF(tratto[i - 1], tratto[i]).length();
+            if (lunghezza <= spesa.intere && visibile <= spesa.inchiostro) {
+                p.drawPolyline(tratto);
+                spesa.intere -= lunghezza;
+                spesa.inchiostro -= visibile;
+            } else {
+                separati(tratto);
+            }
+        }
+        tratto.clear();
+        visibile = 0;
+    };
+    for (const QPolygonF &schermo : linee) {
+        for (qsizetype i = 1; i < schermo.size() && spesa.inchiostro > 0; ++i) {
+            QLineF parte;
+            const double d = lunghezzaDentro(QLineF(schermo[i - 1], schermo[i]), dentro, &parte);
+            if (d < 0) {
+                chiudi();
+                continue;
+            }
+            if (tratto.isEmpty())
+                tratto.append(parte.p1());
+            tratto.append(schermo[i]);
+            uscita = parte.p2();
+            visibile += d;
+        }
+        chiudi();
+        if (spesa.inchiostro <= 0)
+            return;
     }
 }
 
@@ -347,10 +460,11 @@ void VistaMappa::disegnaVista(QPainter &p, bool simboli) const
     if (m_griglia)
         disegnaGriglia(p, vista, m_scala, m_origine);
     p.setBrush(Qt::NoBrush);
+    Spesa spesa{kInchiostro, kIntere};
     p.setPen(QPen(kCosta, 1.2));
-    disegnaTratti(p, m_coste, vista);
+    disegnaTratti(p, m_coste, vista, spesa);
     p.setPen(QPen(kConfine, 1.0, Qt::DashLine));
-    disegnaTratti(p, m_confini, vista);
+    disegnaTratti(p, m_confini, vista, spesa);
 
     const QRectF visibile = vista.adjusted(-kRaggio, -kRaggio, kRaggio, kRaggio);
     const double meta =

@@ -77,7 +77,14 @@ private:
         QPolygonF punti;
         QRectF limiti;
     };
-    void disegnaTratti(QPainter &p, const QList<Tratto> &tratti, const QRectF &vista) const;
+    // What a repaint may still spend on the outline (the amounts are in vistamappa.cpp).
+    struct Spesa
+    {
+        double inchiostro;  // pixels of length inside the view, in all
+        double intere;      // pixels of length of the polylines stroked, outside the view too
+    };
+    // Draws the lines that show in the view, within what is left to spend.
+    void disegnaTratti(QPainter &p, const QList<Tratto> &tratti, const QRectF &vista, Spesa &spesa) const;
 
     mappa::Scena m_scena;
     QList<Tratto> m_coste, m_confini;

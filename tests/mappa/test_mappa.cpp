@@ -149,6 +149,8 @@ private slots:
     void esportaFallita();
     void esportaSenzaEstensione();
     void senzaContorni();
+    void contornoOltreLaVista_data();
+    void contornoOltreLaVista();
 };
 
 // Known coordinates in degrees; Mercator's y in degrees of longitude, downwards.
@@ -728,6 +730,78 @@ void TestMappa::senzaContorni()
     QCOMPARE(f.vista()->scena().punti.size(), 9);
     QVERIFY(
         f.c<QLabel>("lblstato")->text().startsWith("Contorni della mappa non disponibili (contorni.mappa: "));
+}
+
+// Lines far longer than the view, which the map draws by their stretches near the view
+// (cut at its edges) rather than whole: every column along them is still inked, and a
+// line that leaves the view and comes back is drawn where it comes back too.
+void TestMappa::contornoOltreLaVista_data()
+{
+    QTest::addColumn<QList<double>>("latitudini");  // crossings of the view, west to east and back
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("passo");  // degrees between two points of a crossing
+    // clang-format off
+    QTest::newRow("short, whole") << QList<double>{42.0} << 1.0 << 0.1;
+    QTest::newRow("round the globe") << QList<double>{42.0} << 4.0 << 0.1;
+    QTest::newRow("round the globe in one segment") << QList<double>{42.0} << 4.0 << 340.0;
+    QTest::newRow("out and back in") << QList<double>{42.0, 41.4} << 4.0 << 0.1;
+    QTest::newRow("out and back in, three times") << QList<double>{42.2, 41.9, 41.6} << 4.0 << 0.1;
+    // clang-format on
+}
+
+void TestMappa::contornoOltreLaVista()
+{
+    QFETCH(QList<double>, latitudini);
+    QFETCH(double, zoom);
+    QFETCH(double, passo);
+    VistaMappa v;
+    v.resize(700, 500);
+    v.impostaGriglia(false);
+    v.adatta();
+    v.ingrandisci(zoom, v.aSchermo(proietta(12.5, 41.7)));
+    // One coastline: across the view at each latitude, round the globe when zoomed, and
+    // between two crossings far south of the view.
+    const double da = zoom > 1 ? -170 : 11, a = zoom > 1 ? 170 : 14;
+    QByteArray punti;
+    int quanti = 0;
+    qint64 x0 = 0, y0 = 0;
+    const auto aggiungi = [&](double lon, double lat) {
+        const qint64 x = std::llround(lon * 10000), y = std::llround(lat * 10000);
+        punti +=
+            ' ' + QByteArray::number(quanti ? x - x0 : x) + ',' + QByteArray::number(quanti ? y - y0 : y);
+        x0 = x;
+        y0 = y;
+        ++quanti;
+    };
+    for (int i = 0; i < latitudini.size(); ++i) {
+        const bool est = i % 2 == 0;
+        for (double lon = da; lon <= a + 1e-9; lon += passo)
+            aggiungi(est ? lon : da + a - lon, latitudini[i]);
+        if (i + 1 < latitudini.size()) {
+            aggiungi(est ? a : da, 20);
+            aggiungi(est ? a : da, 20);
+        }
+    }
+    const Contorni c =
+        leggiContorni("TARVONI-CONTORNI 2 1 " + QByteArray::number(quanti) + "\nC" + punti + "\nFINE\n");
+    QVERIFY2(c.errore.isEmpty(), qPrintable(c.errore));
+    v.impostaContorni(c);
+    QImage img(v.size(), QImage::Format_ARGB32_Premultiplied);
+    v.render(&img);
+    const QColor sfondo = img.pixelColor(v.width() / 2, v.height() - 3);
+    for (double lat : latitudini) {
+        const int y = qRound(v.aSchermo(proietta(12.5, lat)).y());
+        QVERIFY(y > 10 && y < v.height() - 10);
+        // West of the legend, then every column to the east edge.
+        const int primo = zoom > 1 ? 0 : qRound(v.aSchermo(proietta(da, lat)).x()) + 2;
+        const int ultimo = zoom > 1 ? v.width() - 1 : qRound(v.aSchermo(proietta(a, lat)).x()) - 2;
+        for (int x = std::max(primo, 200); x <= ultimo; ++x) {
+            bool inchiostro = false;
+            for (int dy = -2; dy <= 2 && !inchiostro; ++dy)
+                inchiostro = img.pixelColor(x, y + dy) != sfondo;
+            QVERIFY2(inchiostro, qPrintable(QStringLiteral("latitudine %1, colonna %2").arg(lat).arg(x)));
+        }
+    }
 }
 
 QTEST_MAIN(TestMappa)
