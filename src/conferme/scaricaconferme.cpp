@@ -250,56 +250,72 @@ void ScaricaConferme::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void ScaricaConferme::fallito(const QString &accaduto, const QString &messaggio)
+{
+    imposta(Stato::Inattivo);
+    // Before the box: the line is what stays once the box is closed.
+    ui->lblstato->setText(accaduto + QStringLiteral(": nessun dato importato."));
+    if (!messaggio.isEmpty())
+        avviso(messaggio);
+}
+
 void ScaricaConferme::ricevuto(const Scaricatore::Risultato &r)
 {
     using E = Scaricatore::Esito;
-    if (r.esito != E::Ok) {
-        imposta(Stato::Inattivo);
-        switch (r.esito) {
-        case E::Annullato:
-            ui->lblstato->setText(QStringLiteral("Scaricamento annullato: nessun dato importato."));
-            return;
-        case E::TempoScaduto:
-            avviso(testo(
-                "%1 non ha mandato dati per 30 secondi: scaricamento interrotto. Riprovare più tardi."));
-            break;
-        case E::NessunaRete:
-            avviso(testo("Impossibile raggiungere %1: controllare la connessione a Internet."));
-            break;
-        case E::Certificato:
-            avviso(testo("Il certificato del sito di %1 non è valido: collegamento rifiutato."));
-            break;
-        case E::Occupato:
-            avviso(testo("%1 è occupato (troppe richieste): riprovare più tardi."));
-            break;
-        case E::ErroreHttp:
-            avviso(testo("%1 ha risposto con un errore (HTTP %2): nessun dato importato.").arg(r.statoHttp));
-            break;
-        case E::TempoTotale: {
-            const int ms = m_scaricatore.durataMassima;
-            const QString durata = ms % 60000 == 0 ? QStringLiteral("%1 minuti").arg(ms / 60000)
-                                                   : QStringLiteral("%1 secondi").arg(ms / 1000);
-            avviso(testo("%1 non ha finito di mandare i dati in %2: scaricamento interrotto. Riprovare più "
-                         "tardi.")
-                       .arg(durata));
-            break;
-        }
-        case E::TroppoGrande:
-            avviso(testo("La risposta di %1 supera i %2 MB: scaricamento interrotto, nessun dato importato.")
-                       .arg(m_scaricatore.dimensioneMassima / (1024 * 1024)));
-            break;
-        case E::RedirezioneInsicura:
-            avviso(testo("%1 ha rimandato a un indirizzo non protetto (http://): collegamento rifiutato."));
-            break;
-        case E::TroppeRedirezioni:
-            avviso(testo("%1 rimanda da un indirizzo all'altro senza fine: scaricamento interrotto."));
-            break;
-        case E::Interrotta:
-        case E::Ok:
-            avviso(testo("Il collegamento con %1 si è interrotto prima della fine dei dati: riprovare."));
-            break;
-        }
-        ui->lblstato->setText(QStringLiteral("Nessun dato importato."));
+    switch (r.esito) {
+    case E::Ok:
+        break;
+    case E::Annullato:
+        fallito(QStringLiteral("Scaricamento annullato"), QString());
+        return;
+    case E::TempoScaduto:
+        fallito(
+            testo("%1 non mandava più dati, scaricamento interrotto"),
+            testo("%1 non ha mandato dati per 30 secondi: scaricamento interrotto. Riprovare più tardi."));
+        return;
+    case E::NessunaRete:
+        fallito(testo("%1 non raggiungibile"),
+                testo("Impossibile raggiungere %1: controllare la connessione a Internet."));
+        return;
+    case E::Certificato:
+        fallito(testo("Certificato di %1 non valido, collegamento rifiutato"),
+                testo("Il certificato del sito di %1 non è valido: collegamento rifiutato."));
+        return;
+    case E::Occupato:
+        fallito(testo("%1 occupato"), testo("%1 è occupato (troppe richieste): riprovare più tardi."));
+        return;
+    case E::ErroreHttp:
+        fallito(testo("Errore HTTP %2 da %1").arg(r.statoHttp),
+                testo("%1 ha risposto con un errore (HTTP %2): nessun dato importato.").arg(r.statoHttp));
+        return;
+    case E::TempoTotale: {
+        const int ms = m_scaricatore.durataMassima;
+        const QString durata = ms % 60000 == 0 ? QStringLiteral("%1 minuti").arg(ms / 60000)
+                                               : QStringLiteral("%1 secondi").arg(ms / 1000);
+        fallito(
+            QStringLiteral("Scaricamento interrotto dopo %1").arg(durata),
+            testo("%1 non ha finito di mandare i dati in %2: scaricamento interrotto. Riprovare più tardi.")
+                .arg(durata));
+        return;
+    }
+    case E::TroppoGrande: {
+        const qint64 mb = m_scaricatore.dimensioneMassima / (1024 * 1024);
+        fallito(testo("Risposta di %1 oltre i %2 MB, scaricamento interrotto").arg(mb),
+                testo("La risposta di %1 supera i %2 MB: scaricamento interrotto, nessun dato importato.")
+                    .arg(mb));
+        return;
+    }
+    case E::RedirezioneInsicura:
+        fallito(testo("%1 rimandava a un indirizzo non protetto, collegamento rifiutato"),
+                testo("%1 ha rimandato a un indirizzo non protetto (http://): collegamento rifiutato."));
+        return;
+    case E::TroppeRedirezioni:
+        fallito(testo("%1 rimandava senza fine, scaricamento interrotto"),
+                testo("%1 rimanda da un indirizzo all'altro senza fine: scaricamento interrotto."));
+        return;
+    case E::Interrotta:
+        fallito(testo("Collegamento con %1 interrotto"),
+                testo("Il collegamento con %1 si è interrotto prima della fine dei dati: riprovare."));
         return;
     }
     if (m_servizio == Servizio::LoTW)
@@ -322,23 +338,20 @@ void ScaricaConferme::rispostaLotw(const QByteArray &dati)
             consegna(dati, r.conferme, r.ultimaQsl);
         return;
     case RispostaLotw::CredenzialiErrate:
-        imposta(Stato::Inattivo);
-        avviso(testo("Nome utente o password di %1 errati."));
-        break;
+        fallito(testo("Credenziali rifiutate da %1"), testo("Nome utente o password di %1 errati."));
+        return;
     case RispostaLotw::LimiteRichieste:
-        imposta(Stato::Inattivo);
-        avviso(testo("%1 è occupato (troppe richieste): riprovare più tardi."));
-        break;
+        fallito(testo("%1 occupato"), testo("%1 è occupato (troppe richieste): riprovare più tardi."));
+        return;
     case RispostaLotw::Incompleta:
-        imposta(Stato::Inattivo);
-        avviso(testo("Il collegamento con %1 si è interrotto prima della fine dei dati: riprovare."));
-        break;
+        fallito(testo("Risposta di %1 incompleta"),
+                testo("Il collegamento con %1 si è interrotto prima della fine dei dati: riprovare."));
+        return;
     case RispostaLotw::Sconosciuta:
-        imposta(Stato::Inattivo);
-        avviso(testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
-        break;
+        fallito(testo("Risposta di %1 non riconosciuta"),
+                testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
+        return;
     }
-    ui->lblstato->setText(QStringLiteral("Nessun dato importato."));
 }
 
 void ScaricaConferme::paginaEqsl(const QByteArray &dati)
@@ -351,42 +364,40 @@ void ScaricaConferme::paginaEqsl(const QByteArray &dati)
         QUrl base(m_impostazioni.indirizzo);
         base.setQuery(QString());
         const QUrl file = base.resolved(QUrl(p.collegamento));
-        if (m_scaricatore.scarica(file)) {
+        // The file is the same download as its page: one deadline for both.
+        if (m_scaricatore.prosegui(file)) {
             imposta(Stato::ScaricaFile);
             ui->lblstato->setText(testo("Scaricamento del file di %1..."));
             return;
         }
-        imposta(Stato::Inattivo);
-        avviso(testo("Il file preparato da %1 non è su un indirizzo https://: scaricamento rifiutato."));
-        break;
+        fallito(testo("File di %1 su un indirizzo non protetto, scaricamento rifiutato"),
+                testo("Il file preparato da %1 non è su un indirizzo https://: scaricamento rifiutato."));
+        return;
     }
     case PaginaEqsl::NessunaConferma:
         credenzialiAccettate();
         nessunaConferma();
         return;
     case PaginaEqsl::CredenzialiErrate:
-        imposta(Stato::Inattivo);
-        avviso(testo("Nome utente o password di %1 errati."));
-        break;
+        fallito(testo("Credenziali rifiutate da %1"), testo("Nome utente o password di %1 errati."));
+        return;
     case PaginaEqsl::MancaQth:
-        imposta(Stato::Inattivo);
-        avviso(testo("%1 chiede il nickname QTH: scriverlo nella casella «Nickname QTH» e riprovare."));
-        break;
+        fallito(testo("%1 chiede il nickname QTH"),
+                testo("%1 chiede il nickname QTH: scriverlo nella casella «Nickname QTH» e riprovare."));
+        return;
     case PaginaEqsl::Sconosciuta:
-        imposta(Stato::Inattivo);
-        avviso(testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
-        break;
+        fallito(testo("Risposta di %1 non riconosciuta"),
+                testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
+        return;
     }
-    ui->lblstato->setText(QStringLiteral("Nessun dato importato."));
 }
 
 void ScaricaConferme::fileEqsl(const QByteArray &dati)
 {
     const int n = confermeEqsl(dati);
     if (n < 0) {
-        imposta(Stato::Inattivo);
-        avviso(testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
-        ui->lblstato->setText(QStringLiteral("Nessun dato importato."));
+        fallito(testo("Risposta di %1 non riconosciuta"),
+                testo("La risposta di %1 non è stata riconosciuta: nessun dato importato."));
         return;
     }
     if (n == 0) {

@@ -61,6 +61,9 @@ private:
 
     void Form_Load();
     void imposta(Stato stato);
+    // A download that ended without data: the status line says what happened, then the box
+    // (none when empty).
+    void fallito(const QString &accaduto, const QString &messaggio);
     void ricevuto(const conferme::Scaricatore::Risultato &r);
     void rispostaLotw(const QByteArray &dati);
     void paginaEqsl(const QByteArray &dati);

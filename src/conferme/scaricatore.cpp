@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 
+#include <algorithm>
+
 namespace conferme {
 
 Scaricatore::Scaricatore(QObject *parent)
@@ -48,6 +50,22 @@ Scaricatore::~Scaricatore()
 
 bool Scaricatore::scarica(const QUrl &url)
 {
+    if (!richiedi(url, durataMassima))
+        return false;
+    m_inizio.start();
+    return true;
+}
+
+bool Scaricatore::prosegui(const QUrl &url)
+{
+    if (!m_inizio.isValid())
+        return scarica(url);
+    // Past the deadline already: the request starts and ends at once, told as the deadline.
+    return richiedi(url, int(std::max<qint64>(0, durataMassima - m_inizio.elapsed())));
+}
+
+bool Scaricatore::richiedi(const QUrl &url, int restante)
+{
     if (inCorso() || !indirizzoSicuro(url))
         return false;
     QNetworkRequest richiesta(url);
@@ -68,7 +86,7 @@ bool Scaricatore::scarica(const QUrl &url)
     m_scaduto = m_annullato = m_erroriSsl = m_fuoriTempo = m_troppoGrande = false;
     m_risposta = m_rete.get(richiesta);
     m_attesa.start(attesaMassima);
-    m_scadenza.start(durataMassima);
+    m_scadenza.start(restante);
     // A length announced past the limit ends the download before its data.
     connect(m_risposta, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_risposta)
@@ -82,7 +100,8 @@ bool Scaricatore::scarica(const QUrl &url)
         // Never more than the limit in memory, however much the server sends.
         m_dati += m_risposta->read(dimensioneMassima + 1 - m_dati.size());
         controllaDimensione(m_dati.size());
-        m_attesa.start(attesaMassima);
+        if (m_risposta)  // not ended just now by the limit
+            m_attesa.start(attesaMassima);
     });
     connect(m_risposta, &QNetworkReply::downloadProgress, this, [this](qint64 ricevuti, qint64 totale) {
         m_attesa.start(attesaMassima);
@@ -110,6 +129,9 @@ void Scaricatore::concludi()
     m_attesa.stop();
     m_scadenza.stop();
     m_risposta = nullptr;
+    // An answer ended from inside its own signal (data past the limit) still reports its
+    // progress afterwards: nothing of it may reach the window once the ending is told.
+    risposta->disconnect(this);
     risposta->deleteLater();
 
     Risultato r;

@@ -2,10 +2,12 @@
 // One download over HTTPS at a time: the certificate is always checked (an SSL error
 // is never ignored), a request that sends no data for 30 seconds ends as a timeout, told
 // apart from the user's "Annulla", and nothing here ever shows or keeps the address (it
-// holds a password). A download also ends past 5 minutes in all, past 64 MB of data (after
-// decompression), on a redirect to http:// and on redirects without end, each told apart.
+// holds a password). A download also ends past 5 minutes in all (every request of one
+// download counted together), past 64 MB of data (after decompression), on a redirect to
+// http:// and on redirects without end, each told apart.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -53,9 +55,13 @@ public:
     explicit Scaricatore(QObject *parent = nullptr);
     ~Scaricatore() override;
 
-    // Starts a GET; finito follows, once. Returns false (and starts nothing) for an
-    // address that is not https:// or while another download runs.
+    // Starts a GET, and with it a download and its deadline; finito follows, once. Returns
+    // false (and starts nothing) for an address that is not https:// or while another
+    // request runs.
     bool scarica(const QUrl &url);
+    // The next request of the same download (eQSL's file after its page): the deadline
+    // runs on from the start of the first.
+    bool prosegui(const QUrl &url);
     void annulla();
     bool inCorso() const { return !m_risposta.isNull(); }
 
@@ -72,6 +78,7 @@ signals:
     void finito(const conferme::Scaricatore::Risultato &risultato);
 
 private:
+    bool richiedi(const QUrl &url, int restante);
     void concludi();
 
     QNetworkAccessManager m_rete;
@@ -80,6 +87,7 @@ private:
 
     QTimer m_attesa;
     QTimer m_scadenza;
+    QElapsedTimer m_inizio;  // of the download's first request
     QByteArray m_dati;
     bool m_scaduto = false;
     bool m_fuoriTempo = false;

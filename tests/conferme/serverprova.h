@@ -62,6 +62,7 @@ public:
         QByteArray corpo;
         int passo = 0;
         QByteArray intestazioni = {};  // more header lines, each ending in CRLF ("Location: ...\r\n")
+        bool senzaLunghezza = false;   // no Content-Length: the body ends when the connection closes
     };
 
     explicit ServerProva(const CertificatoProva &certificato)
@@ -111,7 +112,9 @@ private:
     {
         return QByteArray("HTTP/1.1 ") + QByteArray::number(r.stato) +
                " Risposta\r\nContent-Type: text/html\r\n" + r.intestazioni +
-               "Content-Length: " + QByteArray::number(lunghezza) + "\r\nConnection: close\r\n\r\n";
+               (r.senzaLunghezza ? QByteArray()
+                                 : "Content-Length: " + QByteArray::number(lunghezza) + "\r\n") +
+               "Connection: close\r\n\r\n";
     }
 
     void rispondiA(QSslSocket *s, const Risposta &r)

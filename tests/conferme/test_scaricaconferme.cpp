@@ -175,6 +175,7 @@ private slots:
     void scaricatore();
     void scaricatoreOstile_data();
     void scaricatoreOstile();
+    void scadenzaDelloScaricamento();
     void lotwScaricaEImporta();
     void eqslScaricaEImporta();
     void dalSoloDopoImportazioneScritta_data();
@@ -186,6 +187,7 @@ private slots:
     void errori();
     void erroriOstili_data();
     void erroriOstili();
+    void eqslPaginaEFileInUnaScadenza();
     void annullaNonETempoScaduto();
     void indirizzoNonSicuro();
     void indirizzoTroppoLungo();
@@ -312,6 +314,36 @@ void TestScaricaConferme::scaricatoreOstile()
     QCOMPARE(int(r->esito), esito);
     QCOMPARE(r->dati, QByteArray());
     QVERIFY(!s.inCorso());
+}
+
+// One deadline for a whole download: the request that continues it (eQSL's file after its
+// page) gets only what is left, a new download all of it. Each slow answer here takes
+// about 1.6 seconds, under the deadline alone, not two together.
+void TestScaricaConferme::scadenzaDelloScaricamento()
+{
+    ServerProva server(m_certificato);
+    server.rispondi = [&](const QByteArray &) { return Risposta{Risposta::Lento, 200, RAPPORTO, 200}; };
+    Scaricatore s;
+    s.attesaMassima = 1000;
+    s.durataMassima = 2500;
+    s.certificatiProva << m_certificato.certificato;
+    std::optional<Scaricatore::Risultato> r;
+    connect(&s, &Scaricatore::finito, this, [&](const Scaricatore::Risultato &x) { r = x; });
+    const auto scarica = [&](bool prosegui, const QString &percorso) {
+        r.reset();
+        const QUrl url(server.indirizzo(percorso));
+        return (prosegui ? s.prosegui(url) : s.scarica(url)) &&
+               QTest::qWaitFor([&] { return r.has_value(); }, 20000);
+    };
+    QVERIFY(scarica(false, "/pagina"));
+    QCOMPARE(int(r->esito), int(Scaricatore::Esito::Ok));
+    QVERIFY(scarica(true, "/file"));
+    QCOMPARE(int(r->esito), int(Scaricatore::Esito::TempoTotale));
+    QCOMPARE(r->dati, QByteArray());
+    QVERIFY(scarica(false, "/pagina"));
+    QCOMPARE(int(r->esito), int(Scaricatore::Esito::Ok));
+    QCOMPARE(r->dati, RAPPORTO);
+    QCOMPARE(server.richieste.size(), 3);
 }
 
 void TestScaricaConferme::lotwScaricaEImporta()
@@ -496,6 +528,7 @@ void TestScaricaConferme::errori_data()
     QTest::addColumn<bool>("fidato");
     QTest::addColumn<bool>("portaChiusa");
     QTest::addColumn<QString>("messaggio");
+    QTest::addColumn<QString>("stato");  // the status line left afterwards
 
     const Risposta ok{Risposta::Normale, 200, PAGINA_EQSL};
     const QString credenziali = QStringLiteral("Nome utente o password di %1 errati.");
@@ -506,49 +539,64 @@ void TestScaricaConferme::errori_data()
         "%1 non ha mandato dati per 30 secondi: scaricamento interrotto. Riprovare più tardi.");
     const QString sconosciuta =
         QStringLiteral("La risposta di %1 non è stata riconosciuta: nessun dato importato.");
+    const QString rifiutate = QStringLiteral("Credenziali rifiutate da %1: nessun dato importato.");
+    const QString statoOccupato = QStringLiteral("%1 occupato: nessun dato importato.");
+    const QString nonRiconosciuta = QStringLiteral("Risposta di %1 non riconosciuta: nessun dato importato.");
+    const QString statoScaduto =
+        QStringLiteral("%1 non mandava più dati, scaricamento interrotto: nessun dato importato.");
+    const QString caduto = QStringLiteral("Collegamento con %1 interrotto: nessun dato importato.");
 
     auto riga = [&](const char *nome, int servizio, Risposta r, Risposta f, bool fidato, bool chiusa,
-                    const QString &m) {
-        QTest::newRow(nome) << servizio << r << f << fidato << chiusa
-                            << QString(m).arg(servizio == 0 ? "LoTW" : "eQSL");
+                    const QString &m, const QString &st) {
+        const char *nomeServizio = servizio == 0 ? "LoTW" : "eQSL";
+        QTest::newRow(nome) << servizio << r << f << fidato << chiusa << QString(m).arg(nomeServizio)
+                            << QString(st).arg(nomeServizio);
     };
     riga("lotw password errata", 0,
          {Risposta::Normale, 200, "<html><body><b>Username/password incorrect</b></body></html>"}, {}, true,
-         false, credenziali);
+         false, credenziali, rifiutate);
     riga("lotw limite di richieste", 0,
          {Risposta::Normale, 200, "<html><body><h2>Page Request Limit!</h2></body></html>"}, {}, true, false,
-         occupato);
-    riga("lotw 503", 0, {Risposta::Normale, 503, "busy"}, {}, true, false, occupato);
+         occupato, statoOccupato);
+    riga("lotw 503", 0, {Risposta::Normale, 503, "busy"}, {}, true, false, occupato, statoOccupato);
     riga("lotw 500", 0, {Risposta::Normale, 500, "errore"}, {}, true, false,
-         QStringLiteral("%1 ha risposto con un errore (HTTP 500): nessun dato importato."));
+         QStringLiteral("%1 ha risposto con un errore (HTTP 500): nessun dato importato."),
+         QStringLiteral("Errore HTTP 500 da %1: nessun dato importato."));
     riga("lotw senza fine del rapporto", 0,
          {Risposta::Normale, 200, RAPPORTO.left(RAPPORTO.indexOf("<APP_LoTW_EOF>"))}, {}, true, false,
-         interrotto);
+         interrotto, QStringLiteral("Risposta di %1 incompleta: nessun dato importato."));
     riga("lotw pagina sconosciuta", 0, {Risposta::Normale, 200, "<html>manutenzione</html>"}, {}, true, false,
-         sconosciuta);
-    riga("lotw silenzio", 0, {Risposta::Silenzio, 200, {}}, {}, true, false, scaduto);
-    riga("lotw connessione caduta", 0, {Risposta::Interrompi, 200, RAPPORTO}, {}, true, false, interrotto);
+         sconosciuta, nonRiconosciuta);
+    riga("lotw silenzio", 0, {Risposta::Silenzio, 200, {}}, {}, true, false, scaduto, statoScaduto);
+    riga("lotw connessione caduta", 0, {Risposta::Interrompi, 200, RAPPORTO}, {}, true, false, interrotto,
+         caduto);
     riga("lotw certificato rifiutato", 0, {Risposta::Normale, 200, RAPPORTO}, {}, false, false,
-         QStringLiteral("Il certificato del sito di %1 non è valido: collegamento rifiutato."));
+         QStringLiteral("Il certificato del sito di %1 non è valido: collegamento rifiutato."),
+         QStringLiteral("Certificato di %1 non valido, collegamento rifiutato: nessun dato importato."));
     riga("lotw nessuna rete", 0, {Risposta::Normale, 200, RAPPORTO}, {}, true, true,
-         QStringLiteral("Impossibile raggiungere %1: controllare la connessione a Internet."));
+         QStringLiteral("Impossibile raggiungere %1: controllare la connessione a Internet."),
+         QStringLiteral("%1 non raggiungibile: nessun dato importato."));
     riga("eqsl password errata", 1, {Risposta::Normale, 200, "Error: No such Username/Password found"}, {},
-         true, false, credenziali);
+         true, false, credenziali, rifiutate);
     riga("eqsl nominativo sconosciuto", 1, {Risposta::Normale, 200, "Error: No such Callsign found"}, {},
-         true, false, credenziali);
+         true, false, credenziali, rifiutate);
     riga("eqsl nickname QTH", 1, {Risposta::Normale, 200, "Error: please give a QTHNickname"}, {}, true,
          false,
-         QString::fromUtf8("%1 chiede il nickname QTH: scriverlo nella casella «Nickname QTH» e riprovare."));
+         QString::fromUtf8("%1 chiede il nickname QTH: scriverlo nella casella «Nickname QTH» e riprovare."),
+         QStringLiteral("%1 chiede il nickname QTH: nessun dato importato."));
     riga("eqsl file su http", 1,
          {Risposta::Normale, 200,
           "Your ADIF log file has been built <A HREF=\"http://127.0.0.1:1/downloadedfiles/x.adi\">x</A>"},
          {}, true, false,
-         QStringLiteral("Il file preparato da %1 non è su un indirizzo https://: scaricamento rifiutato."));
+         QStringLiteral("Il file preparato da %1 non è su un indirizzo https://: scaricamento rifiutato."),
+         QStringLiteral(
+             "File di %1 su un indirizzo non protetto, scaricamento rifiutato: nessun dato importato."));
     riga("eqsl file non ADIF", 1, ok, {Risposta::Normale, 200, "<html>errore</html>"}, true, false,
-         sconosciuta);
-    riga("eqsl file silenzioso", 1, ok, {Risposta::Silenzio, 200, {}}, true, false, scaduto);
-    riga("eqsl file interrotto", 1, ok, {Risposta::Interrompi, 200, FILE_EQSL}, true, false, interrotto);
-    riga("eqsl occupato", 1, {Risposta::Normale, 503, "busy"}, {}, true, false, occupato);
+         sconosciuta, nonRiconosciuta);
+    riga("eqsl file silenzioso", 1, ok, {Risposta::Silenzio, 200, {}}, true, false, scaduto, statoScaduto);
+    riga("eqsl file interrotto", 1, ok, {Risposta::Interrompi, 200, FILE_EQSL}, true, false, interrotto,
+         caduto);
+    riga("eqsl occupato", 1, {Risposta::Normale, 503, "busy"}, {}, true, false, occupato, statoOccupato);
 }
 
 void TestScaricaConferme::errori()
@@ -559,6 +607,7 @@ void TestScaricaConferme::errori()
     QFETCH(bool, fidato);
     QFETCH(bool, portaChiusa);
     QFETCH(QString, messaggio);
+    QFETCH(QString, stato);
 
     ServerProva server(m_certificato);
     server.rispondi = servizi(risposta, risposta, file);
@@ -572,7 +621,7 @@ void TestScaricaConferme::errori()
     QCOMPARE(b.messaggi.mostrati[0].testo, messaggio);
     QCOMPARE(b.messaggi.mostrati[0].stile, int(msg::EsclamativoOk));
     QCOMPARE(b.messaggi.mostrati[0].titolo, TITOLO);
-    QCOMPARE(b.stato(), QStringLiteral("Nessun dato importato."));
+    QCOMPARE(b.stato(), stato);
     QCOMPARE(b.consegnati.size(), 0);
     QCOMPARE(b.dal(),
              s == Servizio::LoTW ? QStringLiteral("2023-01-01 00:00:00") : QStringLiteral("202301010000"));
@@ -582,41 +631,81 @@ void TestScaricaConferme::errori()
     QVERIFY(b.c<QLineEdit>("txtpassword")->isEnabled());
 }
 
-// The window tells each hostile answer as what it is, not as a dropped connection.
+// The window tells each hostile answer as what it is, not as a dropped connection, and its
+// status line says so, already while the box is shown and still once late signals of the
+// ended answer came in.
 void TestScaricaConferme::erroriOstili_data()
 {
     QTest::addColumn<Risposta>("risposta");
     QTest::addColumn<QString>("messaggio");
+    QTest::addColumn<QString>("stato");
+    const qint64 MB = 1024 * 1024;
+    const QString troppoGrande =
+        QStringLiteral("La risposta di LoTW supera i 2 MB: scaricamento interrotto, nessun dato importato.");
+    const QString statoTroppoGrande =
+        QStringLiteral("Risposta di LoTW oltre i 2 MB, scaricamento interrotto: nessun dato importato.");
     QTest::newRow("un byte ogni tanto")
         << Risposta{Risposta::Goccia, 200, {}, 200}
-        << "LoTW non ha finito di mandare i dati in 2 secondi: scaricamento interrotto. Riprovare più tardi.";
-    QTest::newRow("troppo grande")
-        << Risposta{Risposta::Normale, 200, QByteArray(3 * 1024 * 1024, 'a')}
-        << "La risposta di LoTW supera i 2 MB: scaricamento interrotto, nessun dato "
-           "importato.";
+        << "LoTW non ha finito di mandare i dati in 2 secondi: scaricamento interrotto. Riprovare più tardi."
+        << "Scaricamento interrotto dopo 2 secondi: nessun dato importato.";
+    QTest::newRow("troppo grande") << Risposta{Risposta::Normale, 200, QByteArray(3 * MB, 'a')}
+                                   << troppoGrande << statoTroppoGrande;
+    // No length announced: the limit is passed in the middle of the data.
+    QTest::newRow("troppo grande, a pezzi")
+        << Risposta{Risposta::Lento, 200, QByteArray(3 * MB, 'a'), 100, {}, true} << troppoGrande
+        << statoTroppoGrande;
+    QTest::newRow("bomba compressa") << Risposta{Risposta::Normale, 200,
+                                                 qCompress(QByteArray(100 * MB, '\0'), 9).mid(4), 0,
+                                                 "Content-Encoding: deflate\r\n"}
+                                     << troppoGrande << statoTroppoGrande;
     QTest::newRow("rimanda a http://")
         << Risposta{Risposta::Normale, 302, {}, 0, "Location: http://127.0.0.1:1/lotwreport.adi\r\n"}
-        << "LoTW ha rimandato a un indirizzo non protetto (http://): collegamento rifiutato.";
+        << "LoTW ha rimandato a un indirizzo non protetto (http://): collegamento rifiutato."
+        << "LoTW rimandava a un indirizzo non protetto, collegamento rifiutato: nessun dato importato.";
     QTest::newRow("rimanda a sé stesso")
         << Risposta{Risposta::Normale, 302, {}, 0, "Location: @\r\n"}
-        << "LoTW rimanda da un indirizzo all'altro senza fine: scaricamento interrotto.";
+        << "LoTW rimanda da un indirizzo all'altro senza fine: scaricamento interrotto."
+        << "LoTW rimandava senza fine, scaricamento interrotto: nessun dato importato.";
 }
 
 void TestScaricaConferme::erroriOstili()
 {
     QFETCH(Risposta, risposta);
     QFETCH(QString, messaggio);
+    QFETCH(QString, stato);
     ServerProva server(m_certificato);
     risposta.intestazioni.replace("@", server.indirizzo(PERCORSO_LOTW).toLatin1());
     server.rispondi = [&](const QByteArray &) { return risposta; };
     Banco b(Servizio::LoTW, server);
     b.w->scaricatore().durataMassima = 2000;
     b.w->scaricatore().dimensioneMassima = 2 * 1024 * 1024;
+    QString durante;
+    b.messaggi.durante = [&](const MessaggioMostrato &) { durante = b.stato(); };
     QVERIFY(b.scarica("IZ0XYZ", QStringLiteral("segreta")));
     QCOMPARE(b.messaggi.mostrati.size(), 1);
     QCOMPARE(b.messaggi.mostrati[0].testo, messaggio);
     QCOMPARE(b.messaggi.mostrati[0].stile, int(msg::EsclamativoOk));
-    QCOMPARE(b.stato(), QStringLiteral("Nessun dato importato."));
+    QCOMPARE(durante, stato);
+    QTest::qWait(300);  // whatever the ended answer still had to say
+    QCOMPARE(b.stato(), stato);
+    QCOMPARE(b.consegnati.size(), 0);
+}
+
+// A slow page and then a slow file: each within the deadline, both together past it.
+void TestScaricaConferme::eqslPaginaEFileInUnaScadenza()
+{
+    ServerProva server(m_certificato);
+    server.rispondi =
+        servizi({}, {Risposta::Lento, 200, PAGINA_EQSL, 250}, {Risposta::Lento, 200, FILE_EQSL, 250});
+    Banco b(Servizio::eQSL, server);
+    b.w->scaricatore().durataMassima = 3000;
+    QVERIFY(b.scarica("IZ0XYZ", QStringLiteral("segreta")));
+    QCOMPARE(server.richieste.size(), 2);
+    QCOMPARE(b.messaggi.mostrati.size(), 1);
+    QCOMPARE(b.messaggi.mostrati[0].testo,
+             QStringLiteral("eQSL non ha finito di mandare i dati in 3 secondi: scaricamento interrotto. "
+                            "Riprovare più tardi."));
+    QCOMPARE(b.stato(), QStringLiteral("Scaricamento interrotto dopo 3 secondi: nessun dato importato."));
     QCOMPARE(b.consegnati.size(), 0);
 }
 
