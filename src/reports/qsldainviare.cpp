@@ -42,6 +42,8 @@ namespace {
 
 const QString TITOLO = QStringLiteral("QSL da inviare e solleciti");
 const QString SEZIONE_INI = QStringLiteral("Cartoline");
+// Ten years: a reminder later than that would come too late to be of use.
+constexpr int MESI_MASSIMI = 120;
 constexpr int CODICE = Qt::UserRole;      // the section code of a row (first column)
 constexpr int INDICE = Qt::UserRole + 1;  // the row's place in the list it comes from
 
@@ -260,13 +262,21 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
                                    QStringLiteral("Salva le etichette in PDF"), proposto,
                                    QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"));
     };
+    const profilo::Lettura letti =
+        profilo::leggi(m_stazione.fileini, SEZIONE_INI, QStringLiteral("solleciti"), QString(), 16);
+    const QString valore = letti.testo.trimmed();
     bool ok = false;
-    const int mesi =
-        profilo::leggi(m_stazione.fileini, SEZIONE_INI, QStringLiteral("solleciti"), QString(), 16)
-            .testo.trimmed()
-            .toInt(&ok);
-    if (ok && mesi > 0 && mesi <= 120)
+    const int mesi = valore.toInt(&ok);
+    if (ok && !letti.troppoLungo() && mesi >= 1 && mesi <= MESI_MASSIMI)
         m_mesi = mesi;
+    else if (!valore.isEmpty())
+        // A value that is no number of months is told as the window opens, not taken quietly
+        // for another; an empty one is no value and leaves the usual months.
+        avvisa(QStringLiteral("Il valore di solleciti nella sezione [%1] di Tarvoni.ini («%2») non è un "
+                              "numero di mesi da 1 a %3: si usano %4 mesi, correggerlo.")
+                   .arg(SEZIONE_INI, letti.troppoLungo() ? valore + QStringLiteral("…") : valore,
+                        QString::number(MESI_MASSIMI), QString::number(m_mesi)),
+               msg::EsclamativoOk);
     const QFontMetrics fm = fontMetrics();
     prepara(ui->dbgdainviare,
             {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"),

@@ -94,6 +94,7 @@ private slots:
     void aggiungiETogli();
     void storicoFiltrato_data();
     void storicoFiltrato();
+    void mesiDaIni_data();
     void mesiDaIni();
     void stampaEtichettePdf();
     void situazioneInviata();
@@ -291,19 +292,57 @@ void TestQsl::storicoFiltrato()
     QCOMPARE(colonna(w->findChild<QTableWidget *>("dbginviate"), 0), righe);
 }
 
+void TestQsl::mesiDaIni_data()
+{
+    QTest::addColumn<QByteArray>("valore");
+    QTest::addColumn<int>("mesi");
+    QTest::addColumn<QString>("mostrato");  // the value as the message quotes it; none when empty
+    QTest::newRow("numero") << QByteArray("12") << 12 << QString();
+    QTest::newRow("tra spazi") << QByteArray("  3 ") << 3 << QString();
+    QTest::newRow("vuoto: i mesi di sempre") << QByteArray("") << 6 << QString();
+    QTest::newRow("negativo") << QByteArray("-5") << 6 << "-5";
+    QTest::newRow("zero") << QByteArray("0") << 6 << "0";
+    QTest::newRow("oltre dieci anni") << QByteArray("121") << 6 << "121";
+    QTest::newRow("enorme") << QByteArray("100000") << 6 << "100000";
+    QTest::newRow("testo") << QByteArray("abc") << 6 << "abc";
+    // Only its start is read: a number there is still not the value written.
+    QTest::newRow("più lungo di quanto si legge")
+        << QByteArray("000000000000001200") << 6 << QString::fromUtf8("000000000000001…");
+}
+
 void TestQsl::mesiDaIni()
 {
+    QFETCH(QByteArray, valore);
+    QFETCH(int, mesi);
+    QFETCH(QString, mostrato);
     Ambiente amb(sezioni());
     QFile ini(amb.pd.file("Tarvoni.ini"));
     QVERIFY(ini.open(QIODevice::Append));
-    ini.write("[Cartoline]\r\nsolleciti=3\r\n");
+    ini.write("[Cartoline]\r\nsolleciti=" + valore + "\r\n");
     ini.close();
     QVERIFY(amb.avvia());
     auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
-    QCOMPARE(w->mesiSollecito(), 3);
-    QVERIFY(w->findChild<QLabel *>("lblsolleciti")
-                ->text()
-                .startsWith(QStringLiteral("QSL inviate da più di 3 mesi e non ancora confermate")));
+    QVERIFY(w);
+    QCOMPARE(w->mesiSollecito(), mesi);
+    QVERIFY(
+        w->findChild<QLabel *>("lblsolleciti")
+            ->text()
+            .startsWith(QStringLiteral("QSL inviate da più di %1 mesi e non ancora confermate").arg(mesi)));
+    if (mostrato.isEmpty()) {
+        QCOMPARE(amb.m.mostrati.size(), 0);
+        return;
+    }
+    QCOMPARE(amb.m.mostrati.size(), 1);
+    QCOMPARE(amb.m.mostrati[0].testo,
+             QStringLiteral("Il valore di solleciti nella sezione [Cartoline] di Tarvoni.ini («%1») non è un "
+                            "numero di mesi da 1 a 120: si usano 6 mesi, correggerlo.")
+                 .arg(mostrato));
+    QCOMPARE(amb.m.mostrati[0].stile, int(msg::EsclamativoOk));
+    QCOMPARE(amb.m.mostrati[0].titolo, QStringLiteral("QSL da inviare e solleciti"));
+    // Told once, as the window opens: not again when it comes back to the front.
+    w->hide();
+    w->show();
+    QCOMPARE(amb.m.mostrati.size(), 1);
 }
 
 // The labels of the chosen rows into a PDF named after the station and the day, through
