@@ -138,7 +138,7 @@ bool AscoltoWsjtx::evidenzia(const Mittente &a, const QString &call, std::option
             m_evidenziati.at(i).call.compare(call, Qt::CaseInsensitive) == 0)
             gia = i;
     }
-    if (!invia(a, {call, sfondo, testo, soloUltimo}))
+    if (!invia(a, wsjtx::HighlightCallsign{call, sfondo, testo, soloUltimo}))
         return false;
     if (gia >= 0)
         m_evidenziati.removeAt(gia);
@@ -148,7 +148,7 @@ bool AscoltoWsjtx::evidenzia(const Mittente &a, const QString &call, std::option
     // WSJT-X never forgets a highlight by itself: past the limit ours lose the oldest.
     while (m_evidenziati.size() > MASSIMO_EVIDENZIATI) {
         const Evidenziato vecchio = m_evidenziati.takeFirst();
-        invia(vecchio.a, {vecchio.call, std::nullopt, std::nullopt, false});
+        invia(vecchio.a, wsjtx::HighlightCallsign{vecchio.call, std::nullopt, std::nullopt, false});
     }
     return true;
 }
@@ -159,14 +159,19 @@ void AscoltoWsjtx::cancellaEvidenziati()
     if (!attivo())
         return;
     for (const Evidenziato &e : tutti)
-        invia(e.a, {e.call, std::nullopt, std::nullopt, false});
+        invia(e.a, wsjtx::HighlightCallsign{e.call, std::nullopt, std::nullopt, false});
 }
 
-bool AscoltoWsjtx::invia(const Mittente &a, const wsjtx::HighlightCallsign &h)
+bool AscoltoWsjtx::rispondi(const Mittente &a, const wsjtx::Reply &risposta)
+{
+    return attivo() && invia(a, risposta);
+}
+
+bool AscoltoWsjtx::invia(const Mittente &a, const wsjtx::Messaggio &m)
 {
     if (a.indirizzo.isNull() || a.porta == 0)
         return false;
-    const wsjtx::Datagramma d{qBound(wsjtx::SCHEMA_MINIMO, a.schema, wsjtx::SCHEMA_MASSIMO), a.id, h};
+    const wsjtx::Datagramma d{qBound(wsjtx::SCHEMA_MINIMO, a.schema, wsjtx::SCHEMA_MASSIMO), a.id, m};
     const QByteArray dati = wsjtx::scrivi(d);
     return m_socket.writeDatagram(dati, a.indirizzo, a.porta) == dati.size();
 }

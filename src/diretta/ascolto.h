@@ -76,6 +76,9 @@ public:
     // datagram could not be sent.
     bool evidenzia(const Mittente &a, const QString &call, std::optional<wsjtx::Rgb> sfondo,
                    std::optional<wsjtx::Rgb> testo, bool soloUltimo = false);
+    // Sends the sender a Reply to one of its decodes. False when not listening or the datagram
+    // could not be sent.
+    bool rispondi(const Mittente &a, const wsjtx::Reply &risposta);
     // Clears every highlight this listener set, in every sender.
     void cancellaEvidenziati();
     qsizetype evidenziati() const { return m_evidenziati.size(); }
@@ -92,7 +95,7 @@ private:
     void consegna();
     void contaPersiSistema();
     bool accettato(const QNetworkDatagram &d) const;
-    bool invia(const Mittente &a, const wsjtx::HighlightCallsign &h);
+    bool invia(const Mittente &a, const wsjtx::Messaggio &m);
 
     struct Evidenziato
     {

@@ -8,6 +8,7 @@
 #include "store/tabelle/sezioni.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <QTimeZone>
 
 #include <cmath>
@@ -321,6 +322,11 @@ void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittent
     if (const auto *st = std::get_if<wsjtx::Status>(&d.messaggio)) {
         if (st->mode.size() <= MODO_MASSIMO)
             ricordaMittente(chi, st->dialFrequency, st->mode.trimmed().toUpper());
+        if (m_risposta && m_risposta->chi == chi &&
+            adif::chiaveCall(st->dxCall) == adif::chiaveCall(m_risposta->call) && !st->dxCall.trimmed().isEmpty()) {
+            emit notizia(QStringLiteral("WSJT-X chiama %1").arg(m_risposta->call));
+            m_risposta.reset();
+        }
     } else if (const auto *dec = std::get_if<wsjtx::Decode>(&d.messaggio)) {
         if (dec->message.size() <= MESSAGGIO_MASSIMO)
             decodifica(*dec, mittente);
@@ -366,6 +372,8 @@ void CentroDiretta::decodifica(const wsjtx::Decode &d, const Mittente &mittente)
         s.modo = st.modo;
         s.spotterOSnr = QStringLiteral("%1 dB").arg(d.snr);
         s.commento = d.message;
+        s.decode = d;
+        s.mittente = mittente;
         completa(s, *sezione);
         // Still needed or not yet confirmed: WSJT-X shows the call in the status colour.
         if (s.stato == diploma::STATO_NONLAVORATO || s.stato == diploma::STATO_LAVORATO)
@@ -566,6 +574,47 @@ bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QSt
     *esito = p && p->azione == adif::Azione::Nuovo
                  ? QStringLiteral("QSO registrato: sezione %1 lavorata").arg(s.codice.trimmed())
                  : QStringLiteral("QSO conservato per la sezione %1").arg(s.codice.trimmed());
+    return true;
+}
+
+const Segnalazione *CentroDiretta::riga(qint64 id) const
+{
+    // Ids grow by one with each row added, newest first.
+    const qint64 posizione = m_prossimoId - 1 - id;
+    if (posizione < 0 || posizione >= qint64(m_righe.size()) || m_righe[size_t(posizione)].id != id)
+        return nullptr;
+    return &m_righe[size_t(posizione)];
+}
+
+bool CentroDiretta::rispondi(qint64 id, QString *esito)
+{
+    const Segnalazione *s = riga(id);
+    if (!s || !s->decode) {
+        *esito = QStringLiteral("La riga non è una decodifica di WSJT-X: non c'è nulla a cui rispondere.");
+        return false;
+    }
+    const wsjtx::Decode &d = *s->decode;
+    const wsjtx::Reply r{d.time, d.snr, d.deltaTime, d.deltaFrequency, d.mode, d.message, d.lowConfidence, 0};
+    if (!m_wsjtx.rispondi(s->mittente, r)) {
+        *esito = QStringLiteral("Impossibile rispondere a %1 in WSJT-X: l'ascolto di WSJT-X è spento.").arg(s->call);
+        return false;
+    }
+    const QString chi =
+        s->mittente.indirizzo.toString() + u':' + QString::number(s->mittente.porta) + u'|' + s->mittente.id;
+    const quint64 numero = ++m_risposte;
+    m_risposta = Risposta{chi, s->call, numero};
+    // WSJT-X shows the call in its next Status when it took the request; it says nothing
+    // when its "Accept UDP requests" is off.
+    QTimer::singleShot(attesaRispostaMs, this, [this, numero] {
+        if (!m_risposta || m_risposta->numero != numero)
+            return;
+        const QString call = m_risposta->call;
+        m_risposta.reset();
+        emit notizia(QStringLiteral("WSJT-X non ha risposto a %1: attivare «Accept UDP requests» in File > "
+                                    "Settings > Reporting di WSJT-X.")
+                         .arg(call));
+    });
+    *esito = QStringLiteral("Risposta a %1 inviata a WSJT-X (%2)").arg(s->call, d.message);
     return true;
 }
 

@@ -91,7 +91,10 @@ struct Segnalazione
     QString spotterOSnr;      // the spotter (cluster) or the SNR in dB (WSJT-X)
     QString commento;         // the spot's comment, the decoded message, or what happened to a QSO
     int km = -1, gradi = -1;  // from the station to the section; -1 when a locator is missing
-    bool fuoriSede = false;   // the call says it is away from home (EA8/IQ1XAO, IQ1XAO/P): no distance
+    bool fuoriSede = false;   // the call says it is away from home (EA8/IQ1XAO, IQ1XAO/8): no distance
+    // A decode of WSJT-X: the decode as it came and who sent it, to answer it (Reply).
+    std::optional<wsjtx::Decode> decode;
+    Mittente mittente;
     bool operator==(const Segnalazione &) const = default;
 };
 
@@ -155,6 +158,17 @@ public:
     // The clock (UTC); tests replace it.
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTimeUtc(); };
 
+    // The row with that id, if it is still kept.
+    const Segnalazione *riga(qint64 id) const;
+    // Answers the decode of that row in the WSJT-X that sent it, as if the user had
+    // double-clicked it there. False, with the reason in *esito, when the row is no decode
+    // or the message could not be sent; true with what was done. Whether WSJT-X took it is
+    // told later (notizia): its Status then names the call as DX call.
+    bool rispondi(qint64 id, QString *esito);
+    // How long WSJT-X has to show the call after a Reply before the user is told to let it
+    // accept requests.
+    int attesaRispostaMs = 4000;
+
     // Writes the QSOs that waited for the record form into their records, unless the form
     // still holds them.
     void riprovaInAttesa();
@@ -187,6 +201,8 @@ signals:
     void archivioCambiato();
     // A QSO could not be written (the text says why, in Italian).
     void registrazioneFallita(const QString &testo);
+    // Something for the status line (what WSJT-X did with a Reply).
+    void notizia(const QString &testo);
 
 private:
     void aggiorna();  // the section index, when the table changed
@@ -235,6 +251,14 @@ private:
     QList<Attesa> m_inAttesa;  // QSOs waiting for the record form
     QHash<QString, Mittente> m_mittenteDi;  // call of a waiting QSO -> the WSJT-X that logged it
     QString m_testoWsjtx;      // the listener's state, before any loss is told
+    // The Reply sent last, until WSJT-X shows its call or the wait is over.
+    struct Risposta
+    {
+        QString chi, call;
+        quint64 numero = 0;
+    };
+    std::optional<Risposta> m_risposta;
+    quint64 m_risposte = 0;
 };
 
 }  // namespace diretta

@@ -250,6 +250,12 @@ std::optional<Messaggio> leggiCorpo(Tipo t, Lettore &in)
         in >> m.call >> m.background >> m.foreground >> m.highlightLast;
         return m;
     }
+    case Tipo::Reply: {
+        Reply m;
+        in >> m.time >> m.snr >> m.deltaTime >> m.deltaFrequency >> m.mode >> m.message >> m.lowConfidence >>
+            m.modifiers;
+        return m;
+    }
     }
     return std::nullopt;
 }
@@ -265,6 +271,7 @@ bool tipoNoto(quint32 valore)
     case Tipo::Close:
     case Tipo::LoggedAdif:
     case Tipo::HighlightCallsign:
+    case Tipo::Reply:
         return true;
     }
     return false;
@@ -284,6 +291,7 @@ Tipo tipo(const Messaggio &messaggio)
         Tipo operator()(const Close &) const { return Tipo::Close; }
         Tipo operator()(const LoggedAdif &) const { return Tipo::LoggedAdif; }
         Tipo operator()(const HighlightCallsign &) const { return Tipo::HighlightCallsign; }
+        Tipo operator()(const Reply &) const { return Tipo::Reply; }
     } visitatore;
     return std::visit(visitatore, messaggio);
 }
@@ -350,6 +358,11 @@ QByteArray scrivi(const Datagramma &datagramma)
         void operator()(const HighlightCallsign &m)
         {
             out << m.call << m.background << m.foreground << m.highlightLast;
+        }
+        void operator()(const Reply &m)
+        {
+            out << m.time << m.snr << m.deltaTime << m.deltaFrequency << m.mode << m.message << m.lowConfidence
+                << m.modifiers;
         }
     } corpo{out};
     std::visit(corpo, datagramma.messaggio);

@@ -39,6 +39,7 @@ enum class Tipo : quint32 {
     Status = 1,
     Decode = 2,
     Clear = 3,
+    Reply = 4,
     QsoLogged = 5,
     Close = 6,
     LoggedAdif = 12,
@@ -104,6 +105,22 @@ struct Clear
     bool operator==(const Clear &) const = default;
 };
 
+// Sent to WSJT-X: as if the user had double-clicked that decode in its Band Activity
+// window (WSJT-X acts on it only with "Accept UDP requests" on). The fields are the
+// decode's own, as it came.
+struct Reply
+{
+    QTime time;
+    qint32 snr = 0;
+    double deltaTime = 0;
+    quint32 deltaFrequency = 0;
+    QString mode;
+    QString message;
+    bool lowConfidence = false;
+    quint8 modifiers = 0;  // keyboard modifiers of the double click (none)
+    bool operator==(const Reply &) const = default;
+};
+
 struct QsoLogged
 {
     QDateTime dateTimeOff;
@@ -150,7 +167,7 @@ struct HighlightCallsign
 };
 
 using Messaggio =
-    std::variant<Heartbeat, Status, Decode, Clear, QsoLogged, Close, LoggedAdif, HighlightCallsign>;
+    std::variant<Heartbeat, Status, Decode, Clear, QsoLogged, Close, LoggedAdif, HighlightCallsign, Reply>;
 
 struct Datagramma
 {

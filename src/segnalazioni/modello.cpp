@@ -121,6 +121,8 @@ QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
         return s.codice;
     if (role == RUOLO_STATO)
         return s.stato;
+    if (role == RUOLO_ID)
+        return s.id;
     if (index.column() == Stato && !s.stato.isEmpty()) {
         if (role == Qt::BackgroundRole)
             return QBrush(QColor::fromRgba(diploma::coloreStato(s.stato)));

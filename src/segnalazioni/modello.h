@@ -39,6 +39,7 @@ public:
     // and the double-click).
     static constexpr int RUOLO_CODICE = Qt::UserRole;
     static constexpr int RUOLO_STATO = Qt::UserRole + 1;
+    static constexpr int RUOLO_ID = Qt::UserRole + 2;  // the row's id in the centre
 
     explicit ModelloSegnalazioni(QObject *parent = nullptr);
 

@@ -155,6 +155,7 @@ void Segnalazioni::impostaCentro(diretta::CentroDiretta *centro)
                                   &Segnalazioni::mostraFonti)
                        << connect(centro, &diretta::CentroDiretta::registrazioneFallita, this,
                                   &Segnalazioni::mostraMessaggio)
+                       << connect(centro, &diretta::CentroDiretta::notizia, this, &Segnalazioni::mostraMessaggio)
                        << connect(centro, &QObject::destroyed, this, [this] {
                               m_centro = nullptr;
                               mostraFonti();
@@ -251,6 +252,15 @@ void Segnalazioni::scegli(const Scelta &scelta)
 
 void Segnalazioni::dbgsegnalazioni_DblClick(const QModelIndex &indice)
 {
+    // A decode of WSJT-X is answered there, as a double click in its own window would: the
+    // user is about to call the station.
+    const qint64 id = indice.data(ModelloSegnalazioni::RUOLO_ID).toLongLong();
+    if (const diretta::Segnalazione *s = m_centro ? m_centro->riga(id) : nullptr; s && s->decode) {
+        QString esito;
+        m_centro->rispondi(id, &esito);
+        mostraMessaggio(esito);
+        return;
+    }
     const QString codice = indice.data(ModelloSegnalazioni::RUOLO_CODICE).toString();
     if (!codice.isEmpty())
         emit apriScheda(codice);

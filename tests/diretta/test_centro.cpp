@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -188,6 +189,7 @@ private slots:
     void dopoIlQso();
     void fuoriSede_data();
     void fuoriSede();
+    void rispostaAWsjtx();
 };
 
 void TestCentro::decodeDiUnaSezione_data()
@@ -875,6 +877,60 @@ void TestCentro::fuoriSede()
     QCOMPARE(r.fuoriSede, fuori);
     QCOMPARE(r.km < 0, fuori);
     QCOMPARE(r.gradi < 0, fuori);
+}
+
+// A decode answered: WSJT-X gets a Reply with the decode's own fields, back at the port it
+// sent from; its Status with the call says it took it, its silence makes the user check its
+// "Accept UDP requests".
+void TestCentro::rispostaAWsjtx()
+{
+    Banco b;
+    b.centro->attesaRispostaMs = 300;
+    b.centro->avvia();
+    WsjtxFinto w(b.centro->ascoltoWsjtx().porta());
+    QSignalSpy notizie(b.centro.get(), &CentroDiretta::notizia);
+    w.invia(datagramma(status(14074000, "FT8")));
+    wsjtx::Decode d = decode("CQ IQ1XCN JN34", -7);
+    d.deltaTime = 0.3;
+    d.lowConfidence = true;
+    w.invia(datagramma(d));
+    (void)w.evidenziati();  // the highlight of the decode
+    QCOMPARE(b.centro->righe().size(), size_t(1));
+    const qint64 id = b.centro->righe().front().id;
+    QString esito;
+    QVERIFY2(b.centro->rispondi(id, &esito), qPrintable(esito));
+    QCOMPARE(esito, QStringLiteral("Risposta a IQ1XCN inviata a WSJT-X (CQ IQ1XCN JN34)"));
+    QVERIFY(QTest::qWaitFor([&] { return w.socket.hasPendingDatagrams(); }, 2000));
+    const auto r = wsjtx::leggi(w.socket.receiveDatagram().data());
+    QVERIFY(r);
+    QCOMPARE(r->id, QStringLiteral("WSJT-X"));
+    QCOMPARE(r->messaggio, wsjtx::Messaggio(wsjtx::Reply{d.time, -7, 0.3, 1500, "~", "CQ IQ1XCN JN34", true, 0}));
+
+    wsjtx::Status chiama = status(14074000, "FT8");
+    chiama.dxCall = QStringLiteral("IQ1XCN");
+    w.invia(datagramma(chiama));
+    QVERIFY(notizie.wait(2000));
+    QCOMPARE(notizie.at(0).at(0).toString(), QStringLiteral("WSJT-X chiama IQ1XCN"));
+    QTest::qWait(500);
+    QCOMPARE(notizie.size(), 1);  // nothing more once taken
+
+    // Not taken: WSJT-X's status names no call.
+    QVERIFY(b.centro->rispondi(id, &esito));
+    w.invia(datagramma(status(14074000, "FT8")));
+    QVERIFY(notizie.wait(2000));
+    QCOMPARE(notizie.at(1).at(0).toString(),
+             QStringLiteral("WSJT-X non ha risposto a IQ1XCN: attivare «Accept UDP requests» in File > Settings > "
+                            "Reporting di WSJT-X."));
+
+    // A spot of the cluster is no decode.
+    Spot s;
+    s.quando = ADESSO;
+    s.kHz = 7025;
+    s.banda = QStringLiteral("40m");
+    s.call = QStringLiteral("IQ1XTO");
+    b.centro->spotArrivato(s);
+    QVERIFY(!b.centro->rispondi(b.centro->righe().front().id, &esito));
+    QCOMPARE(esito, QStringLiteral("La riga non è una decodifica di WSJT-X: non c'è nulla a cui rispondere."));
 }
 
 // The child of attesaSopravviveAlKill: a centre whose every section is held by the form.

@@ -824,6 +824,15 @@ void TestDiretta::datagramma_data()
         riga("highlight cancellato")
             << ((Flusso(schema, 13) << "IQ1XCN").colore({}).colore({}) << false).dati()
             << w::Datagramma{schema, "WSJT-X", w::HighlightCallsign{"IQ1XCN", {}, {}, false}} << true;
+        // The Reply WSJT-X reads: the decode's time (ms of the day), SNR, ΔT as a double, ΔF,
+        // mode, message, low confidence, keyboard modifiers.
+        riga("reply")
+            << (Flusso(schema, 4) << quint32(ora.msecsSinceStartOfDay()) << qint32(-12) << 0.2 << quint32(1234)
+                                  << "~"
+                                  << "CQ IQ1XCN JN34" << true << quint8(0))
+                   .dati()
+            << w::Datagramma{schema, "WSJT-X", w::Reply{ora, -12, 0.2, 1234, "~", "CQ IQ1XCN JN34", true, 0}}
+            << true;
     }
 
     // A null text (0xffffffff) and an empty one are both empty, and each writes back as

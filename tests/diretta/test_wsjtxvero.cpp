@@ -275,6 +275,24 @@ void TestWsjtxVero::decodificaSezione()
     QVERIFY2(pixelDelColore(schermata, rosso) >= PIXEL_EVIDENZIATI,
              qPrintable(QStringLiteral("la chiamata non è evidenziata in WSJT-X\n%1").arg(wsjtx.uscita())));
 
+    // Our Reply to the decode: WSJT-X takes it as a double click in its Band Activity, and
+    // its next Status names the section's call as DX call.
+    centro.attesaRispostaMs = ATTESA_MS;
+    QStringList notizie;
+    connect(&centro, &CentroDiretta::notizia, this, [&](const QString &testo) { notizie << testo; });
+    const qsizetype primaDellaRisposta = ricevuti.size();
+    QString esito;
+    QVERIFY2(centro.rispondi(riga->id, &esito), qPrintable(esito));
+    t.restart();
+    while (notizie.isEmpty() && wsjtx.inCorsa() && t.elapsed() < 30'000)
+        QTest::qWait(200);
+    QCOMPARE(notizie, QStringList{QStringLiteral("WSJT-X chiama %1").arg(call)});
+    const bool dxCall = std::any_of(ricevuti.begin() + primaDellaRisposta, ricevuti.end(), [&](const Ricevuto &r) {
+        const auto *st = std::get_if<w::Status>(&r.d.messaggio);
+        return st && st->dxCall.trimmed().toUpper() == call;
+    });
+    QVERIFY(dxCall);
+
     // Closing clears the highlight it set: WSJT-X shows the call plain again.
     centro.fermaWsjtx();
     QCOMPARE(centro.ascoltoWsjtx().evidenziati(), 0);

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -357,6 +358,7 @@ private slots:
     void conteggioQuandoEsceUnaRigaNascosta();
     void testiOstiliNonAllarganoNeGirano();
     void qsoInAttesaAllUscita();
+    void doppioClicRispondeAWsjtx();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1130,6 +1132,38 @@ void TestSegnalazioni::qsoInAttesaAllUscita()
                             "stati scritti nelle schede prima della chiusura: IQ0XRM (sezione 0106)."));
     QCOMPARE(b.amb.stati().filter("0106").first(), "0106=L");
     QCOMPARE(colonna(b.amb.filedb(), "SELECT count(*) FROM Collegamenti"), QStringList{"1"});
+}
+
+// A double click on a decode answers it in the WSJT-X that sent it; the record form stays
+// closed.
+void TestSegnalazioni::doppioClicRispondeAWsjtx()
+{
+    Banco b;
+    b.impostaIni("WSJTX", "porta", QString::number(portaLibera()));
+    QVERIFY(b.apri());
+    QVERIFY(b.centro().ascoltoWsjtx().attivo());
+    b.scegliFiltro(3);
+    QUdpSocket wsjtx;
+    QVERIFY(wsjtx.bind(QHostAddress::LocalHost, 0));
+    const diretta::Mittente da{QHostAddress(QHostAddress::LocalHost), wsjtx.localPort(), QStringLiteral("WSJT-X"),
+                               3};
+    b.centro().datagrammaArrivato(statoWsjtx(14074000, "FT8"), da);
+    b.centro().datagrammaArrivato(decodifica(QTime(9, 0, 15), -10, 1500, "CQ IQ1XCN JN34"), da);
+    QCOMPARE(b.nominativi(), QStringList{"IQ1XCN"});
+    b.doppioClic(0);
+    QVERIFY(!b.amb.a.menu->finestra("G_Tarvoni"));
+    QCOMPARE(b.c<QLabel>("lblstato")->text(), "Risposta a IQ1XCN inviata a WSJT-X (CQ IQ1XCN JN34)");
+    std::optional<w::Reply> risposta;
+    QTRY_VERIFY([&] {
+        while (wsjtx.hasPendingDatagrams())
+            if (const auto d = w::leggi(wsjtx.receiveDatagram().data()))
+                if (const auto *r = std::get_if<w::Reply>(&d->messaggio))
+                    risposta = *r;
+        return risposta.has_value();
+    }());
+    QCOMPARE(risposta->message, "CQ IQ1XCN JN34");
+    QCOMPARE(risposta->time, QTime(9, 0, 15));
+    QCOMPARE(risposta->deltaFrequency, 1500u);
 }
 
 int main(int argc, char **argv)
