@@ -3,6 +3,8 @@
 #include "app/messageservice.h"
 
 #include <QDBusMessage>
+#include <QDateTime>
+#include <QMetaMethod>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QIcon>
@@ -88,6 +90,13 @@ void Avvisi::ripiego(const QString &titolo, const QString &testo)
         }
         // A balloon may read markup: the text goes as text, whatever it holds.
         m_vassoio->showMessage(titolo, Qt::mightBeRichText(testo) ? Qt::convertFromPlainText(testo) : testo);
+    }
+    // With the window closed nobody would show it: kept for when it opens.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Avvisi::nonConsegnato))) {
+        m_mancati.append(QStringLiteral("%1 UTC %2: %3")
+                             .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm")), titolo, testo));
+        while (m_mancati.size() > MANCATI_MASSIMI)
+            m_mancati.removeFirst();
     }
     emit nonConsegnato(titolo, testo);
 }

@@ -11,8 +11,10 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class MessageService;
 class QSystemTrayIcon;
@@ -38,6 +40,11 @@ public:
 
     void mostra(const QString &titolo, const QString &testo);
 
+    // The alerts no desktop took while nobody heard nonConsegnato (the window closed),
+    // oldest first, each "hh:mm UTC titolo: testo"; the window takes them when it opens.
+    static constexpr int MANCATI_MASSIMI = 100;
+    QStringList prendiMancati() { return std::exchange(m_mancati, {}); }
+
 signals:
     // No desktop took the alert.
     void nonConsegnato(const QString &titolo, const QString &testo);
@@ -51,6 +58,7 @@ private:
     std::optional<QDBusConnection> m_bus;  // the session bus, reached at the first alert
     std::optional<bool> m_markup;          // whether the service reads markup in the body
     QSystemTrayIcon *m_vassoio = nullptr;
+    QStringList m_mancati;
 };
 
 }  // namespace segnalazioni

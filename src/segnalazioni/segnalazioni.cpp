@@ -201,6 +201,18 @@ void Segnalazioni::mostraMessaggio(const QString &testo)
     limitato(ui->lblstato, testo);
 }
 
+void Segnalazioni::mostraMancati(const QStringList &mancati)
+{
+    if (mancati.isEmpty())
+        return;
+    mostraMessaggio(mancati.size() == 1
+                        ? QStringLiteral("Avviso arrivato a finestra chiusa: %1").arg(mancati.last())
+                        : QStringLiteral("%1 avvisi arrivati a finestra chiusa; l'ultimo: %2")
+                              .arg(mancati.size())
+                              .arg(mancati.last()));
+    ui->lblstato->setToolTip(testoVisibile(mancati.join(u'\n')).left(20000));
+}
+
 void Segnalazioni::conta()
 {
     QString testo = QStringLiteral("Segnalazioni mostrate: %1 di %2")

@@ -109,11 +109,13 @@ QWidget *segnalazioniInDiretta(Avvio &a, QWidget *p)
 {
     auto *w = new Segnalazioni(a.centro.get(), a.sessione, a.stazione, p);
     QObject::connect(w, &Segnalazioni::apriScheda, static_cast<Menu *>(p), &Menu::apriScheda);
-    if (a.avvisi)
+    if (a.avvisi) {
         QObject::connect(a.avvisi.get(), &segnalazioni::Avvisi::nonConsegnato, w,
                          [w](const QString &titolo, const QString &testo) {
                              w->mostraMessaggio(titolo + QStringLiteral(": ") + testo);
                          });
+        w->mostraMancati(a.avvisi->prendiMancati());
+    }
     return w;
 }
 

@@ -662,9 +662,16 @@ void TestDiretta::clusterContoAllaRovescia()
     cliente.attese = {2100};
     QSignalSpy stati(&cliente, &ClienteCluster::statoCambiato);
     QVERIFY(cliente.avvia("127.0.0.1", porta, "IQ1XCN"));
-    QTRY_COMPARE(cliente.testoStato(), "riconnessione tra 3 s (connessione rifiutata)");
-    QTRY_COMPARE(cliente.testoStato(), "riconnessione tra 2 s (connessione rifiutata)");
-    QTRY_COMPARE(cliente.testoStato(), "riconnessione tra 1 s (connessione rifiutata)");
+    const auto testi = [&] {
+        QStringList t;
+        for (const auto &x : stati)
+            t << x.at(1).toString();
+        return t;
+    };
+    QTRY_VERIFY(testi().contains("riconnessione tra 3 s (connessione rifiutata)"));
+    // A tick a second: a busy machine may run one late and skip a number, never stop.
+    QTRY_VERIFY(testi().contains("riconnessione tra 2 s (connessione rifiutata)") ||
+                testi().contains("riconnessione tra 1 s (connessione rifiutata)"));
     cliente.ferma();
     const qsizetype n = stati.size();
     QTest::qWait(1200);

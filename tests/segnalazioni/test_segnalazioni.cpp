@@ -359,6 +359,7 @@ private slots:
     void testiOstiliNonAllarganoNeGirano();
     void qsoInAttesaAllUscita();
     void doppioClicRispondeAWsjtx();
+    void avvisiAFinestraChiusa();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1164,6 +1165,29 @@ void TestSegnalazioni::doppioClicRispondeAWsjtx()
     QCOMPARE(risposta->message, "CQ IQ1XCN JN34");
     QCOMPARE(risposta->time, QTime(9, 0, 15));
     QCOMPARE(risposta->deltaFrequency, 1500u);
+}
+
+// With no notification service, alerts that come while the window is closed are shown
+// when it opens, not lost.
+void TestSegnalazioni::avvisiAFinestraChiusa()
+{
+    Banco b;
+    QVERIFY(b.avvia());  // the window is not opened
+    b.amb.a.avvisi->impostaBus(QDBusConnection(QStringLiteral("nessun bus")));
+    b.centro().spotArrivato(spot("IQ1XCN", 14025.0, "20m", "CW", QTime(14, 23)));
+    b.centro().spotArrivato(spot("IQ0XRM", 7025.0, "40m", "CW", QTime(14, 24)));
+    QVERIFY(b.apri());
+    const QString riga = b.c<QLabel>("lblstato")->text();
+    QVERIFY2(riga.startsWith("2 avvisi arrivati a finestra chiusa; l'ultimo: "), qPrintable(riga));
+    QVERIFY(riga.contains("Sezione 0106 da lavorare in aria: IQ0XRM (Sezione di Roma)"));
+    const QStringList tutti = b.c<QLabel>("lblstato")->toolTip().split(u'\n');
+    QCOMPARE(tutti.size(), 2);
+    QVERIFY(tutti[0].contains("Sezione 0102 da lavorare in aria: IQ1XCN (Sezione di Cuneo) su 14025,0 kHz CW"));
+    // Shown once: reopened, the window has nothing old to tell.
+    QVERIFY(b.w->close());
+    QTRY_VERIFY(!b.amb.a.menu->finestra("G_segnalazioni"));
+    QVERIFY(b.apri());
+    QCOMPARE(b.c<QLabel>("lblstato")->text(), QString());
 }
 
 int main(int argc, char **argv)
