@@ -6,7 +6,8 @@
 // bare QTcpSocket, the same datagram read by a bare QUdpSocket.
 //
 // Burst: a node in a thread of its own writes 1,000 spots a second for 10 s; the centre
-// takes them, with a QTableView over a model of its rows shown. A 1 ms timer records the
+// takes them, with a QTableView over the live window's model and filter shown: told of
+// each row at once, and at the window's pace (rows together every 100 ms). A 1 ms timer records the
 // gaps of the event loop: the longest is the longest stall. Processor time is that of
 // the main thread (the program's; the node's writing is not ours). Baseline: the same
 // burst read by a bare socket that splits the lines.
@@ -16,6 +17,7 @@
 #include "diretta/centro.h"
 #include "diretta/wsjtx.h"
 #include "geo/locator.h"
+#include "segnalazioni/modello.h"
 #include "store/engine/engine.h"
 #include "store/tabelle/sezioni.h"
 
@@ -166,100 +168,6 @@ protected:
         client->write("Benvenuto sul nodo di prova\r\nlogin: ");
         client->flush();
     }
-};
-
-// The rows of the centre for a table, as the window shows them. With an interval, rows
-// added and dropped reach the view together at most that often; a row changed, at once.
-class ModelloRighe : public QAbstractTableModel
-{
-public:
-    ModelloRighe(const CentroDiretta &centro, int intervalloMs)
-        : m_centro(centro)
-        , m_raccolta(this)
-    {
-        m_raccolta.setSingleShot(true);
-        m_raccolta.setInterval(intervalloMs);
-        connect(&m_raccolta, &QTimer::timeout, this, &ModelloRighe::raccogli);
-        const auto cambiate = [this] {
-            if (m_raccolta.interval() == 0)
-                raccogli();
-            else if (!m_raccolta.isActive())
-                m_raccolta.start();
-        };
-        connect(&centro, &CentroDiretta::rigaAggiunta, this, [this, cambiate] {
-            ++m_nuove;
-            cambiate();
-        });
-        connect(&centro, &CentroDiretta::righeTolte, this, cambiate);
-        connect(&centro, &CentroDiretta::rigaAggiornata, this, [this](int r) {
-            const int v = r - m_nuove;
-            if (v >= 0 && v < m_righe)
-                emit dataChanged(index(v, 0), index(v, COLONNE - 1));
-        });
-    }
-
-    int rowCount(const QModelIndex &genitore) const override { return genitore.isValid() ? 0 : m_righe; }
-    int columnCount(const QModelIndex &genitore) const override { return genitore.isValid() ? 0 : COLONNE; }
-    QVariant data(const QModelIndex &i, int ruolo) const override
-    {
-        // The rows the view has not been told of yet lie on top of the centre's.
-        const size_t r = size_t(i.row() + m_nuove);
-        if (ruolo != Qt::DisplayRole || r >= m_centro.righe().size())
-            return {};
-        const Segnalazione &s = m_centro.righe()[r];
-        switch (i.column()) {
-        case 0:
-            return s.quando.toString(QStringLiteral("HH:mm"));
-        case 1:
-            return s.call;
-        case 2:
-            return s.codice;
-        case 3:
-            return s.nome;
-        case 4:
-            return s.stato;
-        case 5:
-            return QString::number(s.kHz, 'f', 1);
-        case 6:
-            return s.banda;
-        case 7:
-            return s.modo;
-        case 8:
-            return s.spotterOSnr;
-        case 9:
-            return s.commento;
-        default:
-            return s.km >= 0 ? QVariant(s.km) : QVariant();
-        }
-    }
-
-private:
-    // The centre adds on top and drops from the bottom: the rows of the view still there
-    // are its top ones.
-    void raccogli()
-    {
-        const int tutte = int(m_centro.righe().size());
-        const int nuove = std::min(m_nuove, tutte);
-        const int vecchie = std::min(m_righe, tutte - nuove);
-        if (vecchie < m_righe) {
-            beginRemoveRows(QModelIndex(), vecchie, m_righe - 1);
-            m_righe = vecchie;
-            endRemoveRows();
-        }
-        if (nuove > 0) {
-            beginInsertRows(QModelIndex(), 0, nuove - 1);
-            m_righe += nuove;
-            m_nuove = 0;
-            endInsertRows();
-        }
-        m_nuove = 0;
-    }
-
-    static constexpr int COLONNE = 11;
-    const CentroDiretta &m_centro;
-    QTimer m_raccolta;
-    int m_righe = 0;  // as the view knows them
-    int m_nuove = 0;  // added since the view was told
 };
 
 // ---------------------------------------------------------------- latency
@@ -538,7 +446,8 @@ Raffica raffica(Archivio &a, const QList<QByteArray> &righe, Lettore lettore)
     aspetta([&] { return nodo->porta() != 0; }, 5000);
 
     std::unique_ptr<CentroDiretta> centro;
-    std::unique_ptr<ModelloRighe> modello;
+    std::unique_ptr<segnalazioni::ModelloSegnalazioni> modello;
+    std::unique_ptr<segnalazioni::FiltroSegnalazioni> filtro;
     std::unique_ptr<QTableView> tabella;
     QTcpSocket nudo;
     int letti = 0;
@@ -553,9 +462,15 @@ Raffica raffica(Archivio &a, const QList<QByteArray> &righe, Lettore lettore)
         centro->impostaImpostazioni(imp);
         QObject::connect(&centro->clienteCluster(), &ClienteCluster::spot, centro.get(), [&] { ++letti; });
         if (lettore == Lettore::Tabella || lettore == Lettore::TabellaRaccolta) {
-            modello = std::make_unique<ModelloRighe>(*centro, lettore == Lettore::Tabella ? 0 : 100);
+            // The window's own model and filter (every spot shown).
+            modello = std::make_unique<segnalazioni::ModelloSegnalazioni>();
+            modello->impostaCentro(centro.get());
+            modello->impostaRaccolta(lettore == Lettore::Tabella ? 0 : 100);
+            filtro = std::make_unique<segnalazioni::FiltroSegnalazioni>();
+            filtro->setSourceModel(modello.get());
+            filtro->impostaScelta(segnalazioni::FiltroSegnalazioni::TutteLeSegnalazioni);
             tabella = std::make_unique<QTableView>();
-            tabella->setModel(modello.get());
+            tabella->setModel(filtro.get());
             tabella->verticalHeader()->setDefaultSectionSize(20);
             tabella->resize(1100, 700);
             tabella->show();
@@ -662,20 +577,21 @@ int main(int argc, char **argv)
     std::printf("  bare socket reader                    %9.1f ms %10d %8.0f ms %8.0f ms %8d%s\n",
                 base.stallo, base.stalliOltre16, base.cpuPrincipale, base.cpuProcesso, base.spot,
                 base.completa ? "" : " (incomplete)");
-    std::printf("  rows kept by the centre: %d; goal: no stall over %.0f ms: %s\n", nostra.righe,
-                OBIETTIVO_MS, nostra.completa && nostra.stallo <= OBIETTIVO_MS ? "met" : "NOT met");
+    std::printf("  rows kept by the centre: %d; goal: no stall over %.0f ms with the window's table: %s\n",
+                raccolta.righe, OBIETTIVO_MS,
+                raccolta.completa && raccolta.stallo <= OBIETTIVO_MS ? "met" : "NOT met");
 
     riga("cluster spot to row, median", l.spot.mediana, "bare TCP line", l.tcp.mediana, "max <= 50 ms", 3);
     riga("cluster spot to row, max", l.spot.massimo, "goal", OBIETTIVO_MS, "<= 1.00x", 3);
     riga("WSJT-X decode to row, median", l.decode.mediana, "bare UDP datagram", l.udp.mediana, "max <= 50 ms",
          3);
     riga("WSJT-X decode to row, max", l.decode.massimo, "goal", OBIETTIVO_MS, "<= 1.00x", 3);
-    riga("burst 1000 spots/s 10 s, longest stall", nostra.stallo, "bare socket reader", base.stallo,
+    riga("burst 1000 spots/s 10 s, longest stall", raccolta.stallo, "bare socket reader", base.stallo,
          "<= 50 ms", 1);
     riga("burst, CPU main thread, centre + table", nostra.cpuPrincipale, "bare socket reader",
          base.cpuPrincipale, "-", 0);
     riga("burst, CPU, table told every 100 ms", raccolta.cpuPrincipale, "bare socket reader",
-         base.cpuPrincipale, "-", 0);
+         base.cpuPrincipale, "<= 6x", 0);
     riga("burst, CPU main thread, centre alone", centro.cpuPrincipale, "bare socket reader",
          base.cpuPrincipale, "-", 0);
     return 0;

@@ -24,7 +24,19 @@ QString testoKHz(double kHz)
 
 ModelloSegnalazioni::ModelloSegnalazioni(QObject *parent)
     : QAbstractTableModel(parent)
-{}
+    , m_raccolta(this)
+{
+    m_raccolta.setSingleShot(true);
+    m_raccolta.setInterval(100);
+    connect(&m_raccolta, &QTimer::timeout, this, &ModelloSegnalazioni::raccogli);
+}
+
+void ModelloSegnalazioni::impostaRaccolta(int millisecondi)
+{
+    m_raccolta.setInterval(std::max(0, millisecondi));
+    if (millisecondi <= 0)
+        raccogli();
+}
 
 void ModelloSegnalazioni::impostaCentro(diretta::CentroDiretta *centro)
 {
@@ -50,6 +62,9 @@ void ModelloSegnalazioni::impostaCentro(diretta::CentroDiretta *centro)
 
 void ModelloSegnalazioni::ricopia()
 {
+    m_raccolta.stop();
+    m_nuove = 0;
+    m_aggiornate.clear();
     beginResetModel();
     m_righe.clear();
     if (m_centro)
@@ -65,6 +80,9 @@ void ModelloSegnalazioni::fermaScorrimento(bool fermo)
 {
     if (fermo == m_fermo)
         return;
+    if (fermo)
+        raccogli();  // what came before the stop is shown
+    m_raccolta.stop();
     m_fermo = fermo;
     if (!fermo)
         ricopia();
@@ -76,30 +94,74 @@ void ModelloSegnalazioni::aggiunta()
         emit inAttesaCambiato(++m_inAttesa);
         return;
     }
-    beginInsertRows(QModelIndex(), 0, 0);
-    m_righe.push_front(m_centro->righe().front());
-    endInsertRows();
+    ++m_nuove;
+    cambiate();
 }
 
 void ModelloSegnalazioni::aggiornata(int riga)
 {
-    if (m_fermo || riga < 0 || size_t(riga) >= m_righe.size() || size_t(riga) >= m_centro->righe().size())
+    if (m_fermo || !m_centro || riga < 0 || size_t(riga) >= m_centro->righe().size())
         return;
-    m_righe[size_t(riga)] = m_centro->righe()[size_t(riga)];
-    emit dataChanged(index(riga, 0), index(riga, COLONNE - 1));
+    m_aggiornate.insert(m_centro->righe()[size_t(riga)].id);
+    cambiate();
 }
 
 void ModelloSegnalazioni::tolte(int quante)
 {
     if (m_fermo || quante <= 0)
         return;
-    const int n = int(m_righe.size());
-    const int da = qMax(0, n - quante);
-    if (da >= n)
+    cambiate();
+}
+
+void ModelloSegnalazioni::cambiate()
+{
+    if (m_raccolta.interval() == 0)
+        raccogli();
+    else if (!m_raccolta.isActive())
+        m_raccolta.start();
+}
+
+void ModelloSegnalazioni::raccogli()
+{
+    if (m_fermo || !m_centro) {
+        m_nuove = 0;
+        m_aggiornate.clear();
         return;
-    beginRemoveRows(QModelIndex(), da, n - 1);
-    m_righe.resize(size_t(da));
-    endRemoveRows();
+    }
+    // The centre adds on top and drops from the bottom: of the view's rows, the top ones
+    // are still there.
+    const std::deque<diretta::Segnalazione> &centro = m_centro->righe();
+    const int tutte = int(centro.size());
+    const int nuove = std::min(m_nuove, tutte);
+    const int restano = std::min(int(m_righe.size()), tutte - nuove);
+    m_nuove = 0;
+    if (restano < int(m_righe.size())) {
+        beginRemoveRows(QModelIndex(), restano, int(m_righe.size()) - 1);
+        m_righe.resize(size_t(restano));
+        endRemoveRows();
+    }
+    if (nuove > 0) {
+        beginInsertRows(QModelIndex(), 0, nuove - 1);
+        for (int i = nuove - 1; i >= 0; --i)
+            m_righe.push_front(centro[size_t(i)]);
+        endInsertRows();
+    }
+    // Rows changed: ids grow by one a row, newest on top, in the centre as in the view.
+    if (!m_aggiornate.isEmpty() && !m_righe.empty() && tutte > 0) {
+        const qint64 cimaVista = m_righe.front().id, cimaCentro = centro.front().id;
+        int primo = int(m_righe.size()), ultimo = -1;
+        for (const qint64 id : std::as_const(m_aggiornate)) {
+            const qint64 v = cimaVista - id, c = cimaCentro - id;
+            if (v < 0 || v >= qint64(m_righe.size()) || c < 0 || c >= tutte || centro[size_t(c)].id != id)
+                continue;
+            m_righe[size_t(v)] = centro[size_t(c)];
+            primo = std::min(primo, int(v));
+            ultimo = std::max(ultimo, int(v));
+        }
+        if (ultimo >= 0)
+            emit dataChanged(index(primo, 0), index(ultimo, COLONNE - 1));
+    }
+    m_aggiornate.clear();
 }
 
 int ModelloSegnalazioni::rowCount(const QModelIndex &parent) const

@@ -9,6 +9,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
+#include <QSet>
+#include <QTimer>
 
 #include <deque>
 
@@ -51,6 +53,9 @@ public:
     bool fermo() const { return m_fermo; }
     // Rows added to the centre since the list stopped.
     int inAttesa() const { return m_inAttesa; }
+    // Rows added, dropped and changed reach the view together at most this often (a burst
+    // of spots would otherwise lay the table out once a spot); 0: at once.
+    void impostaRaccolta(int millisecondi);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -67,12 +72,17 @@ private:
     void aggiornata(int riga);
     void tolte(int quante);
     void ricopia();
+    void cambiate();
+    void raccogli();
 
     QPointer<diretta::CentroDiretta> m_centro;
     QList<QMetaObject::Connection> m_collegamenti;
     std::deque<diretta::Segnalazione> m_righe;
     bool m_fermo = false;
     int m_inAttesa = 0;
+    QTimer m_raccolta;
+    int m_nuove = 0;  // rows on top of the centre's that the view does not hold yet
+    QSet<qint64> m_aggiornate;  // ids of rows changed since the view was told
 };
 
 class FiltroSegnalazioni : public QSortFilterProxyModel

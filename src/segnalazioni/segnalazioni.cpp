@@ -201,6 +201,11 @@ void Segnalazioni::mostraMessaggio(const QString &testo)
     limitato(ui->lblstato, testo);
 }
 
+void Segnalazioni::impostaRaccolta(int millisecondi)
+{
+    m_modello->impostaRaccolta(millisecondi);
+}
+
 void Segnalazioni::mostraMancati(const QStringList &mancati)
 {
     if (mancati.isEmpty())

@@ -43,6 +43,8 @@ public:
     diretta::CentroDiretta *centro() const { return m_centro; }
     // A line of the status line: a QSO not written, an alert that no desktop took.
     void mostraMessaggio(const QString &testo);
+    // How often rows added reach the table (ModelloSegnalazioni::impostaRaccolta).
+    void impostaRaccolta(int millisecondi);
     // The alerts that came while the window was closed and no desktop showed them.
     void mostraMancati(const QStringList &mancati);
 

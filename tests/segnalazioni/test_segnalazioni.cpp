@@ -214,6 +214,10 @@ struct Banco
         w = qobject_cast<Segnalazioni *>(amb.a.menu->finestra(QStringLiteral("G_segnalazioni")));
         if (!w || !QTest::qWaitForWindowExposed(w))
             return false;
+        // Rows reach the table at once, so that each step can read it (one test below keeps
+        // the window's own pace).
+        if (subito)
+            w->impostaRaccolta(0);
         QApplication::setActiveWindow(w);
         return QTest::qWaitForWindowActive(w);
     }
@@ -249,6 +253,7 @@ struct Banco
 
     Ambiente amb;
     Segnalazioni *w = nullptr;
+    bool subito = true;
 };
 
 // A bus of the test's own, apart from the desktop's, with nobody on it but whom the test puts.
@@ -360,6 +365,7 @@ private slots:
     void qsoInAttesaAllUscita();
     void doppioClicRispondeAWsjtx();
     void avvisiAFinestraChiusa();
+    void righeRaccolteOgni100ms();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1188,6 +1194,46 @@ void TestSegnalazioni::avvisiAFinestraChiusa()
     QTRY_VERIFY(!b.amb.a.menu->finestra("G_segnalazioni"));
     QVERIFY(b.apri());
     QCOMPARE(b.c<QLabel>("lblstato")->text(), QString());
+}
+
+// A burst of spots reaches the table together, at most every 100 ms, not one row at a
+// time; rows changed too, each on its own row.
+void TestSegnalazioni::righeRaccolteOgni100ms()
+{
+    Banco b;
+    b.subito = false;
+    QVERIFY(b.apri());
+    b.scegliFiltro(3);
+    QAbstractItemModel *m = b.griglia()->model();
+    QSignalSpy inserite(m, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 50; ++i)
+        b.centro().spotArrivato(spot(QStringLiteral("DL%1ABC").arg(i), 14000.0 + i, "20m", "CW", QTime(8, i)));
+    QCOMPARE(m->rowCount(), 0);  // not yet
+    QTRY_COMPARE(m->rowCount(), 50);
+    QCOMPARE(inserite.size(), 1);
+    QCOMPARE(b.nominativi().first(), "DL49ABC");
+    QCOMPARE(b.nominativi().last(), "DL0ABC");
+    QTRY_COMPARE(b.c<QLabel>("lblconteggio")->text(), QStringLiteral("Segnalazioni mostrate: 50 di 50"));
+
+    // More than the list keeps, in one burst: the view ends as the centre, newest on top.
+    for (int i = 0; i < diretta::CentroDiretta::RIGHE_MASSIME + 10; ++i)
+        b.centro().spotArrivato(spot(QStringLiteral("EA%1AB").arg(i), 7000.0 + i % 300, "40m", "CW", QTime(9, i % 60)));
+    QTRY_COMPARE(m->rowCount(), diretta::CentroDiretta::RIGHE_MASSIME);
+    QCOMPARE(b.nominativi().first(), b.centro().righe().front().call);
+    QCOMPARE(b.nominativi().last(), b.centro().righe().back().call);
+
+    // A row changed while a new one waits for the table: the change lands on its own row.
+    const diretta::Segnalazione x = b.centro().righe()[100];
+    b.centro().spotArrivato(spot("IQ1XCN", 14025.0, "20m", "CW", QTime(9, 59)));
+    diretta::Spot s = spot(x.call, x.kHz, x.banda, x.modo, QTime(9, 0), "ancora qui");
+    s.quando = x.quando;
+    b.centro().spotArrivato(s);
+    QCOMPARE(m->index(100, 10).data().toString(), x.commento);  // told with the next batch
+    QTRY_COMPARE(b.nominativi().first(), "IQ1XCN");
+    QCOMPARE(m->index(101, 10).data().toString(), "ancora qui");
+    QCOMPARE(b.nominativi().size(), diretta::CentroDiretta::RIGHE_MASSIME);
+    for (int r = 0; r < m->rowCount(); ++r)
+        QCOMPARE(m->index(r, 2).data().toString(), b.centro().righe()[size_t(r)].call);
 }
 
 int main(int argc, char **argv)
