@@ -178,6 +178,19 @@ void CentroDiretta::avvia()
     emit statoCambiato();
     if (m_impostazioni.clusterAllAvvio)
         connettiCluster();
+    if (m_impostazioni.radioAllAvvio)
+        connettiRadio();
+}
+
+void CentroDiretta::connettiRadio()
+{
+    m_radio.impostazioni = m_impostazioni.radio;
+    m_radio.connetti();
+}
+
+void CentroDiretta::disconnettiRadio()
+{
+    m_radio.disconnetti();
 }
 
 void CentroDiretta::aggiornaStatoWsjtx()

@@ -11,6 +11,7 @@
 
 #include "diretta/ascolto.h"
 #include "diretta/cluster.h"
+#include "diretta/radio.h"
 #include "diretta/registrati.h"
 #include "diretta/spot.h"
 #include "registro/adif.h"
@@ -52,6 +53,9 @@ struct Impostazioni
     QString interfacciaWsjtx;   // where the group is joined; empty: the loopback interface
     bool registraWsjtx = true;
     int copieWsjtx = 10;        // backups made before logging from the air that are kept
+
+    ImpostazioniRadio radio;      // rigctld: where, how often, and whether the program starts it
+    bool radioAllAvvio = false;   // connect to the radio at program start
 
     int oreAvvisi = 1;            // an alert once per section, band and mode in this time
     bool avvisaLavorate = false;  // alerts also for worked sections not confirmed (L)
@@ -144,6 +148,9 @@ public:
     void avvia();
     void connettiCluster();
     void disconnettiCluster();
+    // The radio with the settings held now (avvia connects it when they say so).
+    void connettiRadio();
+    void disconnettiRadio();
     void fermaWsjtx();
 
     const StatoFonte &statoCluster() const { return m_statoCluster; }
@@ -185,6 +192,7 @@ public:
 
     AscoltoWsjtx &ascoltoWsjtx() { return m_wsjtx; }
     ClienteCluster &clienteCluster() { return m_cluster; }
+    Radio &radio() { return m_radio; }
 
     // The spot or decode as if it had arrived (the benchmark and the tests feed it so).
     void spotArrivato(const Spot &spot);
@@ -228,6 +236,7 @@ private:
 
     ClienteCluster m_cluster;
     AscoltoWsjtx m_wsjtx;
+    Radio m_radio;
     StatoFonte m_statoCluster, m_statoWsjtx;
 
     IndiceSezioni m_indice;

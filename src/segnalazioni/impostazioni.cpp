@@ -113,6 +113,14 @@ const Chiave CHIAVI[] = {
      [](const diretta::Impostazioni &i) { return testoInterruttore(i.avvisaLavorate); }},
     {SEZIONE_SEGNALAZIONI, "suono",
      [](const diretta::Impostazioni &i) { return testoInterruttore(i.suono); }},
+    {SEZIONE_RADIO, "host", [](const diretta::Impostazioni &i) { return i.radio.host.trimmed(); }},
+    {SEZIONE_RADIO, "porta", [](const diretta::Impostazioni &i) { return QString::number(i.radio.porta); }},
+    {SEZIONE_RADIO, "avvio", [](const diretta::Impostazioni &i) { return testoInterruttore(i.radioAllAvvio); }},
+    {SEZIONE_RADIO, "intervallo",
+     [](const diretta::Impostazioni &i) { return QString::number(i.radio.intervallo); }},
+    {SEZIONE_RADIO, "modello", [](const diretta::Impostazioni &i) { return QString::number(i.radio.modello); }},
+    {SEZIONE_RADIO, "dispositivo", [](const diretta::Impostazioni &i) { return i.radio.dispositivo.trimmed(); }},
+    {SEZIONE_RADIO, "velocita", [](const diretta::Impostazioni &i) { return QString::number(i.radio.velocita); }},
 };
 
 }  // namespace
@@ -152,6 +160,16 @@ diretta::Impostazioni leggiImpostazioni(const QString &fileini, QString *errore)
     i.interfacciaWsjtx = valore(SEZIONE_WSJTX, "interfaccia");
     i.registraWsjtx = interruttore(fileini, SEZIONE_WSJTX, "registra", i.registraWsjtx, errore);
     i.copieWsjtx = intero(fileini, SEZIONE_WSJTX, "copie", 1, 1000, i.copieWsjtx, errore);
+
+    const QString hostRadio = valore(SEZIONE_RADIO, "host");
+    if (!hostRadio.isEmpty())
+        i.radio.host = hostRadio;
+    i.radio.porta = porta(fileini, SEZIONE_RADIO, i.radio.porta, errore);
+    i.radioAllAvvio = interruttore(fileini, SEZIONE_RADIO, "avvio", i.radioAllAvvio, errore);
+    i.radio.intervallo = intero(fileini, SEZIONE_RADIO, "intervallo", 100, 60000, i.radio.intervallo, errore);
+    i.radio.modello = intero(fileini, SEZIONE_RADIO, "modello", 0, 999999, i.radio.modello, errore);
+    i.radio.dispositivo = valore(SEZIONE_RADIO, "dispositivo");
+    i.radio.velocita = intero(fileini, SEZIONE_RADIO, "velocita", 0, 10000000, i.radio.velocita, errore);
 
     i.oreAvvisi = intero(fileini, SEZIONE_SEGNALAZIONI, "ore", 1, 24 * 365, i.oreAvvisi, errore);
     i.avvisaLavorate = interruttore(fileini, SEZIONE_SEGNALAZIONI, "lavorate", i.avvisaLavorate, errore);

@@ -12,9 +12,14 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <cmath>
 
 using segnalazioni::FiltroSegnalazioni;
 using segnalazioni::ModelloSegnalazioni;
@@ -113,6 +118,28 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     connect(ui->chkregistra, &QCheckBox::clicked, this, &Segnalazioni::chkregistra_Click);
     connect(ui->chklavorate, &QCheckBox::clicked, this, &Segnalazioni::chklavorate_Click);
     connect(ui->cmdesci, &QPushButton::clicked, this, &Segnalazioni::cmdesci_Click);
+    connect(ui->txtradiohost, &QLineEdit::editingFinished, this, &Segnalazioni::txtradiohost_LostFocus);
+    connect(ui->txtradioporta, &QLineEdit::editingFinished, this, &Segnalazioni::txtradioporta_LostFocus);
+    connect(ui->cboradiomodello, &QComboBox::activated, this, &Segnalazioni::cboradiomodello_Click);
+    connect(ui->txtradiodispositivo, &QLineEdit::editingFinished, this,
+            &Segnalazioni::txtradiodispositivo_LostFocus);
+    connect(ui->txtradiovelocita, &QLineEdit::editingFinished, this, &Segnalazioni::txtradiovelocita_LostFocus);
+    connect(ui->chkradioavvio, &QCheckBox::clicked, this, &Segnalazioni::chkradioavvio_Click);
+    connect(ui->cmdradioconnetti, &QPushButton::clicked, this, &Segnalazioni::cmdradioconnetti_Click);
+    connect(ui->cmdradiodisconnetti, &QPushButton::clicked, this, &Segnalazioni::cmdradiodisconnetti_Click);
+    connect(ui->cmdregistra, &QPushButton::clicked, this, &Segnalazioni::cmdregistra_Click);
+    ui->txtradioporta->setMaximumWidth(ui->txtporta->maximumWidth());
+    ui->txtradiovelocita->setMaximumWidth(
+        ui->txtradiovelocita->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
+    ui->cboradiomodello->addItem(QStringLiteral("nessuna (rigctld già avviato)"), 0);
+    // The models Hamlib knows, read without waiting: the list fills when rigctl answers.
+    // The program holds the process: a window closed at once does not take it down mid-run.
+    diretta::elencaModelli(QCoreApplication::instance(),
+                           [finestra = QPointer<Segnalazioni>(this)](const QList<diretta::ModelloRadio> &modelli,
+                                                                     const QString &) {
+                               if (finestra)
+                                   finestra->riempiModelli(modelli);
+                           });
 
     connect(m_filtro, &QAbstractItemModel::rowsInserted, this, &Segnalazioni::conta);
     connect(m_filtro, &QAbstractItemModel::rowsRemoved, this, &Segnalazioni::conta);
@@ -128,7 +155,7 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     // What a peer or a node sends may be a line of any length: the labels never widen the
     // window past the screen for it (the text is elided, whole in the tooltip).
     const int massimo = screen() ? screen()->availableGeometry().width() * 2 / 3 : 800;
-    for (QLabel *l : {ui->lblconteggio, ui->lblcluster, ui->lblwsjtx, ui->lblstato})
+    for (QLabel *l : {ui->lblconteggio, ui->lblcluster, ui->lblwsjtx, ui->lblradio, ui->lblstato})
         l->setMaximumWidth(massimo);
 
     impostaCentro(centro);
@@ -138,7 +165,8 @@ Segnalazioni::~Segnalazioni()
 {
     // Destroying the window takes the focus from its boxes: nothing may be written now.
     m_inChiusura = true;
-    for (QObject *campo : {ui->txthost, ui->txtporta, ui->txtcall})
+    for (QObject *campo : {ui->txthost, ui->txtporta, ui->txtcall, ui->txtradiohost, ui->txtradioporta,
+                           ui->txtradiodispositivo, ui->txtradiovelocita})
         disconnect(campo, nullptr, this, nullptr);
     delete ui;
 }
@@ -156,6 +184,11 @@ void Segnalazioni::impostaCentro(diretta::CentroDiretta *centro)
                        << connect(centro, &diretta::CentroDiretta::registrazioneFallita, this,
                                   &Segnalazioni::mostraMessaggio)
                        << connect(centro, &diretta::CentroDiretta::notizia, this, &Segnalazioni::mostraMessaggio)
+                       << connect(&centro->radio(), &diretta::Radio::statoCambiato, this, &Segnalazioni::mostraRadio)
+                       << connect(&centro->radio(), &diretta::Radio::frequenzaCambiata, this,
+                                  &Segnalazioni::mostraRadio)
+                       << connect(&centro->radio(), &diretta::Radio::sintonizzata, this,
+                                  [this](bool, const QString &testo) { mostraMessaggio(testo); })
                        << connect(centro, &QObject::destroyed, this, [this] {
                               m_centro = nullptr;
                               mostraFonti();
@@ -169,7 +202,8 @@ void Segnalazioni::impostaCentro(diretta::CentroDiretta *centro)
 void Segnalazioni::riempiControlli()
 {
     const bool attivo = !m_centro.isNull();
-    for (QWidget *w : {static_cast<QWidget *>(ui->frcluster), static_cast<QWidget *>(ui->frwsjtx)})
+    for (QWidget *w : {static_cast<QWidget *>(ui->frcluster), static_cast<QWidget *>(ui->frwsjtx),
+                       static_cast<QWidget *>(ui->frradio), static_cast<QWidget *>(ui->cmdregistra)})
         w->setEnabled(attivo);
     if (!attivo)
         return;
@@ -180,6 +214,17 @@ void Segnalazioni::riempiControlli()
     ui->chkavvio->setChecked(i.clusterAllAvvio);
     ui->chkregistra->setChecked(i.registraWsjtx);
     ui->chklavorate->setChecked(i.avvisaLavorate);
+    ui->txtradiohost->setText(i.radio.host);
+    ui->txtradioporta->setText(QString::number(i.radio.porta));
+    ui->txtradiodispositivo->setText(i.radio.dispositivo);
+    ui->txtradiovelocita->setText(i.radio.velocita > 0 ? QString::number(i.radio.velocita) : QString());
+    ui->chkradioavvio->setChecked(i.radioAllAvvio);
+    int m = ui->cboradiomodello->findData(i.radio.modello);
+    if (m < 0) {
+        ui->cboradiomodello->addItem(QStringLiteral("modello %1").arg(i.radio.modello), i.radio.modello);
+        m = ui->cboradiomodello->count() - 1;
+    }
+    ui->cboradiomodello->setCurrentIndex(m);
 }
 
 void Segnalazioni::mostraFonti()
@@ -193,6 +238,43 @@ void Segnalazioni::mostraFonti()
     limitato(ui->lblcluster, QStringLiteral("Cluster: ") + m_centro->statoCluster().testo);
     limitato(ui->lblwsjtx, QStringLiteral("WSJT-X: ") + m_centro->statoWsjtx().testo);
     ui->cmddisconnetti->setEnabled(m_centro->statoCluster().tipo != diretta::StatoFonte::Spenta);
+    mostraRadio();
+}
+
+void Segnalazioni::mostraRadio()
+{
+    if (!m_centro) {
+        ui->lblradio->setText(QStringLiteral("Radio scollegata"));
+        return;
+    }
+    const diretta::Radio &r = m_centro->radio();
+    const diretta::Radio::Stato st = r.stato();
+    QString testo;
+    if (st.tipo == diretta::Radio::Tipo::Connessa && r.frequenza() > 0) {
+        testo = QStringLiteral("Radio: %1 kHz %2").arg(diretta::testoKHz(r.frequenza()), r.modo()).trimmed();
+    } else {
+        // The client's words are a sentence of their own ("la radio non risponde").
+        testo = st.testo.isEmpty() ? QStringLiteral("radio scollegata") : st.testo;
+        testo[0] = testo[0].toUpper();
+    }
+    limitato(ui->lblradio, testo);
+    ui->cmdradiodisconnetti->setEnabled(st.tipo != diretta::Radio::Tipo::Spenta);
+}
+
+void Segnalazioni::riempiModelli(const QList<diretta::ModelloRadio> &modelli)
+{
+    const int scelto = ui->cboradiomodello->currentData().toInt();
+    QSignalBlocker blocco(ui->cboradiomodello);
+    while (ui->cboradiomodello->count() > 1)
+        ui->cboradiomodello->removeItem(1);
+    for (const diretta::ModelloRadio &m : modelli)
+        ui->cboradiomodello->addItem(QStringLiteral("%1 %2 (%3)").arg(m.marca, m.nome).arg(m.numero), m.numero);
+    int i = ui->cboradiomodello->findData(scelto);
+    if (i < 0) {
+        ui->cboradiomodello->addItem(QStringLiteral("modello %1").arg(scelto), scelto);
+        i = ui->cboradiomodello->count() - 1;
+    }
+    ui->cboradiomodello->setCurrentIndex(i);
 }
 
 
@@ -278,6 +360,13 @@ void Segnalazioni::dbgsegnalazioni_DblClick(const QModelIndex &indice)
         mostraMessaggio(esito);
         return;
     }
+    // A spot: the radio goes there first (when one is connected), then the record form opens.
+    if (const diretta::Segnalazione *s = m_centro ? m_centro->riga(id) : nullptr;
+        s && s->kHz > 0 && m_centro->radio().stato().tipo == diretta::Radio::Tipo::Connessa) {
+        diretta::Radio &radio = m_centro->radio();
+        radio.sintonizza(quint64(std::llround(s->kHz * 1000)),
+                         diretta::modoPerSpot(s->modo, s->kHz, radio.modiRadio()));
+    }
     const QString codice = indice.data(ModelloSegnalazioni::RUOLO_CODICE).toString();
     if (!codice.isEmpty())
         emit apriScheda(codice);
@@ -354,6 +443,101 @@ void Segnalazioni::cmddisconnetti_Click()
 {
     if (m_centro)
         m_centro->disconnettiCluster();
+}
+
+std::optional<int> Segnalazioni::numero(QLineEdit *casella, const QString &cosa, int minimo, int massimo,
+                                        int attuale)
+{
+    const QString testo = casella->text().trimmed();
+    bool ok = testo.isEmpty();
+    const int n = testo.isEmpty() ? 0 : testo.toInt(&ok);
+    if (!ok || (!testo.isEmpty() && (n < minimo || n > massimo))) {
+        mostraMessaggio(QStringLiteral("%1 non valida: «%2». Serve un numero da %3 a %4.")
+                            .arg(cosa, testo)
+                            .arg(minimo)
+                            .arg(massimo));
+        casella->setText(attuale > 0 ? QString::number(attuale) : QString());
+        return std::nullopt;
+    }
+    return n;
+}
+
+void Segnalazioni::txtradiohost_LostFocus()
+{
+    if (!m_centro || m_inChiusura)
+        return;
+    QString host = ui->txtradiohost->text().trimmed();
+    if (host.isEmpty())
+        host = diretta::ImpostazioniRadio().host;
+    ui->txtradiohost->setText(host);
+    cambia([&](diretta::Impostazioni &i) { i.radio.host = host; });
+}
+
+void Segnalazioni::txtradioporta_LostFocus()
+{
+    if (!m_centro || m_inChiusura)
+        return;
+    const auto n = numero(ui->txtradioporta, QStringLiteral("Porta della radio"), 1, 65535,
+                          m_centro->impostazioni().radio.porta);
+    if (!n)
+        return;
+    const quint16 porta = *n > 0 ? quint16(*n) : diretta::ImpostazioniRadio().porta;
+    ui->txtradioporta->setText(QString::number(porta));
+    cambia([&](diretta::Impostazioni &i) { i.radio.porta = porta; });
+}
+
+void Segnalazioni::cboradiomodello_Click()
+{
+    const int modello = ui->cboradiomodello->currentData().toInt();
+    cambia([&](diretta::Impostazioni &i) { i.radio.modello = modello; });
+}
+
+void Segnalazioni::txtradiodispositivo_LostFocus()
+{
+    const QString dispositivo = ui->txtradiodispositivo->text().trimmed();
+    cambia([&](diretta::Impostazioni &i) { i.radio.dispositivo = dispositivo; });
+}
+
+void Segnalazioni::txtradiovelocita_LostFocus()
+{
+    if (!m_centro || m_inChiusura)
+        return;
+    const auto n = numero(ui->txtradiovelocita, QStringLiteral("Velocità della porta della radio"), 300,
+                          10000000, m_centro->impostazioni().radio.velocita);
+    if (n)
+        cambia([&](diretta::Impostazioni &i) { i.radio.velocita = *n; });
+}
+
+void Segnalazioni::chkradioavvio_Click()
+{
+    const bool avvio = ui->chkradioavvio->isChecked();
+    cambia([&](diretta::Impostazioni &i) { i.radioAllAvvio = avvio; });
+}
+
+void Segnalazioni::cmdradioconnetti_Click()
+{
+    if (!m_centro)
+        return;
+    // An access key leaves the focus in the box the user typed in: its value counts too.
+    txtradiohost_LostFocus();
+    txtradioporta_LostFocus();
+    txtradiodispositivo_LostFocus();
+    txtradiovelocita_LostFocus();
+    m_centro->connettiRadio();
+    mostraRadio();
+}
+
+void Segnalazioni::cmdradiodisconnetti_Click()
+{
+    if (m_centro)
+        m_centro->disconnettiRadio();
+    mostraRadio();
+}
+
+void Segnalazioni::cmdregistra_Click()
+{
+    const QModelIndex scelta = ui->dbgsegnalazioni->currentIndex();
+    emit registraQso(scelta.isValid() ? scelta.data(ModelloSegnalazioni::RUOLO_ID).toLongLong() : 0);
 }
 
 void Segnalazioni::chkregistra_Click()

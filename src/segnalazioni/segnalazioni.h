@@ -11,13 +11,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class Sessione;
 class Stazione;
+class QLineEdit;
 class QModelIndex;
 namespace diretta {
 class CentroDiretta;
 struct Impostazioni;
+struct ModelloRadio;
 }  // namespace diretta
 namespace segnalazioni {
 class ModelloSegnalazioni;
@@ -51,6 +54,8 @@ public:
 signals:
     // The user asked for the record form on a section (double-click on its row).
     void apriScheda(const QString &codice);
+    // The user asked to log a QSO, from this row (an id of the centre; 0: none chosen).
+    void registraQso(qint64 riga);
 
 public slots:
     void cmbfiltro_Click();
@@ -64,6 +69,15 @@ public slots:
     void cmddisconnetti_Click();
     void chkregistra_Click();
     void chklavorate_Click();
+    void txtradiohost_LostFocus();
+    void txtradioporta_LostFocus();
+    void cboradiomodello_Click();
+    void txtradiodispositivo_LostFocus();
+    void txtradiovelocita_LostFocus();
+    void chkradioavvio_Click();
+    void cmdradioconnetti_Click();
+    void cmdradiodisconnetti_Click();
+    void cmdregistra_Click();
     void cmdesci_Click();
 
 protected:
@@ -71,6 +85,11 @@ protected:
 
 private:
     void mostraFonti();
+    void mostraRadio();
+    void riempiModelli(const QList<diretta::ModelloRadio> &modelli);
+    // A whole number typed in a box, within its range; nothing (and the box back to what
+    // holds) with a message naming what it is for.
+    std::optional<int> numero(QLineEdit *casella, const QString &cosa, int minimo, int massimo, int attuale);
     void riempiControlli();
     void conta();
     // The settings changed as modifica says: written to Tarvoni.ini and handed to the centre.

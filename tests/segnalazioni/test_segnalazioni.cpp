@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -366,6 +367,7 @@ private slots:
     void doppioClicRispondeAWsjtx();
     void avvisiAFinestraChiusa();
     void righeRaccolteOgni100ms();
+    void radioDallaFinestra();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1234,6 +1236,49 @@ void TestSegnalazioni::righeRaccolteOgni100ms()
     QCOMPARE(b.nominativi().size(), diretta::CentroDiretta::RIGHE_MASSIME);
     for (int r = 0; r < m->rowCount(); ++r)
         QCOMPARE(m->index(r, 2).data().toString(), b.centro().righe()[size_t(r)].call);
+}
+
+// The radio from the window, against Hamlib's dummy radio behind the real rigctld: shown
+// with its frequency and mode, tuned by a double click on a spot, the settings kept.
+void TestSegnalazioni::radioDallaFinestra()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("rigctld")).isEmpty())
+        QSKIP("rigctld non installato (pacchetto libhamlib-utils)");
+    QTcpServer libero;
+    QVERIFY(libero.listen(QHostAddress::LocalHost));
+    const quint16 porta = libero.serverPort();
+    libero.close();
+    QProcess rigctld;
+    rigctld.start(QStringLiteral("rigctld"),
+                  {"-m", "1", "-T", "127.0.0.1", "-t", QString::number(porta)});
+    QVERIFY(rigctld.waitForStarted());
+    const auto fine = qScopeGuard([&] {
+        rigctld.kill();
+        rigctld.waitForFinished();
+    });
+    Banco b;
+    QVERIFY(b.apri());
+    QCOMPARE(b.c<QLabel>("lblradio")->text(), "Radio scollegata");
+    scrivi(b.c<QLineEdit>("txtradioporta"), QString::number(porta));
+    QCOMPARE(b.ini("Radio", "porta"), QString::number(porta));
+    QTest::mouseClick(b.c<QPushButton>("cmdradioconnetti"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(b.c<QLabel>("lblradio")->text().contains(" kHz"), 10000);
+    QVERIFY2(b.c<QLabel>("lblradio")->text().startsWith("Radio: "), qPrintable(b.c<QLabel>("lblradio")->text()));
+    QCOMPARE(b.c<QLabel>("lblradio")->text(), QStringLiteral("Radio: %1 kHz %2")
+                                                 .arg(diretta::testoKHz(b.centro().radio().frequenza()),
+                                                      b.centro().radio().modo()));
+
+    // A double click on a spot: the radio goes there, then the record form opens.
+    b.scegliFiltro(3);
+    b.centro().spotArrivato(spot("IQ1XAL", 14025.0, "20m", "CW", QTime(9, 0)));
+    b.doppioClic(0);
+    QTRY_COMPARE_WITH_TIMEOUT(b.c<QLabel>("lblstato")->text(), "Radio sintonizzata su 14025,0 kHz CW", 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.centro().radio().frequenza(), quint64(14025000), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.c<QLabel>("lblradio")->text(), "Radio: 14025,0 kHz CW", 5000);
+    QVERIFY(b.amb.a.menu->finestra("G_Tarvoni"));
+
+    QTest::mouseClick(b.c<QPushButton>("cmdradiodisconnetti"), Qt::LeftButton);
+    QTRY_COMPARE(b.c<QLabel>("lblradio")->text(), "Radio scollegata");
 }
 
 int main(int argc, char **argv)
