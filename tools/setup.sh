@@ -2,6 +2,8 @@
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n qt6-svg-dev libsqlite3-dev sqlite3
   xvfb xauth x11-utils imagemagick poppler-utils xdotool libhamlib-dev
+  # rigctld with Hamlib's dummy radio, the peer of tests/diretta/test_radio and bench_radio
+  libhamlib-utils
   # the three sets of fonts the windows are measured with (tests/shell/CMakeLists.txt)
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   clang-14 libclang-rt-14-dev dpkg-dev qt6-qpa-plugins libqt6network6 qtkeychain-qt6-dev openssl

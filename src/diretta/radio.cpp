@@ -68,6 +68,9 @@ QString kHzModo(quint64 hz, const QString &modo)
 Radio::Radio(QObject *parent)
     : QObject(parent)
     , m_socket(this)
+    , m_poll(this)
+    , m_scadenza(this)
+    , m_riprova(this)
 {
     m_stato.testo = QStringLiteral("radio scollegata");
     // A peer that writes without end is cut off at the longest reply, not buffered.
@@ -165,7 +168,7 @@ void Radio::disconnetti()
 
 void Radio::sintonizza(quint64 hz, const QString &modo)
 {
-    const QString m = modo.trimmed();
+    const QString m = modo.trimmed().toUpper();
     if (hz == 0 || hz > 1'000'000'000'000ULL) {
         emit sintonizzata(false, QStringLiteral("Radio non sintonizzata: frequenza non valida"));
         return;
@@ -535,8 +538,11 @@ void Radio::fineSintonia(bool ok, const QString &testo)
 {
     m_sintonia.reset();
     emit sintonizzata(ok, testo);
-    if (!m_attivo || !m_tentativo)
+    // A slot may have closed the connection on hearing it.
+    if (!m_attivo || !m_tentativo) {
+        fallisciSintonie(QStringLiteral("radio non connessa"));
         return;
+    }
     if (m_prossima) {
         m_sintonia = m_prossima;
         m_prossima.reset();

@@ -97,11 +97,11 @@ public:
     // The modes the radio lists ("+M ?"), asked once per connection; empty when unknown.
     QStringList modiRadio() const { return m_modiRadio; }
 
-    // Tunes to hz, then sets the mode (passband 0: the radio's normal one; an empty mode
-    // leaves the mode alone). PKTUSB or PKTLSB refused by the radio is retried as USB or
-    // LSB. Every call ends in exactly one sintonizzata(): at once when not connected or
-    // for a mode rigctld could not take; a later call waiting behind a tune replaces an
-    // earlier one still waiting.
+    // Tunes to hz, then sets the mode as Hamlib names it ("usb" is USB; passband 0: the
+    // radio's normal one; an empty mode leaves the mode alone). PKTUSB or PKTLSB refused
+    // by the radio is retried as USB or LSB. Every call ends in exactly one sintonizzata():
+    // at once when not connected or for a mode rigctld could not take; a later call
+    // waiting behind a tune replaces an earlier one still waiting.
     void sintonizza(quint64 hz, const QString &modo);
 
     // The waits before reconnecting after a refused or dropped connection: the first,
@@ -161,6 +161,7 @@ private:
     void riprovaTra(int ms, const QString &testo);
     void cambiaStato(Tipo tipo, const QString &testo);
 
+    // Children all, so that the radio can be moved to a thread of its own.
     QTcpSocket m_socket;
     QTimer m_poll;      // the next poll
     QTimer m_scadenza;  // of the connection or of the request outstanding

@@ -27,9 +27,8 @@ Q_DECLARE_METATYPE(diretta::ModelloRadio)
 namespace QTest {
 template <> char *toString(const ModelloRadio &m)
 {
-    return toString(QStringLiteral("%1 | %2 | %3 | %4 | %5")
-                        .arg(m.numero)
-                        .arg(m.marca, m.nome, m.versione, m.stabilita));
+    return toString(
+        QStringLiteral("%1 | %2 | %3 | %4 | %5").arg(m.numero).arg(m.marca, m.nome, m.versione, m.stabilita));
 }
 }  // namespace QTest
 
@@ -66,9 +65,9 @@ public:
 
     bool avvia()
     {
-        m_processo.start(QStringLiteral("rigctld"), {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"),
-                                                    QStringLiteral("127.0.0.1"), QStringLiteral("-t"),
-                                                    QString::number(m_porta)});
+        m_processo.start(QStringLiteral("rigctld"),
+                         {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"),
+                          QStringLiteral("127.0.0.1"), QStringLiteral("-t"), QString::number(m_porta)});
         if (!m_processo.waitForStarted(5000))
             return false;
         for (int i = 0; i < 100; ++i) {
@@ -92,7 +91,7 @@ private:
 };
 
 // rigctl, Hamlib's own client, through the same rigctld: a reading that is not ours.
-QString rigctl(quint16 porta, const QStringList &comandi)
+QString conRigctl(quint16 porta, const QStringList &comandi)
 {
     QProcess p;
     p.start(QStringLiteral("rigctl"),
@@ -101,6 +100,22 @@ QString rigctl(quint16 porta, const QStringList &comandi)
                 comandi);
     p.waitForFinished(15000);
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+// One line straight to rigctld, as any client may write it; the reply up to its RPRT.
+// (rigctl cannot switch the dummy radio back on: it asks for the frequency first, in the
+// plain protocol, and waits a minute for the answer that never comes.)
+QByteArray aRigctld(quint16 porta, const QByteArray &comando)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    if (!s.waitForConnected(2000))
+        return {};
+    s.write(comando + '\n');
+    QByteArray risposta;
+    while (!(risposta.contains("RPRT") && risposta.endsWith('\n')) && s.waitForReadyRead(5000))
+        risposta += s.readAll();
+    return risposta;
 }
 
 // A rigctld of our own: it answers as the dummy radio would, unless `altera` gives
@@ -141,7 +156,8 @@ public:
         if (c == "+m")
             return "get_mode:\nMode: " + modo + "\nPassband: 2400\nRPRT 0\n";
         if (c == "+M ?")
-            return elencoModi.isEmpty() ? "set_mode: ?\nRPRT -11\n" : "set_mode: ?\n" + elencoModi + " \nRPRT 0\n";
+            return elencoModi.isEmpty() ? "set_mode: ?\nRPRT -11\n"
+                                        : "set_mode: ?\n" + elencoModi + " \nRPRT 0\n";
         if (c.startsWith("+F ")) {
             hz = c.mid(3).toULongLong();
             return "set_freq: " + c.mid(3) + "\nRPRT 0\n";
@@ -260,11 +276,12 @@ void connettiAlFinto(Radio &r, FintoRigctld &finto, int scadenza = 1000)
     QTRY_COMPARE(r.stato().tipo, Tipo::Connessa);
 }
 
-QByteArray rigaModello(int numero, const char *marca, const char *nome, const char *versione, const char *stato,
-                       const char *macro = "")
+QByteArray rigaModello(int numero, const char *marca, const char *nome, const char *versione,
+                       const char *stato, const char *macro = "")
 {
     // As rigctl -l prints each row.
-    return QByteArray::asprintf("%6d  %-23s%-24s%-16s%-12s%s\n", numero, marca, nome, versione, stato, macro);
+    return QString::asprintf("%6d  %-23s%-24s%-16s%-12s%s\n", numero, marca, nome, versione, stato, macro)
+        .toUtf8();
 }
 
 const QByteArray INTESTAZIONE_MODELLI =
@@ -324,44 +341,49 @@ void TestRadio::risposta_data()
               errata = int(rigctl::Esito::Errata);
     const QByteArray freq = "get_freq:\nFrequency: 14074000\nRPRT 0\n";
     QTest::newRow("frequenza") << freq << completa << QByteArray("get_freq") << QByteArray()
-                               << QList<QByteArray>{"Frequency: 14074000"} << 0 << int(freq.size()) << QString();
+                               << QList<QByteArray>{"Frequency: 14074000"} << 0 << int(freq.size())
+                               << QString();
     QTest::newRow("modo") << QByteArray("get_mode:\nMode: PKTUSB\nPassband: 3000\nRPRT 0\n") << completa
                           << QByteArray("get_mode") << QByteArray()
-                          << QList<QByteArray>{"Mode: PKTUSB", "Passband: 3000"} << 0 << 41 << QString();
+                          << QList<QByteArray>{"Mode: PKTUSB", "Passband: 3000"} << 0 << 45 << QString();
     QTest::newRow("impostazione") << QByteArray("set_freq: 14025000\nRPRT 0\n") << completa
-                                  << QByteArray("set_freq") << QByteArray("14025000") << QList<QByteArray>{} << 0
-                                  << 26 << QString();
-    QTest::newRow("rifiutata") << QByteArray("set_mode: FOO 0\nRPRT -1\n") << completa << QByteArray("set_mode")
-                               << QByteArray("FOO 0") << QList<QByteArray>{} << -1 << 24 << QString();
+                                  << QByteArray("set_freq") << QByteArray("14025000") << QList<QByteArray>{}
+                                  << 0 << 26 << QString();
+    QTest::newRow("rifiutata") << QByteArray("set_mode: FOO 0\nRPRT -1\n") << completa
+                               << QByteArray("set_mode") << QByteArray("FOO 0") << QList<QByteArray>{} << -1
+                               << 24 << QString();
     QTest::newRow("solo RPRT") << QByteArray("RPRT -11\n") << completa << QByteArray() << QByteArray()
                                << QList<QByteArray>{} << -11 << 9 << QString();
     QTest::newRow("radio spenta") << QByteArray("get_freq:\nRPRT 0\n") << completa << QByteArray("get_freq")
                                   << QByteArray() << QList<QByteArray>{} << 0 << 17 << QString();
     QTest::newRow("CR LF") << QByteArray("get_freq:\r\nFrequency: 7074000\r\nRPRT 0\r\n") << completa
-                           << QByteArray("get_freq") << QByteArray() << QList<QByteArray>{"Frequency: 7074000"} << 0
-                           << 40 << QString();
-    QTest::newRow("la prossima dopo") << freq + "get_mode:\n" << completa << QByteArray("get_freq") << QByteArray()
-                                      << QList<QByteArray>{"Frequency: 14074000"} << 0 << int(freq.size())
-                                      << QString();
-    QTest::newRow("elenco dei modi") << QByteArray("set_mode: ?\nAM CW USB LSB RTTY FM WFM CWR RTTYR \nRPRT 0\n")
+                           << QByteArray("get_freq") << QByteArray()
+                           << QList<QByteArray>{"Frequency: 7074000"} << 0 << 39 << QString();
+    QTest::newRow("la prossima dopo")
+        << freq + "get_mode:\n"
+        << completa << QByteArray("get_freq") << QByteArray() << QList<QByteArray>{"Frequency: 14074000"} << 0
+        << int(freq.size()) << QString();
+    QTest::newRow("elenco dei modi") << QByteArray(
+                                            "set_mode: ?\nAM CW USB LSB RTTY FM WFM CWR RTTYR \nRPRT 0\n")
                                      << completa << QByteArray("set_mode") << QByteArray("?")
-                                     << QList<QByteArray>{"AM CW USB LSB RTTY FM WFM CWR RTTYR "} << 0 << 53
+                                     << QList<QByteArray>{"AM CW USB LSB RTTY FM WFM CWR RTTYR "} << 0 << 56
                                      << QString();
-    QTest::newRow("riga al limite") << "get_info:\n" + QByteArray(512, 'x') + "\nRPRT 0\n" << completa
-                                    << QByteArray("get_info") << QByteArray()
+    QTest::newRow("riga al limite") << "get_info:\n" + QByteArray(512, 'x') + "\nRPRT 0\n"
+                                    << completa << QByteArray("get_info") << QByteArray()
                                     << QList<QByteArray>{QByteArray(512, 'x')} << 0 << 530 << QString();
     QTest::newRow("righe al limite") << QByteArray("get_x:\na\nb\nc\nd\ne\nf\nRPRT 0\n") << completa
                                      << QByteArray("get_x") << QByteArray()
-                                     << QList<QByteArray>{"a", "b", "c", "d", "e", "f"} << 0 << 26 << QString();
+                                     << QList<QByteArray>{"a", "b", "c", "d", "e", "f"} << 0 << 26
+                                     << QString();
 
-    for (const char *parziale : {"", "get_freq:", "get_freq:\nFrequency: 140", "get_freq:\nFrequency: 14074000\nRPRT 0",
-                                 "get_freq:\r", "RPRT -1\r"})
-        QTest::newRow(QByteArray("incompleta: ") + parziale)
-            << QByteArray(parziale) << incompleta << QByteArray() << QByteArray() << QList<QByteArray>{} << 0 << 0
-            << QString();
+    for (const char *parziale : {"", "get_freq:", "get_freq:\nFrequency: 140",
+                                 "get_freq:\nFrequency: 14074000\nRPRT 0", "get_freq:\r", "RPRT -1\r"})
+        QTest::newRow(("incompleta: " + QByteArray(parziale).toPercentEncoding()).constData())
+            << QByteArray(parziale) << incompleta << QByteArray() << QByteArray() << QList<QByteArray>{} << 0
+            << 0 << QString();
     QTest::newRow("incompleta: riga lunga ancora al limite")
-        << "get_info:\n" + QByteArray(512, 'x') << incompleta << QByteArray() << QByteArray() << QList<QByteArray>{}
-        << 0 << 0 << QString();
+        << "get_info:\n" + QByteArray(512, 'x') << incompleta << QByteArray() << QByteArray()
+        << QList<QByteArray>{} << 0 << 0 << QString();
 
     const auto sbagliata = [&](const char *nome, const QByteArray &dati, const QString &errore) {
         QTest::newRow(nome) << dati << errata << QByteArray() << QByteArray() << QList<QByteArray>{} << 0 << 0
@@ -373,22 +395,28 @@ void TestRadio::risposta_data()
               QStringLiteral("riga più lunga di 512 byte"));
     sbagliata("troppe righe", QByteArray("get_x:\na\nb\nc\nd\ne\nf\ng\nRPRT 0\n"),
               QStringLiteral("nessun RPRT entro 8 righe"));
-    sbagliata("NUL", QByteArray("get_freq:\nFreq\0uency: 1\nRPRT 0\n", 29), QStringLiteral("carattere non valido (0x00)"));
-    sbagliata("UTF-8", QByteArray("get_info:\nRadio \xc3\xa8\nRPRT 0\n"), QStringLiteral("carattere non valido (0xc3)"));
+    static const char nul[] = "get_freq:\nFreq\0uency: 1\nRPRT 0\n";
+    sbagliata("NUL", QByteArray(nul, sizeof nul - 1), QStringLiteral("carattere non valido (0x00)"));
+    sbagliata("UTF-8", QByteArray("get_info:\nRadio \xc3\xa8\nRPRT 0\n"),
+              QStringLiteral("carattere non valido (0xc3)"));
     sbagliata("tabulazione", QByteArray("get_freq:\nFrequency:\t1\nRPRT 0\n"),
               QStringLiteral("carattere non valido (0x09)"));
-    sbagliata("CR da solo", QByteArray("get_freq:\rFrequency"), QStringLiteral("ritorno a capo senza fine riga"));
+    sbagliata("CR da solo", QByteArray("get_freq:\rFrequency"),
+              QStringLiteral("ritorno a capo senza fine riga"));
     sbagliata("intestazione senza due punti", QByteArray("Frequency 14074000\nRPRT 0\n"),
               QStringLiteral("intestazione della risposta non valida"));
     sbagliata("intestazione con spazio", QByteArray("get freq:\nRPRT 0\n"),
               QStringLiteral("intestazione della risposta non valida"));
-    sbagliata("intestazione vuota", QByteArray(":\nRPRT 0\n"), QStringLiteral("intestazione della risposta non valida"));
+    sbagliata("intestazione vuota", QByteArray(":\nRPRT 0\n"),
+              QStringLiteral("intestazione della risposta non valida"));
     sbagliata("intestazione incollata", QByteArray("get_freq:x\nRPRT 0\n"),
               QStringLiteral("intestazione della risposta non valida"));
-    sbagliata("riga vuota", QByteArray("get_freq:\n\nRPRT 0\n"), QStringLiteral("riga vuota dentro la risposta"));
+    sbagliata("riga vuota", QByteArray("get_freq:\n\nRPRT 0\n"),
+              QStringLiteral("riga vuota dentro la risposta"));
     for (const char *rprt : {"RPRT\n", "RPRT x\n", "RPRT 1\n", "RPRT -0\n", "RPRT 007\n", "RPRT -123456\n",
                              "RPRT 0 \n", "RPRT  0\n"})
-        sbagliata(rprt, QByteArray("get_freq:\n") + rprt, QStringLiteral("riga RPRT non valida"));
+        sbagliata(QByteArray(rprt).toPercentEncoding().constData(), QByteArray("get_freq:\n") + rprt,
+                  QStringLiteral("riga RPRT non valida"));
 }
 
 void TestRadio::risposta()
@@ -426,7 +454,9 @@ void TestRadio::valori_data()
     QTest::addColumn<QString>("modo");
     QTest::addColumn<QStringList>("modi");
 
-    const auto f = [](const char *valore) { return "get_freq:\nFrequency: " + QByteArray(valore) + "\nRPRT 0\n"; };
+    const auto f = [](const char *valore) {
+        return "get_freq:\nFrequency: " + QByteArray(valore) + "\nRPRT 0\n";
+    };
     const auto m = [](const char *valore) {
         return "get_mode:\nMode: " + QByteArray(valore) + "\nPassband: 2400\nRPRT 0\n";
     };
@@ -439,24 +469,26 @@ void TestRadio::valori_data()
     QTest::newRow("negativa") << f("-7074000") << quint64(0) << QString() << QStringList();
     QTest::newRow("esponente") << f("7.074e6") << quint64(0) << QString() << QStringList();
     QTest::newRow("punto senza decimali") << f("7074000.") << quint64(0) << QString() << QStringList();
-    QTest::newRow("trenta cifre") << f("999999999999999999999999999999") << quint64(0) << QString() << QStringList();
+    QTest::newRow("trenta cifre") << f("999999999999999999999999999999") << quint64(0) << QString()
+                                  << QStringList();
     QTest::newRow("spenta") << QByteArray("get_freq:\nRPRT 0\n") << quint64(0) << QString() << QStringList();
-    QTest::newRow("errore con valore") << QByteArray("get_freq:\nFrequency: 7074000\nRPRT -5\n") << quint64(7'074'000)
-                                       << QString() << QStringList();
+    QTest::newRow("errore con valore") << QByteArray("get_freq:\nFrequency: 7074000\nRPRT -5\n")
+                                       << quint64(7'074'000) << QString() << QStringList();
     QTest::newRow("modo") << m("PKTUSB") << quint64(0) << QStringLiteral("PKTUSB") << QStringList();
-    QTest::newRow("modo con trattino") << m("D-STAR") << quint64(0) << QStringLiteral("D-STAR") << QStringList();
+    QTest::newRow("modo con trattino")
+        << m("D-STAR") << quint64(0) << QStringLiteral("D-STAR") << QStringList();
     QTest::newRow("modo minuscolo") << m("usb") << quint64(0) << QString() << QStringList();
     QTest::newRow("modo lungo") << m("ABCDEFGHIJKLMNOPQ") << quint64(0) << QString() << QStringList();
     QTest::newRow("modo con spazio") << m("USB 2") << quint64(0) << QString() << QStringList();
-    QTest::newRow("elenco dei modi") << QByteArray("set_mode: ?\nAM CW USB LSB RTTY FM WFM CWR RTTYR \nRPRT 0\n")
-                                     << quint64(0) << QString()
-                                     << QStringList{"AM", "CW", "USB", "LSB", "RTTY", "FM", "WFM", "CWR", "RTTYR"};
-    QTest::newRow("elenco rifiutato") << QByteArray("set_mode: ?\nRPRT -11\n") << quint64(0) << QString()
-                                      << QStringList();
-    QTest::newRow("elenco storto") << QByteArray("set_mode: ?\nAM cw USB\nRPRT 0\n") << quint64(0) << QString()
-                                   << QStringList();
-    QTest::newRow("elenco di un altro comando") << QByteArray("get_mode: ?\nAM CW\nRPRT 0\n") << quint64(0)
-                                                << QString() << QStringList();
+    QTest::newRow("elenco dei modi")
+        << QByteArray("set_mode: ?\nAM CW USB LSB RTTY FM WFM CWR RTTYR \nRPRT 0\n") << quint64(0)
+        << QString() << QStringList{"AM", "CW", "USB", "LSB", "RTTY", "FM", "WFM", "CWR", "RTTYR"};
+    QTest::newRow("elenco rifiutato")
+        << QByteArray("set_mode: ?\nRPRT -11\n") << quint64(0) << QString() << QStringList();
+    QTest::newRow("elenco storto") << QByteArray("set_mode: ?\nAM cw USB\nRPRT 0\n") << quint64(0)
+                                   << QString() << QStringList();
+    QTest::newRow("elenco di un altro comando")
+        << QByteArray("get_mode: ?\nAM CW\nRPRT 0\n") << quint64(0) << QString() << QStringList();
 }
 
 void TestRadio::valori()
@@ -545,14 +577,18 @@ void TestRadio::modelli_data()
 
     const QByteArray dummy = rigaModello(1, "Hamlib", "Dummy", "20221128.0", "Stable", "RIG_MODEL_DUMMY");
     QTest::newRow("Hamlib 4") << INTESTAZIONE_MODELLI + dummy +
-                                     rigaModello(1035, "Yaesu", "FT-991", "20220525.0", "Stable", "RIG_MODEL_FT991")
+                                     rigaModello(1035, "Yaesu", "FT-991", "20220525.0", "Stable",
+                                                 "RIG_MODEL_FT991")
                               << 2 << ModelloRadio{1035, "Yaesu", "FT-991", "20220525.0", "Stable"};
     // A maker's name as wide as its column, a model's name with spaces.
-    QTest::newRow("colonne piene")
-        << INTESTAZIONE_MODELLI +
-               rigaModello(25003, "Coding Technologies", "Digital World Traveller", "20200112.0", "Alpha", "X") +
-               rigaModello(23003, "DTTS Microwave Society", "DttSP IPC", "20200319.0", "Beta", "RIG_MODEL_DTTSP")
-        << 2 << ModelloRadio{23003, "DTTS Microwave Society", "DttSP IPC", "20200319.0", "Beta"};
+    QTest::newRow("colonne piene") << INTESTAZIONE_MODELLI +
+                                          rigaModello(25003, "Coding Technologies", "Digital World Traveller",
+                                                      "20200112.0", "Alpha", "X") +
+                                          rigaModello(23003, "DTTS Microwave Society", "DttSP IPC",
+                                                      "20200319.0", "Beta", "RIG_MODEL_DTTSP")
+                                   << 2
+                                   << ModelloRadio{23003, "DTTS Microwave Society", "DttSP IPC", "20200319.0",
+                                                   "Beta"};
     QTest::newRow("senza Macro")
         << QByteArray(" Rig #  Mfg                    Model                   Version         Status\n"
                       "     1  Hamlib                 Dummy                   0.5             Beta\n")
@@ -560,10 +596,11 @@ void TestRadio::modelli_data()
     QTest::newRow("avvisi prima, CR LF")
         << "rig_list: avviso\r\n" + QByteArray(INTESTAZIONE_MODELLI).replace("\n", "\r\n") + dummy << 1
         << ModelloRadio{1, "Hamlib", "Dummy", "20221128.0", "Stable"};
-    QTest::newRow("riga che sborda")
-        << INTESTAZIONE_MODELLI + dummy +
-               rigaModello(9, "Nessuno", "Un nome troppo lungo per la sua colonna", "1.0", "Beta")
-        << 1 << ModelloRadio{1, "Hamlib", "Dummy", "20221128.0", "Stable"};
+    QTest::newRow("riga che sborda") << INTESTAZIONE_MODELLI + dummy +
+                                            rigaModello(9, "Nessuno",
+                                                        "Un nome troppo lungo per la sua colonna", "1.0",
+                                                        "Beta")
+                                     << 1 << ModelloRadio{1, "Hamlib", "Dummy", "20221128.0", "Stable"};
     QTest::newRow("caratteri di controllo")
         << INTESTAZIONE_MODELLI + dummy + rigaModello(2, "Hamlib", "NET\x1b[2Jrigctl", "1.0", "Stable") << 1
         << ModelloRadio{1, "Hamlib", "Dummy", "20221128.0", "Stable"};
@@ -606,7 +643,8 @@ void TestRadio::elencoModelliVero()
     QTRY_VERIFY_WITH_TIMEOUT(errore != u"(nessuna risposta)", 10000);
     QCOMPARE(errore, QString());
     QCOMPARE(modelli.size(), righe);
-    const auto dummy = std::find_if(modelli.cbegin(), modelli.cend(), [](const ModelloRadio &m) { return m.numero == 1; });
+    const auto dummy =
+        std::find_if(modelli.cbegin(), modelli.cend(), [](const ModelloRadio &m) { return m.numero == 1; });
     QVERIFY(dummy != modelli.cend());
     QCOMPARE(dummy->marca, QStringLiteral("Hamlib"));
     QCOMPARE(dummy->nome, QStringLiteral("Dummy"));
@@ -653,9 +691,11 @@ void TestRadio::dummyLettoESintonizzato()
         QString testo;
     };
     const Caso casi[] = {
-        {14'025'000, diretta::modoPerSpot("CW", 14025, r.modiRadio()), "Radio sintonizzata su 14025,0 kHz CW"},
+        {14'025'000, diretta::modoPerSpot("CW", 14025, r.modiRadio()),
+         "Radio sintonizzata su 14025,0 kHz CW"},
         {7'074'000, diretta::modoPerSpot("FT8", 7074, r.modiRadio()), "Radio sintonizzata su 7074,0 kHz USB"},
-        {3'650'500, diretta::modoPerSpot("SSB", 3650.5, r.modiRadio()), "Radio sintonizzata su 3650,5 kHz LSB"},
+        {3'650'500, diretta::modoPerSpot("SSB", 3650.5, r.modiRadio()),
+         "Radio sintonizzata su 3650,5 kHz LSB"},
         {5'357'000, diretta::modoPerSpot("SSB", 5357, r.modiRadio()), "Radio sintonizzata su 5357,0 kHz USB"},
     };
     for (const Caso &c : casi) {
@@ -663,8 +703,8 @@ void TestRadio::dummyLettoESintonizzato()
         r.sintonizza(c.hz, c.modo);
         QTRY_COMPARE(sintonie.size(), 1);
         QCOMPARE(sintonie.at(0), (QVariantList{true, c.testo}));
-        QCOMPARE(rigctl(porta, {QStringLiteral("f")}), QString::number(c.hz));
-        QCOMPARE(rigctl(porta, {QStringLiteral("m")}).section(u'\n', 0, 0), c.modo);
+        QCOMPARE(conRigctl(porta, {QStringLiteral("f")}), QString::number(c.hz));
+        QCOMPARE(conRigctl(porta, {QStringLiteral("m")}).section(u'\n', 0, 0), c.modo);
         QTRY_COMPARE(r.frequenza(), c.hz);
         QCOMPARE(r.modo(), c.modo);
         QCOMPARE(letture.last(), (QVariantList{c.hz, c.modo}));
@@ -679,8 +719,8 @@ void TestRadio::dummyLettoESintonizzato()
     QCOMPARE(r.modo(), QStringLiteral("USB"));
 
     // Turned by another program (or the knob): the poll follows.
-    rigctl(porta, {QStringLiteral("F"), QStringLiteral("21074000"), QStringLiteral("M"), QStringLiteral("PKTUSB"),
-                   QStringLiteral("0")});
+    conRigctl(porta, {QStringLiteral("F"), QStringLiteral("21074000"), QStringLiteral("M"),
+                      QStringLiteral("PKTUSB"), QStringLiteral("0")});
     QTRY_COMPARE(letture.last(), (QVariantList{quint64(21'074'000), QStringLiteral("PKTUSB")}));
     const qsizetype n = letture.size();
     QTest::qWait(300);
@@ -706,7 +746,7 @@ void TestRadio::dummySpento()
     QTRY_COMPARE(r.stato().tipo, Tipo::Connessa);
 
     Battito battito;
-    rigctl(porta, {QStringLiteral("set_powerstat"), QStringLiteral("0")});
+    QCOMPARE(aRigctld(porta, "+\\set_powerstat 0"), QByteArray("set_powerstat: 0\nRPRT 0\n"));
     QTRY_COMPARE(r.stato().tipo, Tipo::NonRisponde);
     QCOMPARE(r.stato().testo, QStringLiteral("la radio non risponde"));
     QTest::qWait(3 * r.impostazioni.intervalloMuto);
@@ -717,9 +757,10 @@ void TestRadio::dummySpento()
     r.sintonizza(7'074'000, QStringLiteral("USB"));
     QCOMPARE(sintonie.size(), 1);
     QCOMPARE(sintonie.at(0),
-             (QVariantList{false, QStringLiteral("Radio non sintonizzata su 7074,0 kHz USB: la radio non risponde")}));
+             (QVariantList{
+                 false, QStringLiteral("Radio non sintonizzata su 7074,0 kHz USB: la radio non risponde")}));
 
-    rigctl(porta, {QStringLiteral("set_powerstat"), QStringLiteral("1")});
+    QCOMPARE(aRigctld(porta, "+\\set_powerstat 1"), QByteArray("set_powerstat: 1\nRPRT 0\n"));
     QTRY_COMPARE(r.stato().tipo, Tipo::Connessa);
     QCOMPARE(r.frequenza(), quint64(145'000'000));
 }
@@ -779,7 +820,7 @@ void TestRadio::rigctldNostro()
     r.sintonizza(7'074'000, QStringLiteral("LSB"));
     QTRY_COMPARE(sintonie.size(), 1);
     QCOMPARE(sintonie.at(0), (QVariantList{true, QStringLiteral("Radio sintonizzata su 7074,0 kHz LSB")}));
-    QCOMPARE(rigctl(porta, {QStringLiteral("f")}), QStringLiteral("7074000"));
+    QCOMPARE(conRigctl(porta, {QStringLiteral("f")}), QStringLiteral("7074000"));
 
     // disconnetti() stops it without waiting for it.
     r.disconnetti();
@@ -803,10 +844,12 @@ void TestRadio::rigctldFallito_data()
     QTest::newRow("argomenti, codice e ultima riga")
         << "finto" << 3073
         << "rigctld si è fermato (codice 3): porta occupata: ultima riga; nuovo tentativo tra 60 s";
-    QTest::newRow("programma mancante") << "/nonexistent/rigctld" << 1 << "impossibile avviare /nonexistent/rigctld (";
-    QTest::newRow("modello sconosciuto") << "rigctld" << 999999
-                                         << "rigctld si è fermato (codice 2): Please check with --list option.; "
-                                            "nuovo tentativo tra 60 s";
+    QTest::newRow("programma mancante")
+        << "/nonexistent/rigctld" << 1 << "impossibile avviare /nonexistent/rigctld (";
+    QTest::newRow("modello sconosciuto")
+        << "rigctld" << 999999
+        << "rigctld si è fermato (codice 2): Please check with --list option.; "
+           "nuovo tentativo tra 60 s";
 }
 
 void TestRadio::rigctldFallito()
@@ -861,27 +904,31 @@ void TestRadio::sintonia_data()
     QTest::addColumn<QList<QByteArray>>("comandi");
 
     const QByteArray f = "+F 14025000";
-    QTest::newRow("CW") << "CW" << QList<QByteArray>{} << false << true << "Radio sintonizzata su 14025,0 kHz CW"
-                        << QList<QByteArray>{f, "+M CW 0"};
+    QTest::newRow("CW") << "CW" << QList<QByteArray>{} << false << true
+                        << "Radio sintonizzata su 14025,0 kHz CW" << QList<QByteArray>{f, "+M CW 0"};
     QTest::newRow("PKTUSB ripiega su USB")
         << "PKTUSB" << QList<QByteArray>{"PKTUSB"} << false << true << "Radio sintonizzata su 14025,0 kHz USB"
         << QList<QByteArray>{f, "+M PKTUSB 0", "+M USB 0"};
     QTest::newRow("PKTLSB ripiega su LSB")
         << "PKTLSB" << QList<QByteArray>{"PKTLSB"} << false << true << "Radio sintonizzata su 14025,0 kHz LSB"
         << QList<QByteArray>{f, "+M PKTLSB 0", "+M LSB 0"};
-    QTest::newRow("nessun modo preso") << "PKTUSB" << QList<QByteArray>{"PKTUSB", "USB"} << false << false
-                                       << "Radio sintonizzata su 14025,0 kHz ma non in USB: parametro non valido "
-                                          "(RPRT -1)"
-                                       << QList<QByteArray>{f, "+M PKTUSB 0", "+M USB 0"};
+    QTest::newRow("nessun modo preso")
+        << "PKTUSB" << QList<QByteArray>{"PKTUSB", "USB"} << false << false
+        << "Radio sintonizzata su 14025,0 kHz ma non in USB: parametro non valido "
+           "(RPRT -1)"
+        << QList<QByteArray>{f, "+M PKTUSB 0", "+M USB 0"};
     QTest::newRow("CW rifiutato, nessun ripiego")
         << "CW" << QList<QByteArray>{"CW"} << false << false
         << "Radio sintonizzata su 14025,0 kHz ma non in CW: parametro non valido (RPRT -1)"
         << QList<QByteArray>{f, "+M CW 0"};
+    QTest::newRow("minuscolo") << "cw" << QList<QByteArray>{} << false << true
+                               << "Radio sintonizzata su 14025,0 kHz CW" << QList<QByteArray>{f, "+M CW 0"};
     QTest::newRow("solo frequenza") << "" << QList<QByteArray>{} << false << true
                                     << "Radio sintonizzata su 14025,0 kHz" << QList<QByteArray>{f};
     QTest::newRow("frequenza rifiutata, modo non chiesto")
         << "CW" << QList<QByteArray>{} << true << false
-        << "Radio non sintonizzata su 14025,0 kHz CW: comando rifiutato dalla radio (RPRT -9)" << QList<QByteArray>{f};
+        << "Radio non sintonizzata su 14025,0 kHz CW: comando rifiutato dalla radio (RPRT -9)"
+        << QList<QByteArray>{f};
 }
 
 void TestRadio::sintonia()
@@ -916,7 +963,7 @@ void TestRadio::sintonia()
     const qsizetype i = finto.comandi.indexOf(comandi.front());
     QVERIFY2(i >= 0 && i <= 1, finto.comandi.join(' ').constData());
     QTRY_VERIFY(finto.comandi.size() >= i + comandi.size() + 2);
-    QCOMPARE(finto.comandi.mid(i, comandi.size() + 2), comandi + QList<QByteArray>{"+f", "+m"});
+    QCOMPARE(finto.comandi.mid(i, comandi.size() + 2), (comandi + QList<QByteArray>{"+f", "+m"}));
     QVERIFY(!finto.sovrapposti);
 }
 
@@ -935,8 +982,9 @@ void TestRadio::unaRichiestaPerVolta()
     r.sintonizza(21'074'000, QStringLiteral("USB"));
     QCOMPARE(sintonie.size(), 1);
     QCOMPARE(sintonie.at(0),
-             (QVariantList{false,
-                           QStringLiteral("Radio non sintonizzata su 7074,0 kHz USB: sostituita da una nuova richiesta")}));
+             (QVariantList{
+                 false, QStringLiteral(
+                            "Radio non sintonizzata su 7074,0 kHz USB: sostituita da una nuova richiesta")}));
     QTRY_COMPARE(sintonie.size(), 3);
     QCOMPARE(sintonie.at(1), (QVariantList{true, QStringLiteral("Radio sintonizzata su 14025,0 kHz CW")}));
     QCOMPARE(sintonie.at(2), (QVariantList{true, QStringLiteral("Radio sintonizzata su 21074,0 kHz USB")}));
@@ -957,8 +1005,9 @@ void TestRadio::unaRichiestaPerVolta()
     r.sintonizza(14'074'000, QStringLiteral("USB"));
     r.disconnetti();
     QCOMPARE(sintonie.size(), 1);
-    QCOMPARE(sintonie.at(0),
-             (QVariantList{false, QStringLiteral("Radio non sintonizzata su 14074,0 kHz USB: radio scollegata")}));
+    QCOMPARE(
+        sintonie.at(0),
+        (QVariantList{false, QStringLiteral("Radio non sintonizzata su 14074,0 kHz USB: radio scollegata")}));
 }
 
 void TestRadio::silenzio()
@@ -983,7 +1032,8 @@ void TestRadio::silenzio()
     QTRY_COMPARE(finto.connessioni, 2);
     QTRY_COMPARE(finto.connessioni, 3);
     QCOMPARE(stati.last().tipo, Tipo::NonRisponde);
-    QCOMPARE(std::count_if(stati.cbegin(), stati.cend(), [](const Radio::Stato &s) { return s.tipo == Tipo::Connessione; }),
+    QCOMPARE(std::count_if(stati.cbegin(), stati.cend(),
+                           [](const Radio::Stato &s) { return s.tipo == Tipo::Connessione; }),
              1);
     QVERIFY(!finto.sovrapposti);
     QVERIFY2(battito.massimo < r.impostazioni.scadenza, qPrintable(QString::number(battito.massimo)));
@@ -991,7 +1041,8 @@ void TestRadio::silenzio()
     r.sintonizza(14'025'000, QStringLiteral("CW"));
     QCOMPARE(sintonie.size(), 1);
     QCOMPARE(sintonie.at(0),
-             (QVariantList{false, QStringLiteral("Radio non sintonizzata su 14025,0 kHz CW: la radio non risponde")}));
+             (QVariantList{
+                 false, QStringLiteral("Radio non sintonizzata su 14025,0 kHz CW: la radio non risponde")}));
 
     // Switched on again.
     finto.altera = nullptr;
@@ -1013,7 +1064,8 @@ void TestRadio::silenzioDuranteSintonia()
     r.sintonizza(14'025'000, QStringLiteral("CW"));
     QTRY_COMPARE(sintonie.size(), 1);
     QCOMPARE(sintonie.at(0),
-             (QVariantList{false, QStringLiteral("Radio non sintonizzata su 14025,0 kHz CW: la radio non risponde")}));
+             (QVariantList{
+                 false, QStringLiteral("Radio non sintonizzata su 14025,0 kHz CW: la radio non risponde")}));
     QCOMPARE(r.stato().tipo, Tipo::NonRisponde);
     QVERIFY(!finto.comandi.contains("+M CW 0"));
     // Polls are still answered: the radio is back.
@@ -1028,13 +1080,16 @@ void TestRadio::protocollo_data()
     QTest::addColumn<QString>("motivo");
 
     QTest::newRow("dati oltre la risposta")
-        << QByteArray("+f") << QByteArray("get_freq:\nFrequency: 14074000\nRPRT 0\nRPRT 0\n") << "dati oltre la risposta";
-    QTest::newRow("un'altra risposta") << QByteArray("+M ?") << QByteArray("get_freq:\nFrequency: 1\nRPRT 0\n")
-                                       << "risposta a un altro comando (get_freq)";
+        << QByteArray("+f") << QByteArray("get_freq:\nFrequency: 14074000\nRPRT 0\nRPRT 0\n")
+        << "dati oltre la risposta";
+    QTest::newRow("un'altra risposta")
+        << QByteArray("+M ?") << QByteArray("get_freq:\nFrequency: 1\nRPRT 0\n")
+        << "risposta a un altro comando (get_freq)";
     QTest::newRow("testo qualunque") << QByteArray("+M ?") << QByteArray("Benvenuto sul server\n")
                                      << "intestazione della risposta non valida";
-    QTest::newRow("byte di controllo") << QByteArray("+m") << QByteArray("get_mode:\nMode: \x01\x02\nRPRT 0\n")
-                                       << "carattere non valido (0x01)";
+    QTest::newRow("byte di controllo")
+        << QByteArray("+m") << QByteArray("get_mode:\nMode: \x01\x02\nRPRT 0\n")
+        << "carattere non valido (0x01)";
     QTest::newRow("troppe righe") << QByteArray("+f") << "get_freq:\n" + QByteArray("X: 1\n").repeated(10)
                                   << "nessun RPRT entro 8 righe";
     QTest::newRow("frequenza") << QByteArray("+f") << QByteArray("get_freq:\nFrequency: 14.074 MHz\nRPRT 0\n")
@@ -1061,7 +1116,8 @@ void TestRadio::protocollo()
     r.attese = {100};
     QVERIFY(r.connetti());
     QTRY_COMPARE(r.stato().tipo, Tipo::Rifiutata);
-    QCOMPARE(r.stato().testo, QStringLiteral("risposta non valida da rigctld (%1); nuovo tentativo tra 1 s").arg(motivo));
+    QCOMPARE(r.stato().testo,
+             QStringLiteral("risposta non valida da rigctld (%1); nuovo tentativo tra 1 s").arg(motivo));
     QTRY_VERIFY(finto.chiuse >= 1);
     QTRY_VERIFY(finto.connessioni >= 2);
     QVERIFY(!finto.sovrapposti);
@@ -1077,7 +1133,8 @@ void TestRadio::rigaSenzaFine()
     QVERIFY(r.connetti());
     QTRY_COMPARE(r.stato().tipo, Tipo::Rifiutata);
     QCOMPARE(r.stato().testo,
-             QStringLiteral("risposta non valida da rigctld (riga più lunga di 512 byte); nuovo tentativo tra 60 s"));
+             QStringLiteral(
+                 "risposta non valida da rigctld (riga più lunga di 512 byte); nuovo tentativo tra 60 s"));
     // Dropped at the limit, not read on to the end: a client that buffered the line
     // would still be reading it.
     QTRY_COMPARE(finto.chiuse, 1);
@@ -1098,8 +1155,9 @@ void TestRadio::attese()
     r.attese = {100, 1100, 2100};
     QVERIFY(r.connetti());
     QTRY_COMPARE_WITH_TIMEOUT(finto.connessioni, 4, 8000);
-    const QString chiusa = QStringLiteral("rigctld su 127.0.0.1:%1: rigctld ha chiuso la connessione; nuovo tentativo tra ")
-                               .arg(finto.serverPort());
+    const QString chiusa =
+        QStringLiteral("rigctld su 127.0.0.1:%1: rigctld ha chiuso la connessione; nuovo tentativo tra ")
+            .arg(finto.serverPort());
     QCOMPARE(testi.mid(0, 3), (QStringList{chiusa + "1 s", chiusa + "2 s", chiusa + "3 s"}));
     // Never sooner than asked (a coarse timer may fire a little early).
     for (int i = 1; i < 4; ++i) {
@@ -1123,12 +1181,18 @@ void TestRadio::impostazioniNonValide_data()
 {
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("motivo");
-    QTest::newRow("host") << "host" << "manca l'indirizzo di rigctld";
-    QTest::newRow("porta") << "porta" << "manca la porta di rigctld";
-    QTest::newRow("intervallo") << "intervallo" << "intervalli di meno di 10 ms";
-    QTest::newRow("scadenza") << "scadenza" << "intervalli di meno di 10 ms";
-    QTest::newRow("dispositivo") << "dispositivo" << "caratteri di controllo nell'indirizzo o nel dispositivo";
-    QTest::newRow("velocità") << "velocita" << "modello o velocità negativi";
+    QTest::newRow("host") << "host"
+                          << "manca l'indirizzo di rigctld";
+    QTest::newRow("porta") << "porta"
+                           << "manca la porta di rigctld";
+    QTest::newRow("intervallo") << "intervallo"
+                                << "intervalli di meno di 10 ms";
+    QTest::newRow("scadenza") << "scadenza"
+                              << "intervalli di meno di 10 ms";
+    QTest::newRow("dispositivo") << "dispositivo"
+                                 << "caratteri di controllo nell'indirizzo o nel dispositivo";
+    QTest::newRow("velocità") << "velocita"
+                              << "modello o velocità negativi";
 }
 
 void TestRadio::impostazioniNonValide()
