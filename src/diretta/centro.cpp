@@ -444,7 +444,7 @@ void CentroDiretta::aggiungi(Segnalazione s)
 
 void CentroDiretta::valuta(const Segnalazione &s)
 {
-    if (s.codice.isEmpty())
+    if (s.codice.isEmpty() || s.fonte == Fonte::Utente)  // the user's own QSO is no news
         return;
     const bool lavorata = s.stato == diploma::STATO_LAVORATO;
     if (s.stato != diploma::STATO_NONLAVORATO && !(lavorata && m_impostazioni.avvisaLavorate))
@@ -477,73 +477,76 @@ void CentroDiretta::registra(const adif::Record &record, const QString &origine,
 {
     if (!m_impostazioni.registraWsjtx)
         return;
+    const EsitoQso esito = scriviQso(record, origine, mittente);
+    if (!esito.riuscito)
+        emit registrazioneFallita(esito.testo);
+}
+
+CentroDiretta::EsitoQso CentroDiretta::registraQso(const adif::Record &record)
+{
+    return scriviQso(record, ORIGINE_UTENTE, nullptr);
+}
+
+CentroDiretta::EsitoQso CentroDiretta::scriviQso(const adif::Record &record, const QString &origine,
+                                                 const Mittente *mittente)
+{
     QString errore;
     const auto letto = adif::contatto(record, adif::Origine::Log, &errore);
-    if (!letto) {
-        emit registrazioneFallita(QStringLiteral("Collegamento di %1 non registrato (%2): %3")
-                                      .arg(origine, record.valore(u"CALL"), errore));
-        return;
-    }
+    if (!letto)
+        return {false, QStringLiteral("Collegamento di %1 non registrato (%2): %3")
+                           .arg(origine, record.valore(u"CALL"), errore)};
     // A program on the network may say a QSO was made; what the user's records hold beyond
-    // it (status, confirmations, cards) it cannot know.
+    // it (status, confirmations, cards) it cannot know. The user's own QSO says no more.
     const adif::Contatto contatto = adif::soloCollegamento(*letto);
     const QDate oggi = adesso().toUTC().date();
-    if (contatto.data.isValid() && (contatto.data.year() < PRIMO_ANNO || contatto.data > oggi.addDays(1))) {
-        emit registrazioneFallita(
-            QStringLiteral("Collegamento con %1 non registrato: la data %2 non è plausibile (prima del %3 o "
-                           "nel futuro).")
-                .arg(contatto.call, contatto.data.toString(QStringLiteral("dd/MM/yyyy")))
-                .arg(PRIMO_ANNO));
-        return;
-    }
+    if (contatto.data.isValid() && (contatto.data.year() < PRIMO_ANNO || contatto.data > oggi.addDays(1)))
+        return {false, QStringLiteral("Collegamento con %1 non registrato: la data %2 non è plausibile (prima del "
+                                      "%3 o nel futuro).")
+                           .arg(contatto.call, contatto.data.toString(QStringLiteral("dd/MM/yyyy")))
+                           .arg(PRIMO_ANNO)};
     aggiorna();
     const store::Sezione *trovata = m_indice.trova(contatto.call);
-    if (!trovata) {
-        // Not stored; the user still hears of it.
-        emit registrazioneFallita(
-            QStringLiteral("QSO con %1: nessuna sezione con questo nominativo").arg(contatto.call));
-        return;
-    }
+    if (!trovata)  // not stored; the user still hears of it
+        return {false, QStringLiteral("QSO con %1: nessuna sezione con questo nominativo").arg(contatto.call)};
     const store::Sezione sezione = *trovata;  // the index is read again after the write
     const QString codice = sezione.codice.trimmed();
     if (sezioneInModifica && sezioneInModifica(codice)) {
         // Kept at once, so that neither an exit nor a crash loses it; the record takes it
         // when the form lets it go.
         QString esito;
-        if (!scrivi(contatto, sezione, &esito, true))
-            emit registrazioneFallita(esito);
+        const bool conservato = scrivi(contatto, sezione, &esito, true);
         m_inAttesa.append({record, origine, contatto.call, codice});
         if (mittente)
             m_mittenteDi.insert(contatto.call.toUpper(), *mittente);
-        aggiungiQso(contatto, sezione,
-                    QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice));
-        return;
+        const QString attesa = QStringLiteral("QSO in attesa: la scheda della sezione %1 è in modifica").arg(codice);
+        aggiungiQso(contatto, sezione, attesa, origine);
+        if (!conservato)
+            return {false, esito};
+        return {true, attesa};
     }
     QString esito;
-    const bool scritto = scrivi(contatto, sezione, &esito);
-    if (!scritto) {
-        emit registrazioneFallita(esito);
-        return;
-    }
+    if (!scrivi(contatto, sezione, &esito))
+        return {false, esito};
     m_versione = -1;  // the index reads the new status
     m_ultimoControllo.invalidate();
     aggiorna();
     // The row shows the status just written, and so does WSJT-X at once.
     const store::Sezione *nuova = m_indice.trova(contatto.call);
-    aggiungiQso(contatto, nuova ? *nuova : sezione, esito);
+    aggiungiQso(contatto, nuova ? *nuova : sezione, esito, origine);
     const Mittente chi = mittente ? *mittente : m_mittenteDi.value(contatto.call.toUpper());
     m_mittenteDi.remove(contatto.call.toUpper());
     if (!chi.indirizzo.isNull() && nuova)
         evidenziaStato(chi, contatto.call, nuova->stato.trimmed().toUpper());
     emit archivioCambiato();
+    return {true, esito};
 }
 
 void CentroDiretta::aggiungiQso(const adif::Contatto &c, const store::Sezione &sezione,
-                                const QString &commento)
+                                const QString &commento, const QString &origine)
 {
     Segnalazione s;
     s.quando = adesso();
-    s.fonte = Fonte::Wsjtx;
+    s.fonte = origine == ORIGINE_UTENTE ? Fonte::Utente : Fonte::Wsjtx;
     s.call = c.call;
     s.modo = c.modo;
     s.banda = c.banda;
@@ -588,6 +591,12 @@ bool CentroDiretta::scrivi(const adif::Contatto &c, const store::Sezione &s, QSt
                  ? QStringLiteral("QSO registrato: sezione %1 lavorata").arg(s.codice.trimmed())
                  : QStringLiteral("QSO conservato per la sezione %1").arg(s.codice.trimmed());
     return true;
+}
+
+const store::Sezione *CentroDiretta::sezioneDi(const QString &call)
+{
+    aggiorna();
+    return m_indice.trova(call.trimmed());
 }
 
 const Segnalazione *CentroDiretta::riga(qint64 id) const
@@ -638,8 +647,11 @@ void CentroDiretta::riprovaInAttesa()
     m_ultimoControllo.invalidate();
     aggiorna();
     const QList<Attesa> attesa = std::exchange(m_inAttesa, {});
-    for (const Attesa &a : attesa)
-        registra(a.record, a.origine);
+    for (const Attesa &a : attesa) {
+        const EsitoQso esito = scriviQso(a.record, a.origine, nullptr);
+        if (!esito.riuscito)
+            emit registrazioneFallita(esito.testo);
+    }
 }
 
 void CentroDiretta::scriviInAttesa()

@@ -80,7 +80,7 @@ private:
     QHash<QString, int> m_perCodice;
 };
 
-enum class Fonte { Cluster, Wsjtx };
+enum class Fonte { Cluster, Wsjtx, Utente };  // Utente: a QSO the user logged here
 
 struct Segnalazione
 {
@@ -165,6 +165,23 @@ public:
     // The clock (UTC); tests replace it.
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTimeUtc(); };
 
+    // What logging a QSO did: written (or kept and waiting for the record form), or why not.
+    struct EsitoQso
+    {
+        bool riuscito = false;
+        QString testo;
+    };
+    // The origin of the QSOs the user logs here.
+    inline static const QString ORIGINE_UTENTE = QStringLiteral("Registra QSO");
+    // A QSO the user logged in one step: written as a QSO from WSJT-X is (N to L with the
+    // contact in the record, or a kept contact; waiting while the record form holds the
+    // section), whatever the WSJT-X box says.
+    EsitoQso registraQso(const adif::Record &record);
+
+    // The section a call belongs to (its call or special call, portable forms included);
+    // nothing for the others.
+    const store::Sezione *sezioneDi(const QString &call);
+
     // The row with that id, if it is still kept.
     const Segnalazione *riga(qint64 id) const;
     // Answers the decode of that row in the WSJT-X that sent it, as if the user had
@@ -224,7 +241,9 @@ private:
     bool scrivi(const adif::Contatto &c, const store::Sezione &s, QString *esito, bool soloConservato = false);
     void ricordaMittente(const QString &chi, quint64 dialHz, const QString &modo);
     void aggiornaStatoWsjtx();
-    void aggiungiQso(const adif::Contatto &c, const store::Sezione &sezione, const QString &commento);
+    void aggiungiQso(const adif::Contatto &c, const store::Sezione &sezione, const QString &commento,
+                     const QString &origine);
+    EsitoQso scriviQso(const adif::Record &record, const QString &origine, const Mittente *mittente);
     void valuta(const Segnalazione &s);
     void completa(Segnalazione &s, const store::Sezione &sezione) const;
 

@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -85,6 +86,10 @@ Tarvoni::Tarvoni(Sessione &sessione, MessageService &messages, QWidget *parent)
                                             {QStringLiteral("seflagvhf"), QStringLiteral("VHF")}},
                                            true, this);
     dtctarvoni->setObjectName(QStringLiteral("dtctarvoni"));
+    // The QSO with the section just made, logged in one step (the program's "Registra QSO").
+    for (const QKeySequence &tasti : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(tasti, this), &QShortcut::activated, this,
+                [this] { emit registraQso(ui->txtsecall->text().trimmed()); });
     dtctarvoni->setDisplayText(testoVisibile);
     // A cell the engine refuses is reported once the edit is over, not from inside it.
     connect(

@@ -63,6 +63,8 @@ public:
 signals:
     // A modification or insertion ended, saved or cancelled.
     void modificaFinita();
+    // Ctrl+Invio: the user asks to log a QSO with the section shown (its call).
+    void registraQso(const QString &call);
 
 public slots:
     void cmdnext_Click();

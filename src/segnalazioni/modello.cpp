@@ -213,7 +213,9 @@ QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
     case Ora:
         return s.quando.toUTC().toString(QStringLiteral("hh:mm"));
     case Fonte:
-        return s.fonte == diretta::Fonte::Cluster ? QStringLiteral("Cluster") : QStringLiteral("WSJT-X");
+        return s.fonte == diretta::Fonte::Cluster ? QStringLiteral("Cluster")
+               : s.fonte == diretta::Fonte::Utente ? QStringLiteral("Utente")
+                                                    : QStringLiteral("WSJT-X");
     case Nominativo:
         return testoVisibile(s.call);
     case Sezione:

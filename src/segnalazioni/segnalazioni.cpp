@@ -12,11 +12,13 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -128,6 +130,18 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     connect(ui->cmdradioconnetti, &QPushButton::clicked, this, &Segnalazioni::cmdradioconnetti_Click);
     connect(ui->cmdradiodisconnetti, &QPushButton::clicked, this, &Segnalazioni::cmdradiodisconnetti_Click);
     connect(ui->cmdregistra, &QPushButton::clicked, this, &Segnalazioni::cmdregistra_Click);
+    // Ctrl+Invio on a row, or its context menu: the QSO with that station, logged now.
+    for (const QKeySequence &tasti :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *scorciatoia = new QShortcut(tasti, ui->dbgsegnalazioni);
+        scorciatoia->setContext(Qt::WidgetShortcut);
+        connect(scorciatoia, &QShortcut::activated, this, &Segnalazioni::cmdregistra_Click);
+    }
+    auto *registra = new QAction(QStringLiteral("Registra QSO..."), ui->dbgsegnalazioni);
+    registra->setObjectName(QStringLiteral("mnuregistra"));
+    connect(registra, &QAction::triggered, this, &Segnalazioni::cmdregistra_Click);
+    ui->dbgsegnalazioni->addAction(registra);
+    ui->dbgsegnalazioni->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui->txtradioporta->setMaximumWidth(ui->txtporta->maximumWidth());
     ui->txtradiovelocita->setMaximumWidth(
         ui->txtradiovelocita->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);

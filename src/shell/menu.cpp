@@ -16,6 +16,7 @@
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
 #include "segnalazioni/avvisi.h"
+#include "segnalazioni/registraqso.h"
 #include "segnalazioni/segnalazioni.h"
 #include "sezioni/esportasezioni.h"
 #include "sezioni/importasezioni.h"
@@ -87,11 +88,32 @@ QWidget *scaricaConferme(conferme::Servizio servizio, Avvio &a, QWidget *p)
     return w;
 }
 
+// "Registra QSO" over the centre, filled from a row of the live window or a section's
+// record; what it wrote goes to the live window's status line, when it is open.
+void registraQso(Avvio &a, QWidget *padre, const QString &call, double kHz, const QString &modo)
+{
+    if (!a.centro) {
+        a.messages.mostra(QStringLiteral("L'archivio non è aperto: il QSO non si può registrare ora."),
+                          msg::EsclamativoOk, QStringLiteral("Registra QSO"), padre);
+        return;
+    }
+    RegistraQso dialogo(a.centro.get(), a.messages, padre);
+    dialogo.prepara(call, kHz, modo);
+    QObject::connect(&dialogo, &RegistraQso::registrato, &dialogo, [&a](const QString &esito) {
+        if (auto *w = a.menu ? qobject_cast<Segnalazioni *>(a.menu->finestra(QStringLiteral("G_segnalazioni")))
+                             : nullptr)
+            w->mostraMessaggio(esito);
+    });
+    dialogo.exec();
+}
+
 // The record form holds the QSOs from the air for the section it is modifying: they are
 // written once it is saved, cancelled or closed.
 QWidget *scheda(Avvio &a, QWidget *p)
 {
     auto *t = new Tarvoni(a.sessione, a.messages, p);
+    QObject::connect(t, &Tarvoni::registraQso, t,
+                     [&a, t](const QString &call) { registraQso(a, t, call, 0, QString()); });
     QObject::connect(t, &Tarvoni::modificaFinita, p, [&a] {
         if (a.centro)
             a.centro->riprovaInAttesa();
@@ -109,6 +131,10 @@ QWidget *segnalazioniInDiretta(Avvio &a, QWidget *p)
 {
     auto *w = new Segnalazioni(a.centro.get(), a.sessione, a.stazione, p);
     QObject::connect(w, &Segnalazioni::apriScheda, static_cast<Menu *>(p), &Menu::apriScheda);
+    QObject::connect(w, &Segnalazioni::registraQso, w, [&a, w](qint64 id) {
+        const diretta::Segnalazione *s = w->centro() ? w->centro()->riga(id) : nullptr;
+        registraQso(a, w, s ? s->call : QString(), s ? s->kHz : 0, s ? s->modo : QString());
+    });
     if (a.avvisi) {
         QObject::connect(a.avvisi.get(), &segnalazioni::Avvisi::nonConsegnato, w,
                          [w](const QString &titolo, const QString &testo) {

@@ -9,6 +9,7 @@
 #include "registro/diploma.h"
 #include "segnalazioni/avvisi.h"
 #include "segnalazioni/impostazioni.h"
+#include "segnalazioni/registraqso.h"
 #include "segnalazioni/segnalazioni.h"
 #include "store/engine/localeformat.h"
 #include "support/ambiente.h"
@@ -39,6 +40,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
 
@@ -368,6 +370,7 @@ private slots:
     void avvisiAFinestraChiusa();
     void righeRaccolteOgni100ms();
     void radioDallaFinestra();
+    void registraQsoInUnPasso();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1279,6 +1282,75 @@ void TestSegnalazioni::radioDallaFinestra()
 
     QTest::mouseClick(b.c<QPushButton>("cmdradiodisconnetti"), Qt::LeftButton);
     QTRY_COMPARE(b.c<QLabel>("lblradio")->text(), "Radio scollegata");
+}
+
+// "Registra QSO" as a user drives it: Ctrl+Invio on a spot of a section still needed fills
+// the call, frequency, mode, reports and the time UTC; Invio writes it (N to L); from the
+// record form the call as heard (the special call) is typed and the contact kept beside the
+// record; a call left empty is refused with the dialog still open.
+void TestSegnalazioni::registraQsoInUnPasso()
+{
+    Banco b;
+    QVERIFY(b.apri());
+    b.scegliFiltro(3);
+    b.centro().spotArrivato(spot("IQ1XCN", 14025.0, "20m", "CW", QTime(9, 0)));
+    b.griglia()->setFocus();
+    b.griglia()->setCurrentIndex(b.griglia()->model()->index(0, 2));
+
+    QStringList visto;
+    bool mostrato = false;
+    const QDateTime prima = QDateTime::currentDateTimeUtc();
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<RegistraQso *>(QApplication::activeModalWidget()));
+        auto *d = qobject_cast<RegistraQso *>(QApplication::activeModalWidget());
+        mostrato = true;
+        for (const char *nome : {"txtcall", "txtfreq", "txtrstdato", "txtrstricevuto", "txtdata", "txtora"})
+            visto << d->findChild<QLineEdit *>(nome)->text();
+        visto << d->findChild<QComboBox *>("cbomodo")->currentText() << d->findChild<QLabel *>("lblsezione")->text()
+              << d->findChild<QLabel *>("lblbanda")->text();
+        QTest::keyClick(d->findChild<QLineEdit *>("txtcall"), Qt::Key_Return);
+    });
+    QTest::keyClick(b.griglia(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(mostrato);
+    QCOMPARE(visto.mid(0, 4), (QStringList{"IQ1XCN", "14,025", "599", "599"}));
+    QCOMPARE(visto.mid(6), (QStringList{"CW", "0102 Sezione di Cuneo (Non lavorato)", "20m"}));
+    const QDateTime scritta =
+        QDateTime(store::parseUserDate(visto[4]).value_or(QDate()), QTime::fromString(visto[5], "hh.mm"), Qt::UTC);
+    QVERIFY2(scritta.secsTo(prima) < 60 && prima.secsTo(scritta) < 120, qPrintable(visto[4] + ' ' + visto[5]));
+    QTRY_COMPARE(b.amb.stati().filter("0102").first(), "0102=L");
+    QCOMPARE(b.c<QLabel>("lblstato")->text(), "QSO registrato: sezione 0102 lavorata");
+    QCOMPARE(colonna(b.amb.filedb(), "SELECT cocall || '|' || comodo || '|' || cofrequenza FROM Collegamenti"),
+             QStringList{"IQ1XCN|CW|14.025"});
+
+    // From the record form of Torino (worked): the special call as heard.
+    b.amb.a.menu->apriScheda("0101");
+    QWidget *scheda = b.amb.a.menu->finestra("G_Tarvoni");
+    QVERIFY(scheda && QTest::qWaitForWindowExposed(scheda));
+    QApplication::setActiveWindow(scheda);
+    mostrato = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<RegistraQso *>(QApplication::activeModalWidget()));
+        auto *d = qobject_cast<RegistraQso *>(QApplication::activeModalWidget());
+        mostrato = true;
+        auto *call = d->findChild<QLineEdit *>("txtcall");
+        visto = QStringList{call->text()};
+        // Left empty: refused, the dialog stays.
+        call->clear();
+        QTest::keyClick(call, Qt::Key_Return);
+        visto << QString::number(d->isVisible());
+        QTest::keyClicks(call, "II1XTO");
+        QTest::keyClicks(d->findChild<QLineEdit *>("txtfreq"), "7,074");
+        d->findChild<QComboBox *>("cbomodo")->setCurrentText("FT8");
+        QTest::keyClick(call, Qt::Key_Return);
+    });
+    QTest::keyClick(scheda, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(mostrato);
+    QCOMPARE(visto, (QStringList{"IQ1XTO", "1"}));
+    QCOMPARE(b.amb.m.mostrati.size(), 1);
+    QCOMPARE(b.amb.m.mostrati[0].testo, "Scrivere il nominativo della stazione collegata.");
+    QTRY_COMPARE(colonna(b.amb.filedb(), "SELECT count(*) FROM Collegamenti WHERE cocall = 'II1XTO'"),
+                 QStringList{"1"});
+    QCOMPARE(b.amb.stati().filter("0101").first(), "0101=L");  // its own contact stays
 }
 
 int main(int argc, char **argv)
