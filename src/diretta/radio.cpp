@@ -820,4 +820,20 @@ void elencaModelli(QObject *contesto,
     p->start();
 }
 
+QString modoPerRegistro(const QString &modoRadio)
+{
+    const QString m = modoRadio.trimmed().toUpper();
+    if (m == QLatin1String("USB") || m == QLatin1String("LSB"))
+        return QStringLiteral("SSB");
+    if (m == QLatin1String("CW") || m == QLatin1String("CWR"))
+        return QStringLiteral("CW");
+    if (m == QLatin1String("RTTY") || m == QLatin1String("RTTYR"))
+        return QStringLiteral("RTTY");
+    if (m == QLatin1String("AM") || m == QLatin1String("FM"))
+        return m;
+    if (m == QLatin1String("WFM"))
+        return QStringLiteral("FM");
+    return QString();
+}
+
 }  // namespace diretta

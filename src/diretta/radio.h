@@ -199,6 +199,11 @@ private:
 // the radio's mode is left alone.
 QString modoPerSpot(const QString &modoSpot, double kHz, const QStringList &modiRadio);
 
+// The radio's mode as a log writes it: USB and LSB are SSB, reversed CW is CW, reversed
+// RTTY is RTTY, AM and FM stay (WFM is FM); a data mode (PKTUSB...) says nothing of the
+// digital mode used, and gives empty text, as does an unknown one.
+QString modoPerRegistro(const QString &modoRadio);
+
 // The frequency as the tune messages write it: kHz with a decimal comma, one decimal at
 // least ("14025,0", "7074,25").
 QString testoKHz(quint64 hz);

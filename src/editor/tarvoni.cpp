@@ -725,6 +725,17 @@ void Tarvoni::cmdmodify_Click()
     ui->cmdconferma->setEnabled(true);
     flagmodify = true;
     sblocca();
+    // A record with no contact yet, and a radio connected: the contact being made now.
+    const std::optional<Radio> r = radio ? radio() : std::nullopt;
+    if (!r || !ui->txtsedata->text().trimmed().isEmpty() || !ui->txtseora->text().trimmed().isEmpty())
+        return;
+    const QDateTime ora = orologio().toUTC();
+    ui->txtsedata->setText(store::formatUserDate(ora.date()));
+    ui->txtseora->setText(ora.toString(QStringLiteral("hh.mm")));
+    if (ui->txtsefrequenza->text().trimmed().isEmpty() && r->mhz > 0)
+        ui->txtsefrequenza->setText(store::formatUserNumber(r->mhz));
+    if (ui->txtsemodo->text().trimmed().isEmpty() && !r->modo.isEmpty())
+        ui->txtsemodo->setText(r->modo);
 }
 
 void Tarvoni::cmdinsert_Click()

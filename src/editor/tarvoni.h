@@ -5,11 +5,14 @@
 // keeps its own handle on the cursor it opens, so a window that later replaces the
 // shared cursor changes nothing here.
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Sessione;
 class MessageService;
@@ -59,6 +62,18 @@ public:
     // The window that closing the form brings back (opened from the map); none: the main
     // window, as when the menu opens it.
     void ritornaA(QWidget *finestra) { m_ritorno = finestra; }
+
+    // The radio as the program reads it, when one is connected: its frequency (MHz) and its
+    // mode as the form writes it (empty when it says none). Set by the program; without it
+    // the form knows no radio. On "&Modifica" of a record with no contact, the empty date,
+    // time, frequency and mode boxes take now (UTC) and the radio's values.
+    struct Radio
+    {
+        double mhz = 0;
+        QString modo;
+    };
+    std::function<std::optional<Radio>()> radio;
+    std::function<QDateTime()> orologio = [] { return QDateTime::currentDateTimeUtc(); };
 
 signals:
     // A modification or insertion ended, saved or cancelled.

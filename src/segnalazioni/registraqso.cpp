@@ -27,22 +27,6 @@ bool voce(const QString &modo)
     return voci.contains(modo.trimmed().toUpper());
 }
 
-// The radio's mode as a log writes it: its sidebands are SSB, its reversed CW is CW; a data
-// mode says nothing of the digital mode used (the row's, if any, says more).
-QString modoDellaRadio(const QString &radio)
-{
-    const QString m = radio.trimmed().toUpper();
-    if (m == QLatin1String("USB") || m == QLatin1String("LSB"))
-        return QStringLiteral("SSB");
-    if (m == QLatin1String("CW") || m == QLatin1String("CWR"))
-        return QStringLiteral("CW");
-    if (m == QLatin1String("RTTY") || m == QLatin1String("RTTYR"))
-        return QStringLiteral("RTTY");
-    if (m == QLatin1String("AM") || m == QLatin1String("FM") || m == QLatin1String("WFM"))
-        return m == QLatin1String("WFM") ? QStringLiteral("FM") : m;
-    return QString();
-}
-
 }  // namespace
 
 RegistraQso::RegistraQso(diretta::CentroDiretta *centro, MessageService &messages, QWidget *parent)
@@ -80,7 +64,7 @@ void RegistraQso::prepara(const QString &call, double kHz, const QString &modo)
         mhz = double(m_centro->radio().frequenza()) / 1e6;
         // A spot's digital mode says more than the radio's data mode; the radio's own
         // sideband or CW is what it is set to now.
-        const QString radio = modoDellaRadio(m_centro->radio().modo());
+        const QString radio = diretta::modoPerRegistro(m_centro->radio().modo());
         if (!radio.isEmpty())
             m = radio;
     }

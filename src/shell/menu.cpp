@@ -112,6 +112,13 @@ void registraQso(Avvio &a, QWidget *padre, const QString &call, double kHz, cons
 QWidget *scheda(Avvio &a, QWidget *p)
 {
     auto *t = new Tarvoni(a.sessione, a.messages, p);
+    t->radio = [&a]() -> std::optional<Tarvoni::Radio> {
+        if (!a.centro || a.centro->radio().stato().tipo != diretta::Radio::Tipo::Connessa ||
+            a.centro->radio().frequenza() == 0)
+            return std::nullopt;
+        return Tarvoni::Radio{double(a.centro->radio().frequenza()) / 1e6,
+                              diretta::modoPerRegistro(a.centro->radio().modo())};
+    };
     QObject::connect(t, &Tarvoni::registraQso, t,
                      [&a, t](const QString &call) { registraQso(a, t, call, 0, QString()); });
     QObject::connect(t, &Tarvoni::modificaFinita, p, [&a] {

@@ -67,6 +67,8 @@ private slots:
     void chiusuraConFuoco();
     void fineERiapertura();
     void stradaDiUnContatto();
+    void modificaConLaRadio_data();
+    void modificaConLaRadio();
 };
 
 class TestRicerca : public QObject

@@ -7,6 +7,7 @@
 #include "store/tabelle/tarvoni.h"
 
 #include <QHeaderView>
+#include <QTimeZone>
 
 namespace {
 
@@ -1590,4 +1591,52 @@ void TestTarvoni::stradaDiUnContatto()
     QVERIFY(b.campo("txtsenome")->isReadOnly());
     QVERIFY(!b.pulsante("cmdconferma")->isEnabled());
     QCOMPARE(QApplication::focusWidget(), b.campo("txtsecall"));
+}
+
+// "&Modifica" on a record with no contact while a radio is connected: the empty date, time,
+// frequency and mode take now (UTC) and the radio's; nothing else changes. Without a radio,
+// or on a record that holds a contact, the form is as it always was.
+void TestTarvoni::modificaConLaRadio_data()
+{
+    QTest::addColumn<bool>("radio");
+    QTest::addColumn<bool>("contatto");  // the record holds one already
+    QTest::addColumn<QStringList>("attesi");  // data, ora, frequenza, modo after Modifica
+    QTest::newRow("radio, nessun contatto") << true << false << QStringList{"18/12/2026", "14.32", "14,074", "SSB"};
+    QTest::newRow("senza radio") << false << false << QStringList{"", "", "", ""};
+    QTest::newRow("radio, contatto già fatto") << true << true << QStringList{"01/03/2024", "10.00", "7", "CW"};
+}
+
+void TestTarvoni::modificaConLaRadio()
+{
+    QFETCH(bool, radio);
+    QFETCH(bool, contatto);
+    QFETCH(QStringList, attesi);
+    QList<Riga> righe = treSezioni();
+    if (contatto) {
+        righe[1].insert("sedata", "2024-03-01");
+        righe[1].insert("seora", "10.00");
+        righe[1].insert("sefrequenza", 7.0);
+        righe[1].insert("semodo", "CW");
+        righe[1].insert("sestatus", "L");
+    }
+    Banco b(righe);
+    QVERIFY(b.pronto());
+    if (radio)
+        b.form->radio = [] { return std::optional<Tarvoni::Radio>(Tarvoni::Radio{14.074, QStringLiteral("SSB")}); };
+    b.form->orologio = [] { return QDateTime(QDate(2026, 12, 18), QTime(14, 32, 40), QTimeZone::utc()); };
+    const QString nome = b.testo("txtsenome"), call = b.testo("txtsecall");
+    b.clic("cmdmodify");
+    QVERIFY(b.form->flagmodify);
+    const QStringList letti{b.testo("txtsedata"), b.testo("txtseora"), b.testo("txtsefrequenza"), b.testo("txtsemodo")};
+    QCOMPARE(letti, attesi);
+    QCOMPARE(b.testo("txtsenome"), nome);
+    QCOMPARE(b.testo("txtsecall"), call);
+    if (radio && !contatto) {
+        // Saved as the user would save what was typed.
+        b.clic("cmdconferma");
+        QCOMPARE(b.leggi("SELECT sedata || ' ' || seora || ' ' || sefrequenza || ' ' || semodo FROM Tarvoni "
+                         "WHERE secodice = '0101'")
+                     .toString(),
+                 QStringLiteral("2026-12-18 14.32 14.074 SSB"));
+    }
 }
