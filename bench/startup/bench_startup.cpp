@@ -28,6 +28,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +249,21 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The same program with a radio configured to connect at start, at a rigctld that takes
+    // the connection and never answers (as one whose radio is off): nothing may wait for it.
+    QTemporaryDir dirRadio;
+    for (const char *f : {"Tarvoni.ini", "emblema.jpg", "Tarvoni.png", "Tarvoni.mdb"})
+        copy(dir.filePath(f), dirRadio.filePath(f));
+    QTcpServer muto;
+    muto.listen(QHostAddress::LocalHost);
+    {
+        QFile ini(dirRadio.filePath("Tarvoni.ini"));
+        if (ini.open(QIODevice::Append))
+            ini.write(QStringLiteral("\r\n[Radio]\r\nhost=127.0.0.1\r\nporta=%1\r\navvio=1\r\n")
+                          .arg(muto.serverPort())
+                          .toLatin1());
+    }
+
     // Wall-clock milliseconds of a child from its start to its shown window; to its exit
     // in *exit, its processor time up to the shown window in *cpu.
     auto time = [&](const QStringList &args, double *cpu, double *exit = nullptr) {
@@ -284,7 +300,7 @@ int main(int argc, char **argv)
         exitTarvoni.push_back(exit);
     }
     // The program's way: exec up to the first paint, against the empty window and the floor.
-    std::vector<double> pBare, pFloor, pTarvoni, cpBare, cpFloor, cpTarvoni;
+    std::vector<double> pBare, pFloor, pTarvoni, cpBare, cpFloor, cpTarvoni, pRadio, cpRadio;
     for (int i = 0; i < runs; ++i) {
         double cpu = 0;
         pBare.push_back(time({"--child-bare", "--paint"}, &cpu));
@@ -293,6 +309,8 @@ int main(int argc, char **argv)
         cpFloor.push_back(cpu);
         pTarvoni.push_back(time({"--child-tarvoni", dir.path(), "--paint"}, &cpu));
         cpTarvoni.push_back(cpu);
+        pRadio.push_back(time({"--child-tarvoni", dirRadio.path(), "--paint"}, &cpu));
+        cpRadio.push_back(cpu);
     }
     // Where the time goes: each piece alone over an empty main window.
     const char *pieces[] = {"translation", "emblem", "fonts", "menubar", "database", "icon"};
@@ -325,6 +343,10 @@ int main(int argc, char **argv)
     std::printf("  %-38s        %8.2fx          %8.2fx\n", "ratio to the bare window", pt / pb, cpt / cpb);
     std::printf("  %-38s        %8.2fx          %8.2fx   (goal: at most 1.30x)\n", "ratio to the floor",
                 pt / pf, cpt / cpf);
+    const double pr = median(pRadio), cpr = median(cpRadio);
+    std::printf("  %-38s median %8.1f ms  median %8.1f ms\n", "Tarvoni, a radio that never answers", pr, cpr);
+    std::printf("  %-38s        %8.2fx          %8.2fx   (goal: at most 1.20x)\n", "its ratio to the floor",
+                pr / pf, cpr / cpf);
     std::printf("  each piece of the start-up alone over the bare window:\n");
     for (std::size_t k = 0; k < std::size(pieces); ++k)
         std::printf("    + %-24s median %8.1f ms  (%+.1f ms)   processor %+.1f ms\n", pieces[k],
@@ -336,5 +358,8 @@ int main(int argc, char **argv)
     std::printf("BENCH\tstart-up, exec to first paint\t%.1f ms\tfloor: menus and a label\t%.1f ms\t%.2fx\t<= "
                 "1.30x\n",
                 pt, pf, pt / pf);
+    std::printf("BENCH\tstart-up, first paint, radio never answers\t%.1f ms\tfloor: menus and a label\t%.1f "
+                "ms\t%.2fx\t<= 1.20x\n",
+                pr, pf, pr / pf);
     return 0;
 }
