@@ -1,6 +1,7 @@
 // Saves a picture of every window that the main menu opens, for comparing builds and
 // checking fonts: tarvoni-schermate <program dir> <output dir> [font points].
 // Message boxes are answered OK without being shown.
+#include "segnalazioni/registraqso.h"
 #include "shell/avvio.h"
 #include "shell/menu.h"
 
@@ -51,6 +52,14 @@ int main(int argc, char **argv)
                 w->close();
             }
         app.processEvents();
+    }
+    // The dialog of a QSO logged in one step, as a spot of the first section fills it.
+    if (a.centro) {
+        RegistraQso d(a.centro.get(), z, a.menu);
+        d.prepara(QStringLiteral("IQ1XAL/P"), 14025.0, QStringLiteral("CW"));
+        d.show();
+        app.processEvents();
+        d.grab().save(out + "/RegistraQso.png");
     }
     delete a.menu.data();
     return 0;

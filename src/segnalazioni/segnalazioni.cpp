@@ -143,6 +143,8 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     ui->dbgsegnalazioni->addAction(registra);
     ui->dbgsegnalazioni->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui->txtradioporta->setMaximumWidth(ui->txtporta->maximumWidth());
+    ui->txtradiodispositivo->setMinimumWidth(
+        ui->txtradiodispositivo->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB0")) + 16);
     ui->txtradiovelocita->setMaximumWidth(
         ui->txtradiovelocita->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
     ui->cboradiomodello->addItem(QStringLiteral("nessuna (rigctld già avviato)"), 0);
