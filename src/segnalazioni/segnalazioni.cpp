@@ -147,7 +147,7 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
         ui->txtradiodispositivo->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB0")) + 16);
     ui->txtradiovelocita->setMaximumWidth(
         ui->txtradiovelocita->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
-    ui->cboradiomodello->addItem(QStringLiteral("nessuna (rigctld già avviato)"), 0);
+    ui->cboradiomodello->addItem(QStringLiteral("rigctld già avviato"), 0);
     // The models Hamlib knows, read without waiting: the list fills when rigctl answers.
     // The program holds the process: a window closed at once does not take it down mid-run.
     diretta::elencaModelli(QCoreApplication::instance(),
