@@ -1,5 +1,7 @@
 #include "diretta/cluster.h"
 
+#include "diretta/rete.h"
+
 #include <algorithm>
 
 namespace diretta {
@@ -25,22 +27,6 @@ bool invitoCall(const QString &minuscolo)
 bool invitoPassword(const QString &minuscolo)
 {
     return minuscolo.endsWith(QLatin1String("password:"));
-}
-
-QString motivoErrore(QAbstractSocket::SocketError errore, const QString &testo)
-{
-    switch (errore) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("connessione rifiutata");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("nodo non trovato");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("nessuna risposta");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("rete non raggiungibile");
-    default:
-        return testo;
-    }
 }
 
 }  // namespace
@@ -82,7 +68,7 @@ ClienteCluster::ClienteCluster(QObject *parent)
     });
     connect(&m_socket, &QTcpSocket::readyRead, this, &ClienteCluster::leggiDati);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError errore) {
-        interrotta(m_connesso ? QString() : motivoErrore(errore, m_socket.errorString()));
+        interrotta(m_connesso ? QString() : motivoRete(errore, m_socket.errorString(), QStringLiteral("nodo non trovato")));
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] { interrotta(QString()); });
 }

@@ -1,5 +1,7 @@
 #include "diretta/radio.h"
 
+#include "diretta/rete.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -34,24 +36,6 @@ QString ultimaRiga(const QByteArray &testo)
     return {};
 }
 
-QString motivoErrore(QAbstractSocket::SocketError errore, const QString &testo)
-{
-    switch (errore) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("connessione rifiutata");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("rigctld ha chiuso la connessione");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("indirizzo non trovato");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("nessuna risposta");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("rete non raggiungibile");
-    default:
-        return testo;
-    }
-}
-
 QString dove(const QString &host, quint16 porta)
 {
     return QStringLiteral("%1:%2").arg(host).arg(porta);
@@ -84,7 +68,8 @@ Radio::Radio(QObject *parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, &Radio::leggiDati);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError errore) {
         interrotta(m_connessa ? QStringLiteral("rigctld ha chiuso la connessione")
-                              : motivoErrore(errore, m_socket.errorString()));
+                              : motivoRete(errore, m_socket.errorString(), QStringLiteral("indirizzo non trovato"),
+                                           QStringLiteral("rigctld ha chiuso la connessione")));
     });
     connect(&m_socket, &QTcpSocket::disconnected, this,
             [this] { interrotta(QStringLiteral("rigctld ha chiuso la connessione")); });
