@@ -413,20 +413,11 @@ void Segnalazioni::txtporta_LostFocus()
 {
     if (!m_centro || m_inChiusura)
         return;
-    const QString testo = ui->txtporta->text().trimmed();
-    quint16 porta = diretta::Impostazioni().porta;
-    if (!testo.isEmpty()) {
-        bool ok = false;
-        const uint p = testo.toUInt(&ok);
-        if (!ok || p < 1 || p > 65535) {
-            mostraMessaggio(
-                QStringLiteral("Porta del cluster non valida: «%1». Serve un numero da 1 a 65535.")
-                    .arg(testo));
-            ui->txtporta->setText(QString::number(m_centro->impostazioni().porta));
-            return;
-        }
-        porta = quint16(p);
-    }
+    const auto n =
+        numero(ui->txtporta, QStringLiteral("Porta del cluster"), 1, 65535, m_centro->impostazioni().porta);
+    if (!n)
+        return;
+    const quint16 porta = *n > 0 ? quint16(*n) : diretta::Impostazioni().porta;
     ui->txtporta->setText(QString::number(porta));
     cambia([&](diretta::Impostazioni &i) { i.porta = porta; });
 }
