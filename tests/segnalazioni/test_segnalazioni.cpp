@@ -371,6 +371,8 @@ private slots:
     void righeRaccolteOgni100ms();
     void radioDallaFinestra();
     void registraQsoInUnPasso();
+    void porteFuoriMisura_data();
+    void porteFuoriMisura();
 };
 
 void TestSegnalazioni::righe_data()
@@ -1351,6 +1353,40 @@ void TestSegnalazioni::registraQsoInUnPasso()
     QTRY_COMPARE(colonna(b.amb.filedb(), "SELECT count(*) FROM Collegamenti WHERE cocall = 'II1XTO'"),
                  QStringList{"1"});
     QCOMPARE(b.amb.stati().filter("0101").first(), "0101=L");  // its own contact stays
+}
+
+void TestSegnalazioni::porteFuoriMisura_data()
+{
+    QTest::addColumn<QString>("casella");
+    QTest::addColumn<QString>("scritto");
+    QTest::addColumn<QString>("messaggio");  // empty: taken
+    QTest::addColumn<QString>("resta");      // the box afterwards
+    QTest::newRow("cluster 70000") << "txtporta" << "70000"
+                                   << "Porta del cluster non valida: «70000». Serve un numero da 1 a 65535." << "7300";
+    QTest::newRow("cluster 0") << "txtporta" << "0"
+                               << "Porta del cluster non valida: «0». Serve un numero da 1 a 65535." << "7300";
+    QTest::newRow("cluster vuota") << "txtporta" << "" << "" << "7300";
+    QTest::newRow("radio testo") << "txtradioporta" << "abc"
+                                 << "Porta della radio non valida: «abc». Serve un numero da 1 a 65535." << "4532";
+    QTest::newRow("radio 4533") << "txtradioporta" << "4533" << "" << "4533";
+    QTest::newRow("baud 12") << "txtradiovelocita" << "12"
+                             << "Velocità della porta della radio non valida: «12». Serve un numero da 300 a 10000000."
+                             << "";
+}
+
+// A port or speed typed out of measure is refused in the status line and the box goes back
+// to the value in force.
+void TestSegnalazioni::porteFuoriMisura()
+{
+    QFETCH(QString, casella);
+    QFETCH(QString, scritto);
+    QFETCH(QString, messaggio);
+    QFETCH(QString, resta);
+    Banco b;
+    QVERIFY(b.apri());
+    scrivi(b.c<QLineEdit>(qPrintable(casella)), scritto);
+    QCOMPARE(b.c<QLabel>("lblstato")->text(), messaggio);
+    QCOMPARE(b.c<QLineEdit>(qPrintable(casella))->text(), resta);
 }
 
 int main(int argc, char **argv)
