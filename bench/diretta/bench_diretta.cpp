@@ -471,7 +471,12 @@ Raffica raffica(Archivio &a, const QList<QByteArray> &righe, Lettore lettore)
             filtro->impostaScelta(segnalazioni::FiltroSegnalazioni::TutteLeSegnalazioni);
             tabella = std::make_unique<QTableView>();
             tabella->setModel(filtro.get());
+            // As the window sets its table.
+            tabella->verticalHeader()->setVisible(false);
             tabella->verticalHeader()->setDefaultSectionSize(20);
+            tabella->setWordWrap(false);
+            tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
+            tabella->horizontalHeader()->setStretchLastSection(false);
             tabella->resize(1100, 700);
             tabella->show();
         }
