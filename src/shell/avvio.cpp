@@ -53,6 +53,7 @@ Avvio::Avvio(MessageService &messages_)
         m_sospese = std::make_unique<diretta::Impostazioni>(centro->impostazioni());
         m_clusterSospeso = centro->statoCluster().tipo != diretta::StatoFonte::Spenta;
         m_attesaSospesa = centro->prendiInAttesa();
+        m_radioSospesa = centro->radio().stato().tipo != diretta::Radio::Tipo::Spenta;
         fermaDiretta();
     };
     sessione.dopoLaRiapertura = [this] {
@@ -60,8 +61,12 @@ Avvio::Avvio(MessageService &messages_)
             return;
         const diretta::Impostazioni impostazioni = *std::exchange(m_sospese, nullptr);
         avviaDiretta(impostazioni, m_clusterSospeso);
-        if (centro)
+        if (centro) {
             centro->riprendiInAttesa(std::exchange(m_attesaSospesa, {}));
+            // The radio the user had connected comes back with the new centre.
+            if (std::exchange(m_radioSospesa, false) && !impostazioni.radioAllAvvio)
+                centro->connettiRadio();
+        }
     };
 }
 

@@ -64,5 +64,6 @@ private:
     // for a compaction.
     std::unique_ptr<diretta::Impostazioni> m_sospese;
     bool m_clusterSospeso = false;
+    bool m_radioSospesa = false;  // the radio was connected when the archive closed
     QList<diretta::CentroDiretta::Attesa> m_attesaSospesa;  // QSOs waiting for the form, across a compaction
 };

@@ -1282,6 +1282,12 @@ void TestSegnalazioni::radioDallaFinestra()
     QTRY_COMPARE_WITH_TIMEOUT(b.c<QLabel>("lblradio")->text(), "Radio: 14025,0 kHz CW", 5000);
     QVERIFY(b.amb.a.menu->finestra("G_Tarvoni"));
 
+    // The archive closed and opened again (a compaction): the radio comes back connected.
+    b.amb.a.sessione.archivioInChiusura();
+    b.amb.a.sessione.archivioRiaperto();
+    QVERIFY(b.w->centro());
+    QTRY_VERIFY_WITH_TIMEOUT(b.c<QLabel>("lblradio")->text().contains(" kHz"), 10000);
+
     QTest::mouseClick(b.c<QPushButton>("cmdradiodisconnetti"), Qt::LeftButton);
     QTRY_COMPARE(b.c<QLabel>("lblradio")->text(), "Radio scollegata");
 }
