@@ -4,7 +4,6 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
-
 #ifdef Q_OS_LINUX
 #include <linux/sock_diag.h>
 #include <sys/socket.h>
@@ -124,6 +123,7 @@ void AscoltoWsjtx::ferma()
     m_gruppo.clear();
     m_socket.close();
     m_coda.clear();
+    m_byteInCoda = 0;
 }
 
 bool AscoltoWsjtx::evidenzia(const Mittente &a, const QString &call, std::optional<wsjtx::Rgb> sfondo,
@@ -208,21 +208,25 @@ void AscoltoWsjtx::leggiDatagrammi()
 {
     // Read at once, handed on a few at a time: while the archive is written for one QSO the
     // next ones wait here, not in the system's buffer, which is small.
-    while (m_socket.hasPendingDatagrams()) {
+    // At most so many a turn: a flood never keeps the window from its events (what is left
+    // makes the socket ready again at once).
+    for (int letti = 0; letti < LETTURE_PER_GIRO && m_socket.hasPendingDatagrams(); ++letti) {
         const QNetworkDatagram datagramma = m_socket.receiveDatagram(wsjtx::DATAGRAMMA_MASSIMO + 1);
         if (!accettato(datagramma))
             continue;
         std::optional<wsjtx::Datagramma> d = wsjtx::leggi(datagramma.data());
         if (!d)
             continue;
-        if (qsizetype(m_coda.size()) >= CODA_MASSIMA) {
+        const qint64 byte = datagramma.data().size();
+        if (qsizetype(m_coda.size()) >= CODA_MASSIMA || m_byteInCoda + byte > CODA_BYTE_MASSIMI) {
             ++m_persiCoda;
             emit perdite(persi());
             continue;
         }
         const Mittente mittente{datagramma.senderAddress(), quint16(datagramma.senderPort()), d->id,
                                 d->schema};
-        m_coda.emplace_back(std::move(*d), mittente);
+        m_coda.push_back({std::move(*d), mittente, byte});
+        m_byteInCoda += byte;
     }
     contaPersiSistema();
     if (!m_coda.empty() && !m_consegnaPrevista) {
@@ -238,9 +242,10 @@ void AscoltoWsjtx::consegna()
     tempo.start();
     // A slice at a time, so that the socket is read again between slices.
     while (!m_coda.empty() && tempo.elapsed() < 20) {
-        auto [d, mittente] = std::move(m_coda.front());
+        InCoda c = std::move(m_coda.front());
         m_coda.pop_front();
-        emit ricevuto(d, mittente);
+        m_byteInCoda -= c.byte;
+        emit ricevuto(c.datagramma, c.mittente);
     }
     if (!m_coda.empty() && !m_consegnaPrevista) {
         m_consegnaPrevista = true;

@@ -45,8 +45,11 @@ public:
     // Clears the highlights it set.
     ~AscoltoWsjtx() override;
 
-    // Messages read but not yet handed on wait here; beyond this they are lost, and counted.
+    // Messages read but not yet handed on wait here; beyond this many, or this many bytes,
+    // they are lost, and counted.
     static constexpr qsizetype CODA_MASSIMA = 20000;
+    static constexpr qint64 CODA_BYTE_MASSIMI = 32 * 1024 * 1024;
+    static constexpr int LETTURE_PER_GIRO = 2000;
     // The receive buffer asked of the system (it may give less): a burst of QSOs logged at
     // once must not overflow it while the archive is written.
     static constexpr int BUFFER_RICEZIONE = 4 * 1024 * 1024;
@@ -107,7 +110,14 @@ private:
     QHostAddress m_gruppo;  // the multicast group joined, if any
     QNetworkInterface m_interfaccia;
     QHostAddress m_unicast;  // with a group: the other destination read
-    std::deque<std::pair<wsjtx::Datagramma, Mittente>> m_coda;
+    struct InCoda
+    {
+        wsjtx::Datagramma datagramma;
+        Mittente mittente;
+        qint64 byte = 0;
+    };
+    std::deque<InCoda> m_coda;
+    qint64 m_byteInCoda = 0;
     bool m_consegnaPrevista = false;
     quint64 m_persiSistema = 0, m_persiCoda = 0;
     QString m_errore;
