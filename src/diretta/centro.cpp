@@ -74,6 +74,12 @@ bool fuoriSede(const QString &call, const store::Sezione &sezione)
     return false;
 }
 
+// One instance of WSJT-X: its address, its port and its name (the id its messages carry).
+QString chiaveMittente(const Mittente &m)
+{
+    return m.indirizzo.toString() + u':' + QString::number(m.porta) + u'|' + m.id;
+}
+
 }  // namespace
 
 void IndiceSezioni::ricostruisci(const QList<store::Sezione> &sezioni)
@@ -331,7 +337,7 @@ void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittent
 {
     if (d.id.size() > ID_MASSIMO)
         return;  // no instance of WSJT-X is named so
-    const QString chi = mittente.indirizzo.toString() + u':' + QString::number(mittente.porta) + u'|' + d.id;
+    const QString chi = chiaveMittente(mittente);
     if (const auto *st = std::get_if<wsjtx::Status>(&d.messaggio)) {
         if (st->mode.size() <= MODO_MASSIMO)
             ricordaMittente(chi, st->dialFrequency, st->mode.trimmed().toUpper());
@@ -363,8 +369,7 @@ void CentroDiretta::datagrammaArrivato(const wsjtx::Datagramma &d, const Mittent
 void CentroDiretta::decodifica(const wsjtx::Decode &d, const Mittente &mittente)
 {
     aggiorna();
-    const QString chi =
-        mittente.indirizzo.toString() + u':' + QString::number(mittente.porta) + u'|' + mittente.id;
+    const QString chi = chiaveMittente(mittente);
     const StatoMittente st = m_mittenti.value(chi);
     for (const QString &call : wsjtx::chiamateNominate(d.message)) {
         const store::Sezione *sezione = m_indice.trova(call);
@@ -621,8 +626,7 @@ bool CentroDiretta::rispondi(qint64 id, QString *esito)
         *esito = QStringLiteral("Impossibile rispondere a %1 in WSJT-X: l'ascolto di WSJT-X è spento.").arg(s->call);
         return false;
     }
-    const QString chi =
-        s->mittente.indirizzo.toString() + u':' + QString::number(s->mittente.porta) + u'|' + s->mittente.id;
+    const QString chi = chiaveMittente(s->mittente);
     const quint64 numero = ++m_risposte;
     m_risposta = Risposta{chi, s->call, numero};
     // WSJT-X shows the call in its next Status when it took the request; it says nothing

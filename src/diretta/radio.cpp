@@ -137,13 +137,8 @@ void Radio::disconnetti()
 {
     const bool eraAttiva = m_attivo || m_stato.tipo != Tipo::Spenta;
     m_attivo = false;
-    chiudiSocket();
-    m_poll.stop();
-    m_scadenza.stop();
+    azzera();
     m_riprova.stop();
-    m_coda.clear();
-    m_inCorso.reset();
-    m_ricevuti.clear();
     m_muto = false;
     fermaRigctld();
     fallisciSintonie(QStringLiteral("radio scollegata"));
@@ -254,19 +249,12 @@ void Radio::rigctldFinito(const QString &testo)
         riprovaTra(m_riprova.remainingTime(), testo);
         return;
     }
-    chiudiSocket();
-    m_scadenza.stop();
-    m_poll.stop();
-    m_coda.clear();
-    m_inCorso.reset();
-    m_ricevuti.clear();
+    azzera();
     m_muto = false;
     fallisciSintonie(testo);
     if (!m_attivo)
         return;
-    const int attesa =
-        attese.isEmpty() ? 5'000 : attese.at(std::min<qsizetype>(m_tentativi, attese.size() - 1));
-    ++m_tentativi;
+    const int attesa = prossimaAttesa();
     riprovaTra(attesa, testo);
 }
 
@@ -576,12 +564,7 @@ void Radio::muta(const QString &motivo, bool chiudi)
     if (chiudi) {
         // A late reply would be taken for the next request's: a new connection starts
         // clean.
-        chiudiSocket();
-        m_scadenza.stop();
-        m_poll.stop();
-        m_coda.clear();
-        m_inCorso.reset();
-        m_ricevuti.clear();
+        azzera();
         m_riprova.start(impostazioni.intervalloMuto);
     } else {
         m_poll.start(impostazioni.intervalloMuto);
@@ -596,15 +579,8 @@ void Radio::interrotta(const QString &motivo)
     if (!m_tentativo || !m_attivo)
         return;
     const bool eraConnessa = m_connessa;
-    m_tentativo = false;
-    m_connessa = false;
-    m_scadenza.stop();
-    m_poll.stop();
-    m_coda.clear();
-    m_inCorso.reset();
-    m_ricevuti.clear();
+    azzera();
     m_muto = false;
-    m_socket.abort();
     fallisciSintonie(motivo);
     if (!m_attivo)
         return;
@@ -615,9 +591,7 @@ void Radio::interrotta(const QString &motivo)
         m_riprova.start(riprovaAvvio);
         return;
     }
-    const int attesa =
-        attese.isEmpty() ? 5'000 : attese.at(std::min<qsizetype>(m_tentativi, attese.size() - 1));
-    ++m_tentativi;
+    const int attesa = prossimaAttesa();
     riprovaTra(attesa, QStringLiteral("rigctld su %1: %2").arg(dove(m_host, m_porta), motivo));
 }
 
@@ -625,21 +599,32 @@ void Radio::erroreProtocollo(const QString &motivo)
 {
     if (!m_tentativo)
         return;
+    azzera();
+    m_muto = false;
+    const QString testo = QStringLiteral("risposta non valida da rigctld (%1)").arg(motivo);
+    fallisciSintonie(testo);
+    if (!m_attivo)
+        return;
+    const int attesa = prossimaAttesa();
+    riprovaTra(attesa, testo);
+}
+
+void Radio::azzera()
+{
     chiudiSocket();
     m_scadenza.stop();
     m_poll.stop();
     m_coda.clear();
     m_inCorso.reset();
     m_ricevuti.clear();
-    m_muto = false;
-    const QString testo = QStringLiteral("risposta non valida da rigctld (%1)").arg(motivo);
-    fallisciSintonie(testo);
-    if (!m_attivo)
-        return;
+}
+
+int Radio::prossimaAttesa()
+{
     const int attesa =
         attese.isEmpty() ? 5'000 : attese.at(std::min<qsizetype>(m_tentativi, attese.size() - 1));
     ++m_tentativi;
-    riprovaTra(attesa, testo);
+    return attesa;
 }
 
 void Radio::chiudiSocket()

@@ -156,6 +156,10 @@ private:
     void erroreProtocollo(const QString &motivo);
     void muta(const QString &motivo, bool chiudi);
     void chiudiSocket();
+    // The connection closed and everything of it forgotten: queue, request, bytes, timers.
+    void azzera();
+    // The wait before the next connection, the attempts counted.
+    int prossimaAttesa();
     void fermaRigctld();
     void rigctldFinito(const QString &testo);
     void riprovaTra(int ms, const QString &testo);
