@@ -9,7 +9,9 @@ PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlit
   clang-14 libclang-rt-14-dev dpkg-dev qt6-qpa-plugins libqt6network6 qtkeychain-qt6-dev openssl
   qt6-charts-dev libqt6opengl6-dev libqt6charts6 dbus-daemon
   # the real WSJT-X with ft8sim, the peer of tests/diretta/test_wsjtxvero (21 MB, 70 MB installed)
-  wsjtx)
+  wsjtx
+  # the Jet (Access) reader behind the import of an old archive; mdb-export checks the fixtures
+  mdbtools-dev mdbtools)
 
 setup_packages() {
   local missing=()
