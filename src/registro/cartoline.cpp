@@ -164,7 +164,15 @@ QSet<QString> sezioniConCartolina(const QList<store::Invio> &invii)
     return codici;
 }
 
-QList<DaInviare> daInviare(const QList<store::Sezione> &sezioni, const store::Cartoline &cartoline)
+QString callDellaScheda(const store::Sezione &s, const QList<store::Collegamento> &conservati)
+{
+    const int i = adif::collegamentoDellaScheda(conservati, s);
+    const QString sentito = i >= 0 ? conservati[i].call.trimmed().toUpper() : QString();
+    return sentito.isEmpty() ? s.nominativo().toUpper() : sentito;
+}
+
+QList<DaInviare> daInviare(const QList<store::Sezione> &sezioni, const store::Cartoline &cartoline,
+                           const QList<store::Collegamento> &conservati)
 {
     const QSet<QString> inviate = sezioniConCartolina(cartoline.invii);
     QHash<QString, QString> coda;  // code -> road chosen
@@ -184,6 +192,7 @@ QList<DaInviare> daInviare(const QList<store::Sezione> &sezioni, const store::Ca
         DaInviare d;
         d.sezione = s;
         d.aggiunta = !lavorata;
+        d.call = callDellaScheda(s, conservati);
         d.via = it != coda.constEnd() && !testoVia(it.value()).isEmpty() ? it.value() : viaProposta(s);
         lista.append(d);
     }
@@ -272,7 +281,7 @@ store::ScritturaCartoline segnaInviate(const QList<DaInviare> &scelte, const QDa
     for (const DaInviare &d : scelte) {
         store::Invio i;
         i.codice = d.sezione.codice.trimmed();
-        i.call = d.sezione.nominativo().toUpper();
+        i.call = d.call.isEmpty() ? d.sezione.nominativo().toUpper() : d.call;
         // Only the contact that the record holds as a date (a record never worked has none).
         if (giorno(d.sezione.data).isValid()) {
             i.dataQso = d.sezione.data.trimmed().left(10);

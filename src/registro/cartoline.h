@@ -73,10 +73,15 @@ struct DaInviare
     store::Sezione sezione;
     QString via;            // the road chosen, or the one proposed
     bool aggiunta = false;  // put in the queue by the user (not only worked and without a card)
+    QString call;           // the call worked (callDellaScheda); the card goes to it
 };
 // Worked sections (L) without a card sent and the sections the user put in the queue, in
 // code order.
-QList<DaInviare> daInviare(const QList<store::Sezione> &sezioni, const store::Cartoline &cartoline);
+QList<DaInviare> daInviare(const QList<store::Sezione> &sezioni, const store::Cartoline &cartoline,
+                           const QList<store::Collegamento> &conservati = {});
+// The call of the contact that a section's record holds, as it was heard: the kept
+// contact's (a special call, a /P), else the section's own.
+QString callDellaScheda(const store::Sezione &s, const QList<store::Collegamento> &conservati);
 
 // How the confirmation of a contact stands.
 struct Conferma

@@ -8,6 +8,7 @@
 #include "finestre/attesa.h"
 #include "finestre/cartelle.h"
 #include "finestre/scala.h"
+#include "registro/conservazione.h"
 #include "registro/importazione.h"
 #include "reports/reportcontrol.h"
 #include "store/engine/localeformat.h"
@@ -363,7 +364,7 @@ void QslDaInviare::aggiorna()
                    msg::EsclamativoOk);
         }
     }
-    m_coda = registro::daInviare(m_sezioni, m_cartoline);
+    m_coda = registro::daInviare(m_sezioni, m_cartoline, m_conservati);
     m_solleciti = registro::solleciti(m_sezioni, m_conservati, m_cartoline.invii, oggi(), m_mesi);
     mostraDaInviare();
     mostraSolleciti();
@@ -383,14 +384,17 @@ void QslDaInviare::mostraDaInviare()
         codice->setData(INDICE, r);
         t->setItem(r, 0, codice);
         t->setItem(r, 1, cella(s.nome.trimmed()));
-        t->setItem(r, 2, cella(s.nominativo().toUpper()));
+        t->setItem(r, 2, cella(d.call));
         t->setItem(r, 3, cella(s.stato.trimmed().toUpper()));
         t->setItem(r, 4, cella(qso(s.data, s.ora)));
         auto *via = new QComboBox(t);
         via->setObjectName(QStringLiteral("cbovia_%1").arg(r));
+        // The road through the manager only for a section that names one.
         for (const QString &v : VIE)
-            via->addItem(registro::testoVia(v), v);
-        via->setCurrentIndex(std::max(0, via->findData(d.via)));
+            if (v != store::VIA_MANAGER || !s.qslmanager.trimmed().isEmpty())
+                via->addItem(registro::testoVia(v), v);
+        const int scelta = via->findData(d.via);
+        via->setCurrentIndex(scelta >= 0 ? scelta : std::max(0, via->findData(registro::viaProposta(s))));
         connect(via, &QComboBox::activated, this, [this, r, via] { viaCambiata(r, via); });
         t->setItem(r, 5, cella(QString()));
         t->setCellWidget(r, 5, via);
@@ -422,7 +426,7 @@ void QslDaInviare::mostraSolleciti()
         codice->setData(INDICE, r);
         t->setItem(r, 0, codice);
         t->setItem(r, 1, cella(x.sezione.nome.trimmed()));
-        t->setItem(r, 2, cella(c.call.isEmpty() ? x.sezione.nominativo().toUpper() : c.call));
+        t->setItem(r, 2, cella(callDellaCartolina(x.sezione, c)));
         t->setItem(r, 3, cella(qso(c.dataQso, c.oraQso)));
         t->setItem(r, 4, cella(c.primo().isValid() ? dataUtente(c.primo()) : QStringLiteral("data ignota")));
         QStringList altre;
@@ -711,50 +715,110 @@ void QslDaInviare::cmdreinvia_Click()
            QStringLiteral("Nessuna QSL è stata segnata come inviata di nuovo"));
 }
 
+store::Collegamento QslDaInviare::contattoDi(const store::Sezione &s, const QString &data, const QString &ora,
+                                             int *indice) const
+{
+    store::Sezione quale = s;
+    quale.data = data.trimmed().left(10);
+    quale.ora = ora.trimmed();
+    const int i = adif::collegamentoDellaScheda(m_conservati, quale);
+    if (indice)
+        *indice = i;
+    if (i >= 0)
+        return m_conservati[i];
+    if (s.data.trimmed().left(10) == quale.data && s.ora.trimmed() == quale.ora)
+        return adif::collegamentoDaScheda(s, QString(), QDateTime());
+    store::Collegamento k;
+    k.codice = s.codice.trimmed();
+    k.call = s.nominativo().toUpper();
+    k.data = quale.data;
+    k.ora = quale.ora;
+    return k;
+}
+
+QString QslDaInviare::callDellaCartolina(const store::Sezione &s, const registro::CartolinaContatto &c) const
+{
+    if (!c.call.trimmed().isEmpty())
+        return c.call.trimmed().toUpper();
+    const QString sentito = contattoDi(s, c.dataQso, c.oraQso).call.trimmed().toUpper();
+    return sentito.isEmpty() ? s.nominativo().toUpper() : sentito;
+}
+
+reports::Etichetta QslDaInviare::etichetta(reports::Etichetta::Tipo tipo, const store::Sezione &s,
+                                           const QString &call, const QString &via, const QString &dataQso,
+                                           const QString &oraQso) const
+{
+    reports::Etichetta e;
+    e.tipo = tipo;
+    e.sezione = s.codice.trimmed();
+    e.call = call;
+    // Through the manager only when the section names one.
+    if (via == store::VIA_MANAGER)
+        e.manager = s.qslmanager.trimmed().toUpper();
+    if (tipo == reports::Etichetta::Tipo::Indirizzo) {
+        if (!e.manager.isEmpty()) {
+            // The envelope goes to the manager: to the address of the section that is the
+            // manager's station when the list has it, else through the bureau.
+            e.nome = e.manager;
+            e.indirizzo = QStringLiteral("via bureau");
+            for (const store::Sezione &m : m_sezioni) {
+                if (m.call.trimmed().compare(e.manager, Qt::CaseInsensitive) != 0 &&
+                    m.special.trimmed().compare(e.manager, Qt::CaseInsensitive) != 0)
+                    continue;
+                const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(m);
+                if (!indirizzo.via.isEmpty() && !indirizzo.capCitta.isEmpty()) {
+                    e.indirizzo = indirizzo.via;
+                    e.capCitta = indirizzo.capCitta;
+                    break;
+                }
+            }
+            return e;
+        }
+        // Names are kept as "Vercelli" or as "Sezione di Vercelli": the association once.
+        const QString nome = s.nome.trimmed();
+        e.nome = nome.startsWith(QStringLiteral("Sezione"), Qt::CaseInsensitive)
+                     ? QStringLiteral("A.R.I. ") + nome
+                     : QStringLiteral("Sezione A.R.I. di ") + nome;
+        const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
+        e.indirizzo = indirizzo.via;
+        e.capCitta = indirizzo.capCitta;
+        return e;
+    }
+    const auto riga = [](const store::Collegamento &k) {
+        return reports::RigaQso{dataUtente(k.data), QString(k.ora).replace(u'.', u':'), k.banda,
+                                k.sottomodo.isEmpty() ? k.modo : k.sottomodo, k.rstDato};
+    };
+    // The card's own contact first, then the section's other contacts with the same call:
+    // a card confirms only what was worked with the call it goes to.
+    int primo = -1;
+    if (QDate::fromString(dataQso.left(10), Qt::ISODate).isValid())
+        e.qso << riga(contattoDi(s, dataQso, oraQso, &primo));
+    for (int i = 0; i < m_conservati.size(); ++i) {
+        const store::Collegamento &k = m_conservati[i];
+        if (i != primo && registro::chiaveCodice(k.codice) == registro::chiaveCodice(s.codice) &&
+            k.call.trimmed().compare(call, Qt::CaseInsensitive) == 0)
+            e.qso << riga(k);
+    }
+    return e;
+}
+
 QList<reports::Etichetta> QslDaInviare::etichetteScelte(reports::Etichetta::Tipo tipo) const
 {
     const bool solleciti = ui->tabcartoline->currentWidget() == ui->tabsolleciti;
     const QList<int> righe = righeScelte(solleciti ? ui->dbgsolleciti : ui->dbgdainviare);
     QList<reports::Etichetta> etichette;
     for (int r : righe) {
-        const store::Sezione &s = solleciti ? m_solleciti[r].sezione : m_coda[r].sezione;
-        QString via = solleciti ? m_solleciti[r].cartolina.via() : m_coda[r].via;
-        if (!solleciti)
-            if (auto *scelta = qobject_cast<QComboBox *>(ui->dbgdainviare->cellWidget(r, 5)))
-                via = scelta->currentData().toString();
-        reports::Etichetta e;
-        e.tipo = tipo;
-        e.sezione = s.codice.trimmed();
-        e.call = s.nominativo().toUpper();
-        if (via == store::VIA_MANAGER)
-            e.manager = s.qslmanager.trimmed().toUpper();
-        if (tipo == reports::Etichetta::Tipo::Indirizzo) {
-            // Names are kept as "Vercelli" or as "Sezione di Vercelli": the association once.
-            const QString nome = s.nome.trimmed();
-            e.nome = nome.startsWith(QStringLiteral("Sezione"), Qt::CaseInsensitive)
-                         ? QStringLiteral("A.R.I. ") + nome
-                         : QStringLiteral("Sezione A.R.I. di ") + nome;
-            const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
-            e.indirizzo = indirizzo.via;
-            e.capCitta = indirizzo.capCitta;
-        } else {
-            // The section's contacts: the record's, then the kept ones, up to four.
-            const auto aggiungi = [&e](const QString &data, const QString &ora, const QString &banda,
-                                       const QString &modo, const QString &rst) {
-                if (e.qso.size() >= 4)
-                    return;
-                for (const reports::RigaQso &q : std::as_const(e.qso))
-                    if (q.data == dataUtente(data) && q.ora == QString(ora).replace(u'.', u':'))
-                        return;
-                e.qso.append({dataUtente(data), QString(ora).replace(u'.', u':'), banda, modo, rst});
-            };
-            if (QDate::fromString(s.data.left(10), Qt::ISODate).isValid())
-                aggiungi(s.data.left(10), s.ora.trimmed(), QString(), s.modo.trimmed(), QString());
-            for (const store::Collegamento &k : m_conservati)
-                if (registro::chiaveCodice(k.codice) == registro::chiaveCodice(s.codice))
-                    aggiungi(k.data, k.ora, k.banda, k.sottomodo.isEmpty() ? k.modo : k.sottomodo, k.rstDato);
+        if (solleciti) {
+            const registro::Sollecito &x = m_solleciti[r];
+            etichette << etichetta(tipo, x.sezione, callDellaCartolina(x.sezione, x.cartolina),
+                                   x.cartolina.via(), x.cartolina.dataQso, x.cartolina.oraQso);
+            continue;
         }
-        etichette << e;
+        const registro::DaInviare &d = m_coda[r];
+        QString via = d.via;
+        if (auto *scelta = qobject_cast<QComboBox *>(ui->dbgdainviare->cellWidget(r, 5)))
+            via = scelta->currentData().toString();
+        etichette << etichetta(tipo, d.sezione, d.call, via, d.sezione.data, d.sezione.ora);
     }
     return etichette;
 }

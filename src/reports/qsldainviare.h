@@ -71,6 +71,15 @@ private:
     void mostraSolleciti();
     void mostraInviate();
     QList<int> righeScelte(const class QTableWidget *t) const;
+    // The contact of a section at that date and time: as kept (the call heard, band and
+    // reports), else as the section's record holds it; *indice is its place among the kept
+    // contacts, -1 when not kept.
+    store::Collegamento contattoDi(const store::Sezione &s, const QString &data, const QString &ora,
+                                   int *indice = nullptr) const;
+    // The call a card went (or goes) to: the one it was written with, else the call heard.
+    QString callDellaCartolina(const store::Sezione &s, const registro::CartolinaContatto &c) const;
+    reports::Etichetta etichetta(reports::Etichetta::Tipo tipo, const store::Sezione &s, const QString &call,
+                                 const QString &via, const QString &dataQso, const QString &oraQso) const;
     void viaCambiata(int riga, QComboBox *scelta);
     // Writes through the import service (checked backup, one transaction); false when not written.
     bool scrivi(const store::ScritturaCartoline &scrittura, const QString &nessuno);

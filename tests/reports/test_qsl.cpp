@@ -3,11 +3,14 @@
 // and find them among the reminders; the history filtered by section and road; the status
 // browser's note beside L.
 
+#include "pdfletto.h"
 #include "support/ambiente.h"
 
 #include "reports/qsldainviare.h"
 #include "reports/situazione.h"
 #include "store/tabelle/cartoline.h"
+#include "store/tabelle/conservati.h"
+#include "store/tabelle/sezioni.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,6 +82,90 @@ QDate spostato(int mesi, int giorni)
     return QDate(2026, 3, 10).addMonths(mesi).addDays(giorni);
 }
 
+// The window opened from the menu (and shown, as the user sees it).
+QslDaInviare *apriQsl(Ambiente &amb, bool mostra = true)
+{
+    if (!amb.avvia())
+        return nullptr;
+    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    if (w && mostra) {
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+    }
+    return w;
+}
+
+// The rows of the queue chosen with the mouse and marked as sent, answering "Sì".
+void segnaInviate(Ambiente &amb, QslDaInviare *w, const QList<int> &righe)
+{
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    for (int i = 0; i < righe.size(); ++i)
+        scegliRiga(t, righe[i], i > 0);
+    amb.m.risposte << msg::Si;
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+}
+
+store::Collegamento conservato(const QString &codice, const QString &call, const QString &data,
+                               const QString &banda, const QString &modo, const QString &dato,
+                               const QString &ricevuto)
+{
+    store::Collegamento k;
+    k.codice = codice;
+    k.call = call;
+    k.data = data;
+    k.ora = QStringLiteral("10.15");
+    k.banda = banda;
+    k.modo = modo;
+    k.rstDato = dato;
+    k.rstRicevuto = ricevuto;
+    k.file = QStringLiteral("log.adi");
+    k.importato = QStringLiteral("2026-02-01T12:00:00");
+    return k;
+}
+
+// Sections worked under another call than their own, as a log keeps them: the special
+// call of 0101, 0202 portable (and at home on another day), 0303 only in its record;
+// 0404 and 0505 send through a manager, one of them a station of the list.
+QList<Riga> lavorateSotto()
+{
+    Riga xto = lavorata("0101", "IQ1XTO", "L", "2026-01-05", "Via Po 1");
+    xto.insert(QStringLiteral("sespecial"), QStringLiteral("II1XTO"));
+    Riga xbi = lavorata("0202", "IQ1XBI", "L", "2026-01-06");
+    Riga cc = lavorata("0303", "IQ3CC", "L", "2026-01-07");
+    cc.insert(QStringLiteral("serst_dato"), 57);
+    Riga con = lavorata("0404", "IQ4DD", "L", "2026-01-08", "Via Roma 3", "IK3MGR");
+    Riga senza = lavorata("0505", "IQ5EE", "L", "2026-01-09", "Via Roma 5", "IW9ZZZ");
+    Riga manager = riga("0707", "IK3MGR", "N");
+    manager.insert(QStringLiteral("seindirizzo"), QStringLiteral("Via del Manager 7"));
+    manager.insert(QStringLiteral("secap"), QStringLiteral("35100"));
+    manager.insert(QStringLiteral("secittà"), QStringLiteral("Padova"));
+    return {xto, xbi, cc, con, senza, manager};
+}
+
+bool conservaContatti(Ambiente &amb)
+{
+    store::ScritturaCollegamenti k;
+    k.nuovi << conservato("0101", "II1XTO", "2026-01-05", "20m", "FT8", "-10", "-13")
+            << conservato("0202", "IQ1XBI/P", "2026-01-06", "40m", "CW", "579", "559")
+            << conservato("0202", "IQ1XBI", "2026-02-12", "20m", "SSB", "59", "58");
+    return store::scriviImportazione(*amb.a.sessione.dbprincipale, {}, k).isEmpty();
+}
+
+// The labels of the chosen rows of the queue, into a PDF, read back word by word.
+QList<Parola> etichettePdf(QslDaInviare *w, const QTemporaryDir &dir, reports::Etichetta::Tipo tipo)
+{
+    const QString pdf = dir.filePath(QStringLiteral("etichette.pdf"));
+    w->chiediFilePdf = [&pdf](const QString &) { return pdf; };
+    QslDaInviare::Stampa s;
+    s.formato = reports::formatiEtichette().first();
+    s.tipo = tipo;
+    s.destinazione = QslDaInviare::Destinazione::Pdf;
+    if (!w->stampaEtichette(s))
+        return {};
+    return parole(pdf);
+}
+
 }  // namespace
 
 class TestQsl : public QObject
@@ -98,6 +185,10 @@ private slots:
     void mesiDaIni();
     void stampaEtichettePdf();
     void situazioneInviata();
+    void callLavorato_data();
+    void callLavorato();
+    void viaManager_data();
+    void viaManager();
 };
 
 void TestQsl::codaEVie()
@@ -426,6 +517,97 @@ void TestQsl::situazioneInviata()
     for (int r = 0; r < w->findChild<QTableView *>("dbgtarvoni")->model()->rowCount(); ++r)
         stati << w->statoMostrato(r);
     QCOMPARE(stati, (QStringList{"L", "L (inviata)", "L", "C", "N", "L"}));
+}
+
+// A card goes to the call worked: the queue shows it, the QSO label names it with the band,
+// mode and report of its contact (kept, or from the record), the contacts under another
+// call stay off it, and the card row keeps it.
+void TestQsl::callLavorato_data()
+{
+    QTest::addColumn<int>("riga");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("parole");  // on the label
+    QTest::addColumn<QStringList>("assenti");
+    QTest::newRow("chiamata speciale")
+        << 0 << "II1XTO" << QStringList{"A:", "II1XTO", "05/01/2026", "10:15", "20m", "FT8", "-10"}
+        << QStringList{"IQ1XTO", "SSB"};
+    QTest::newRow("portatile") << 1 << "IQ1XBI/P"
+                               << QStringList{"A:", "IQ1XBI/P", "06/01/2026", "40m", "CW", "579"}
+                               << QStringList{"IQ1XBI", "12/02/2026", "20m"};
+    QTest::newRow("solo nella scheda")
+        << 2 << "IQ3CC" << QStringList{"A:", "IQ3CC", "07/01/2026", "10:15", "40m", "SSB", "57"}
+        << QStringList{};
+}
+
+void TestQsl::callLavorato()
+{
+    QFETCH(int, riga);
+    QFETCH(QString, call);
+    QFETCH(QStringList, parole);
+    QFETCH(QStringList, assenti);
+    Ambiente amb(lavorateSotto());
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
+    QVERIFY(conservaContatti(amb));
+    w->aggiorna();
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    QCOMPARE(colonna(t, 2), (QStringList{"II1XTO", "IQ1XBI/P", "IQ3CC", "IQ4DD", "IQ5EE"}));
+    scegliRiga(t, riga, false);
+    QTemporaryDir dir;
+    const QList<Parola> l = etichettePdf(w, dir, reports::Etichetta::Tipo::Qso);
+    QCOMPARE(amb.m.mostrati.size(), 0);
+    const QStringList scritte = testi(l);
+    for (const QString &p : std::as_const(parole))
+        QVERIFY2(scritte.contains(p), qPrintable(p + QStringLiteral(" not in: ") + scritte.join(u' ')));
+    for (const QString &p : std::as_const(assenti))
+        QVERIFY2(!scritte.contains(p), qPrintable(p + QStringLiteral(" in: ") + scritte.join(u' ')));
+    // The call right after "A:", on the same line.
+    const qsizetype a = scritte.indexOf(QStringLiteral("A:"));
+    QCOMPARE(scritte.value(a + 1), call);
+
+    segnaInviate(amb, w, {riga});
+    QString errore;
+    const QList<store::Invio> invii = store::leggiCartoline(*amb.a.sessione.dbprincipale, &errore).invii;
+    QCOMPARE(errore, QString());
+    QCOMPARE(invii.size(), 1);
+    QCOMPARE(invii[0].call, call);
+    QCOMPARE(colonna(w->findChild<QTableWidget *>("dbginviate"), 2), QStringList{call});
+}
+
+// A card via the manager: the envelope goes to the manager, at the address of the manager's
+// station when the list has it, else through the bureau; the road is offered only to a
+// section that names a manager.
+void TestQsl::viaManager_data()
+{
+    QTest::addColumn<int>("riga");
+    QTest::addColumn<QStringList>("righe");  // the label's words, in order
+    QTest::newRow("manager nell'elenco")
+        << 3 << QStringList{"IK3MGR", "Via", "del", "Manager", "7", "35100", "Padova"};
+    QTest::newRow("manager sconosciuto") << 4 << QStringList{"IW9ZZZ", "via", "bureau"};
+}
+
+void TestQsl::viaManager()
+{
+    QFETCH(int, riga);
+    QFETCH(QStringList, righe);
+    Ambiente amb(lavorateSotto());
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
+    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    QCOMPARE(colonna(t, 5), (QStringList{"diretta", "bureau", "bureau", "via manager", "via manager"}));
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const auto *via = static_cast<QComboBox *>(t->cellWidget(r, 5));
+        QCOMPARE(via->findData(store::VIA_MANAGER) >= 0, r >= 3);
+    }
+    scegliRiga(t, riga, false);
+    QTemporaryDir dir;
+    QCOMPARE(testi(etichettePdf(w, dir, reports::Etichetta::Tipo::Indirizzo)), righe);
+    // The same section sent direct: its own address.
+    auto *via = static_cast<QComboBox *>(t->cellWidget(riga, 5));
+    via->setCurrentIndex(via->findData(store::VIA_DIRETTA));
+    emit via->activated(via->currentIndex());
+    QVERIFY(
+        testi(etichettePdf(w, dir, reports::Etichetta::Tipo::Indirizzo)).contains(QStringLiteral("Roma")));
 }
 
 QTEST_MAIN(TestQsl)

@@ -108,7 +108,8 @@ QList<Sezione> leggiSezioniCartoline(Database &archivio, QString *errore)
     if (!q.exec(
             QStringLiteral("SELECT rowid, secodice, senome, seindirizzo, secap, \"secittà\", seprovincia, "
                            "serecapito, senomededica, secall, sespecial, sewwlocator, seqslmanager, sedata, "
-                           "seora, semodo, sefrequenza, sestatus FROM Tarvoni ORDER BY secodice, rowid"))) {
+                           "seora, semodo, sefrequenza, sestatus, serst_dato, serst_ricevuto FROM Tarvoni "
+                           "ORDER BY secodice, rowid"))) {
         *errore = testoErrore(q.lastError());
         return {};
     }
@@ -124,6 +125,8 @@ QList<Sezione> leggiSezioniCartoline(Database &archivio, QString *errore)
         s.modo = detail::testoONullo(q.value(15));
         s.frequenza = q.value(16).toDouble();
         s.stato = detail::testoONullo(q.value(17));
+        s.rstDato = q.value(18).toInt();
+        s.rstRicevuto = q.value(19).toInt();
         lista.append(s);
     }
     if (q.lastError().isValid()) {
