@@ -5,6 +5,7 @@
 #include "registro/contatti.h"
 #include "registro/diploma.h"
 #include "store/sicurezza/copiasicura.h"
+#include "store/tabelle/ascolti.h"
 #include "store/tabelle/sezioni.h"
 
 #include <QLocale>
@@ -112,6 +113,7 @@ const store::Sezione *IndiceSezioni::trova(QStringView call) const
 CentroDiretta::CentroDiretta(store::Database &db, const QString &cartella, QObject *parent)
     : QObject(parent)
     , m_db(db)
+    , m_ascolti(db)
     , m_servizio(db, cartella, registro::ServizioImportazione::Copia::PrimaScrittura)
 {
     // Every run that logs from the air makes one backup: only the newest few stay.
@@ -140,6 +142,15 @@ CentroDiretta::CentroDiretta(store::Database &db, const QString &cartella, QObje
             });
     connect(&m_wsjtx, &AscoltoWsjtx::ricevuto, this, &CentroDiretta::datagrammaArrivato);
     connect(&m_wsjtx, &AscoltoWsjtx::perdite, this, &CentroDiretta::aggiornaStatoWsjtx);
+    // Writing the heard rows changes the archive's version, not the sections: the index
+    // read before stays good.
+    m_ascolti.primaDiScrivere = [this] {
+        m_versioneAlPasso = m_versione >= 0 && m_versione == store::versione(m_db);
+    };
+    m_ascolti.dopoAverScritto = [this] {
+        if (m_versioneAlPasso)
+            m_versione = store::versione(m_db);
+    };
 }
 
 CentroDiretta::~CentroDiretta() = default;
@@ -158,6 +169,7 @@ void CentroDiretta::impostaImpostazioni(const Impostazioni &i)
 
 void CentroDiretta::avvia()
 {
+    tagliaAscolti();
     const QString gruppo = m_impostazioni.multicastWsjtx.trimmed();
     const QHostAddress unicast(m_impostazioni.indirizzoWsjtx.trimmed());
     const QHostAddress multicast(gruppo);
@@ -186,6 +198,49 @@ void CentroDiretta::avvia()
         connettiCluster();
     if (m_impostazioni.radioAllAvvio)
         connettiRadio();
+}
+
+qint64 CentroDiretta::tagliaAscolti()
+{
+    QString errore;
+    const int giorni = std::max(1, m_impostazioni.giorniAscolti);
+    return store::tagliaAscolti(m_db, adesso().addDays(-giorni), &errore);
+}
+
+void CentroDiretta::ascolta(Segnalazione &s)
+{
+    if (s.codice.isEmpty() || s.fonte == Fonte::Utente || !s.quando.isValid())
+        return;
+    if (!m_recenti) {
+        QString errore;
+        m_recenti = store::leggiRecenti(m_db, adesso(), &errore);
+    }
+    const QString codice = s.codice.toUpper();
+    store::AscoltiRecenti &r = (*m_recenti)[codice];
+    const qint64 slot = store::slotDi(s.quando);
+    // A section never heard is no news: an archive that heard nothing yet would say it of all.
+    if (r.ultimoSlot >= 0 && slot - r.ultimoSlot >= SILENZIO_GIORNI * store::SLOT_AL_GIORNO)
+        s.silenzio = int((slot - r.ultimoSlot) / store::SLOT_AL_GIORNO);
+    // A time is ten minutes on a band in a mode, as the table counts it.
+    const QString chiave = codice + u'|' + s.banda.toLower() + u'|' + s.modo.toUpper();
+    if (m_slotContato.value(chiave, -1) != slot) {
+        if (m_slotContato.size() > 20000)
+            m_slotContato.clear();
+        m_slotContato.insert(chiave, slot);
+        ++r.volte30;
+    }
+    r.ultimoSlot = std::max(r.ultimoSlot, slot);
+    s.volte30 = r.volte30;
+    store::Ascolto a;
+    a.codice = codice;
+    a.call = s.call;
+    a.quando = s.quando.toUTC();
+    a.kHz = s.kHz;
+    a.banda = s.banda;
+    a.modo = s.modo;
+    a.fonte = s.fonte == Fonte::Cluster ? store::FONTE_CLUSTER : store::FONTE_WSJTX;
+    a.spotterOSnr = s.spotterOSnr;
+    m_ascolti.aggiungi(a);
 }
 
 void CentroDiretta::connettiRadio()
@@ -317,8 +372,10 @@ void CentroDiretta::spotArrivato(const Spot &spot)
     s.modo = spot.modo;
     s.spotterOSnr = spot.spotter;
     s.commento = spot.commento;
-    if (const store::Sezione *sezione = m_indice.trova(spot.call))
+    if (const store::Sezione *sezione = m_indice.trova(spot.call)) {
         completa(s, *sezione);
+        ascolta(s);
+    }
     aggiungi(std::move(s));
 }
 
@@ -393,6 +450,7 @@ void CentroDiretta::decodifica(const wsjtx::Decode &d, const Mittente &mittente)
         s.decode = d;
         s.mittente = mittente;
         completa(s, *sezione);
+        ascolta(s);
         // Still needed or not yet confirmed: WSJT-X shows the call in the status colour.
         if (s.stato == diploma::STATO_NONLAVORATO || s.stato == diploma::STATO_LAVORATO)
             evidenziaStato(mittente, call, s.stato);
@@ -475,6 +533,8 @@ void CentroDiretta::valuta(const Segnalazione &s)
     if (!s.modo.isEmpty())
         testo += u' ' + s.modo;
     testo += s.fonte == Fonte::Cluster ? QStringLiteral(", dal cluster") : QStringLiteral(", da WSJT-X");
+    if (s.silenzio >= 0)
+        testo += QStringLiteral(" - non sentita da %1 giorni").arg(s.silenzio);
     emit avviso(titolo, testo);
 }
 

@@ -9,6 +9,7 @@
 // Nothing received becomes SQL, a path or a command: calls are looked up in a hash, the
 // contact goes through the ADIF reader and the import service's bound statements.
 
+#include "diretta/ascolti.h"
 #include "diretta/ascolto.h"
 #include "diretta/cluster.h"
 #include "diretta/radio.h"
@@ -60,6 +61,8 @@ struct Impostazioni
     int oreAvvisi = 1;            // an alert once per section, band and mode in this time
     bool avvisaLavorate = false;  // alerts also for worked sections not confirmed (L)
     bool suono = false;           // a sound with each alert
+
+    int giorniAscolti = 730;  // what was heard is kept this many days ([Ascolti] giorni)
 };
 
 // The award's sections as the air names them: one lookup per call, whatever the number
@@ -95,6 +98,8 @@ struct Segnalazione
     QString spotterOSnr;      // the spotter (cluster) or the SNR in dB (WSJT-X)
     QString commento;         // the spot's comment, the decoded message, or what happened to a QSO
     int km = -1, gradi = -1;  // from the station to the section; -1 when a locator is missing
+    int volte30 = -1;         // times the section was heard in 30 days, this one included; -1: not told
+    int silenzio = -1;        // days the section was last heard before, when SILENZIO_GIORNI or more
     bool fuoriSede = false;   // the call says it is away from home (EA8/IQ1XAO, IQ1XAO/8): no distance
     // A decode of WSJT-X: the decode as it came and who sent it, to answer it (Reply).
     std::optional<wsjtx::Decode> decode;
@@ -125,6 +130,8 @@ public:
     static constexpr qsizetype MESSAGGIO_MASSIMO = 80;
     // A QSO's date is believed from this year to one day ahead of the clock.
     static constexpr int PRIMO_ANNO = 1945;
+    // An alert says so when the section had not been heard for this long.
+    static constexpr int SILENZIO_GIORNI = 90;
 
     // A QSO that waits for the record form of its section: already kept among the contacts,
     // it goes into the record once the form is left.
@@ -152,6 +159,10 @@ public:
     void connettiRadio();
     void disconnettiRadio();
     void fermaWsjtx();
+    // Removes what was heard before the days the settings keep (avvia does it); the number
+    // of rows removed, -1 on failure.
+    qint64 tagliaAscolti();
+    RegistroAscolti &ascolti() { return m_ascolti; }
 
     const StatoFonte &statoCluster() const { return m_statoCluster; }
     const StatoFonte &statoWsjtx() const { return m_statoWsjtx; }
@@ -246,8 +257,14 @@ private:
     EsitoQso scriviQso(const adif::Record &record, const QString &origine, const Mittente *mittente);
     void valuta(const Segnalazione &s);
     void completa(Segnalazione &s, const store::Sezione &sezione) const;
+    // Keeps a spot or decode of a section among what was heard, and tells the row how often.
+    void ascolta(Segnalazione &s);
 
     store::Database &m_db;
+    RegistroAscolti m_ascolti;
+    std::optional<QHash<QString, store::AscoltiRecenti>> m_recenti;  // read at the first heard
+    QHash<QString, qint64> m_slotContato;  // "code|band|mode" -> the ten minutes counted last
+    bool m_versioneAlPasso = false;        // the index was up to date before the heard rows were written
     registro::ServizioImportazione m_servizio;
     Impostazioni m_impostazioni;
     QString m_callStazione;

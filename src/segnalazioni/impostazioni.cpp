@@ -174,6 +174,7 @@ diretta::Impostazioni leggiImpostazioni(const QString &fileini, QString *errore)
     i.oreAvvisi = intero(fileini, SEZIONE_SEGNALAZIONI, "ore", 1, 24 * 365, i.oreAvvisi, errore);
     i.avvisaLavorate = interruttore(fileini, SEZIONE_SEGNALAZIONI, "lavorate", i.avvisaLavorate, errore);
     i.suono = interruttore(fileini, SEZIONE_SEGNALAZIONI, "suono", i.suono, errore);
+    i.giorniAscolti = intero(fileini, SEZIONE_ASCOLTI, "giorni", 1, 36500, i.giorniAscolti, errore);
     return i;
 }
 
