@@ -23,6 +23,9 @@ constexpr double A4_ALTO = 297.0;
 // Text keeps this far from a label's edges, so that a sheet fed slightly askew does not
 // cut it and nothing ever reaches the next label.
 constexpr double MARGINE_INTERNO = 2.5;
+// And this far from the paper's edges, where most printers cannot print (sheets whose
+// labels reach the edge).
+constexpr double MARGINE_PAGINA = 4.0;
 // Below this a label holds no useful line of text.
 constexpr double MINIMO_LARGO = 20.0;
 constexpr double MINIMO_ALTO = 12.0;
@@ -80,6 +83,7 @@ struct Voce
     QString taglio;
     bool centrata = false;
     double spazioSopra = 0;  // mm before the line
+    bool aCapo = false;      // may go on two lines before it shrinks
 };
 
 // The contacts of a QSO label: the first row is the header.
@@ -121,13 +125,21 @@ private:
     {
         return QFontMetricsF(carattere(corpo, grassetto), dev).lineSpacing();
     }
-    // The largest size from `corpo` down to the minimum at which `t` fits in `spazio`.
-    double adatta(const QString &t, double corpo, bool grassetto, double spazio) const
+    // The largest size from `corpo` down, in steps, to the minimum at which `entra` holds:
+    // the one way every text of a label is fitted.
+    template <class Entra> static double riduci(double corpo, Entra entra)
     {
-        while (corpo > CORPO_MINIMO && larghezza(t, corpo, grassetto) > spazio)
+        while (corpo > CORPO_MINIMO && !entra(corpo))
             corpo = std::max(CORPO_MINIMO, corpo - PASSO_CORPO);
         return corpo;
     }
+    double adatta(const QString &t, double corpo, bool grassetto, double spazio) const
+    {
+        return riduci(corpo, [&](double c) { return larghezza(t, c, grassetto) <= spazio; });
+    }
+    // A line too wide for `spazio` at its size as two, broken at the space that leaves the
+    // longer half shortest; as it is when it fits or has no space.
+    QList<Voce> aCapo(const Voce &v, double spazio) const;
     QList<double> colonne(const Tabella &t, double corpo) const
     {
         QList<double> l;
@@ -163,13 +175,49 @@ private:
     QPainter painter;
 };
 
+QList<Voce> Disegno::aCapo(const Voce &v, double spazio) const
+{
+    if (!v.aCapo || larghezza(v.testo, v.corpo, v.grassetto) <= spazio)
+        return {v};
+    qsizetype migliore = -1;
+    double piuLunga = 0;
+    for (qsizetype i = v.testo.indexOf(u' '); i > 0; i = v.testo.indexOf(u' ', i + 1)) {
+        const double w = std::max(larghezza(v.testo.left(i).trimmed(), v.corpo, v.grassetto),
+                                  larghezza(v.testo.mid(i + 1).trimmed(), v.corpo, v.grassetto));
+        if (migliore < 0 || w < piuLunga) {
+            migliore = i;
+            piuLunga = w;
+        }
+    }
+    if (migliore < 0)
+        return {v};
+    Voce prima = v, seconda = v;
+    prima.testo = v.testo.left(migliore).trimmed();
+    seconda.testo = v.testo.mid(migliore + 1).trimmed();
+    seconda.spazioSopra = 0;
+    return {prima, seconda};
+}
+
 QStringList Disegno::componi(const QRectF &mm, QList<Voce> voci, const Tabella *tabella,
                              int primaDellaTabella)
 {
-    const QRectF interno =
-        inPunti(mm.adjusted(MARGINE_INTERNO, MARGINE_INTERNO, -MARGINE_INTERNO, -MARGINE_INTERNO));
+    const QRectF testo =
+        mm.adjusted(MARGINE_INTERNO, MARGINE_INTERNO, -MARGINE_INTERNO, -MARGINE_INTERNO)
+            .intersected(QRectF(MARGINE_PAGINA, MARGINE_PAGINA, A4_LARGO - 2 * MARGINE_PAGINA,
+                                A4_ALTO - 2 * MARGINE_PAGINA));
+    const QRectF interno = inPunti(testo);
     const double spazio = interno.width();
     QStringList tagli;
+
+    // A line too long goes on two before anything shrinks.
+    QList<Voce> righe;
+    for (qsizetype i = 0; i < voci.size(); ++i) {
+        const QList<Voce> parti = aCapo(voci[i], spazio);
+        if (i < primaDellaTabella)
+            primaDellaTabella += int(parti.size()) - 1;
+        righe << parti;
+    }
+    voci = righe;
 
     // First the height: every size goes down in step until the whole fits (or all are at
     // the minimum); then each line on its own down to where its width fits.
@@ -194,9 +242,8 @@ QStringList Disegno::componi(const QRectF &mm, QList<Voce> voci, const Tabella *
     double corpoTabella = 0;
     QList<double> larghezze;
     if (tabella) {
-        corpoTabella = scala(tabella->corpo, k);
-        while (corpoTabella > CORPO_MINIMO && larghezzaTabella(colonne(*tabella, corpoTabella)) > spazio)
-            corpoTabella = std::max(CORPO_MINIMO, corpoTabella - PASSO_CORPO);
+        corpoTabella = riduci(scala(tabella->corpo, k),
+                              [&](double c) { return larghezzaTabella(colonne(*tabella, c)) <= spazio; });
         larghezze = colonne(*tabella, corpoTabella);
         // Narrower gaps before any cell is cut.
         gapColonne = 1.5;
@@ -239,14 +286,15 @@ QStringList Disegno::componi(const QRectF &mm, QList<Voce> voci, const Tabella *
         const QFontMetricsF fm(f, dev);
         y += v.spazioSopra * pxY;
         if (y + fm.height() > fondo) {
-            if (!v.taglio.isEmpty())
+            if (!v.taglio.isEmpty() && !tagli.contains(v.taglio))
                 tagli << v.taglio;
             return;
         }
         QString testo = v.testo;
         if (fm.horizontalAdvance(testo) > spazio) {
             testo = fm.elidedText(testo, Qt::ElideRight, spazio);
-            tagli << v.taglio;
+            if (!tagli.contains(v.taglio))
+                tagli << v.taglio;
         }
         const double x =
             v.centrata ? interno.left() + (spazio - fm.horizontalAdvance(testo)) / 2 : interno.left();
@@ -430,6 +478,8 @@ EsitoEtichette disegnaEtichette(QPagedPaintDevice *device, const FormatoEtichett
             posizione = 1;
         }
         const Etichetta e = visibile(etichette[i]);
+        // The warning names the label by its place on the sheet, as the user counts it.
+        const int numero = posizione;
         const QRectF posto = rettangoloEtichetta(formato, posizione++);
         QStringList tagli;
         if (e.tipo == Etichetta::Tipo::Indirizzo) {
@@ -440,6 +490,8 @@ EsitoEtichette disegnaEtichette(QPagedPaintDevice *device, const FormatoEtichett
                 voci << Voce{e.indirizzo, 11, false, QStringLiteral("indirizzo troncato")};
             if (!e.capCitta.isEmpty())
                 voci << Voce{e.capCitta, 11, false, QStringLiteral("CAP e città troncati")};
+            for (Voce &v : voci)
+                v.aCapo = true;
             tagli = disegno.componi(posto, voci, nullptr, int(voci.size()));
         } else {
             QList<Voce> voci;
@@ -473,9 +525,11 @@ EsitoEtichette disegnaEtichette(QPagedPaintDevice *device, const FormatoEtichett
                              .arg(QSO_PER_ETICHETTA);
         }
         if (!tagli.isEmpty()) {
-            const QString chi = e.sezione.isEmpty()
-                                    ? QStringLiteral("Etichetta %1").arg(i + 1)
-                                    : QStringLiteral("Etichetta %1 (sezione %2)").arg(i + 1).arg(e.sezione);
+            QString chi = esito.pagine > 1
+                              ? QStringLiteral("Foglio %1, etichetta %2").arg(esito.pagine).arg(numero)
+                              : QStringLiteral("Etichetta %1").arg(numero);
+            if (!e.sezione.isEmpty())
+                chi += QStringLiteral(" (sezione %1)").arg(e.sezione);
             esito.avvisi << chi + QStringLiteral(": ") + elenco(tagli);
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // QSL labels on A4 sheets of sticky labels: the sheet's measures, what goes on a label, and
 // the drawing of a run of labels onto any paged device (printer, PDF, preview), starting at
-// any label of a partly used sheet. Text that does not fit shrinks to a legible minimum and
-// is then cut with an ellipsis, never drawn over the next label; every such cut is told.
+// any label of a partly used sheet. An address line that does not fit goes on two lines;
+// text that still does not fit shrinks to a legible minimum and is then cut with an
+// ellipsis, never drawn over the next label; every such cut is told. Text keeps 4 mm from
+// the paper's edges, where printers do not print.
 
 #include <QList>
 #include <QRectF>
@@ -67,7 +69,8 @@ struct EsitoEtichette
 {
     int pagine = 0;
     // One line per label whose text was cut or whose contacts were left out, naming the
-    // label by its place in the run (1-based) and its section.
+    // label by its place on its sheet (1-based, the sheet too after the first) and its
+    // section.
     QStringList avvisi;
     QString errore;  // empty when drawn
 };

@@ -24,6 +24,7 @@ Q_DECLARE_METATYPE(reports::FormatoEtichette)
 namespace {
 
 constexpr double INTERNO = 2.5;  // text keeps this far from a label's edges
+constexpr double BORDO = 4.0;    // and this far from the paper's edges
 
 // With TARVONI_CONSERVA_PDF=<dir> the PDFs are kept there to look at.
 void conserva(const QString &pdf)
@@ -106,7 +107,8 @@ FormatoEtichette formato(const QString &inizio)
 
 QRectF interno(const QRectF &r)
 {
-    return r.adjusted(INTERNO, INTERNO, -INTERNO, -INTERNO);
+    return r.adjusted(INTERNO, INTERNO, -INTERNO, -INTERNO)
+        .intersected(QRectF(BORDO, BORDO, 210 - 2 * BORDO, 297 - 2 * BORDO));
 }
 
 // Dark pixels of a page outside the given rectangles (mm), with `margine` pixels of
@@ -227,8 +229,9 @@ private slots:
         QVERIFY(std::abs((297 - ultima.bottom()) - f->margineSuperiore) < 0.01);
     }
 
-    // Each label's first line starts at its label's corner plus the inner margin, within
-    // 0.2 mm, on every sheet; the lines of all labels stand alike.
+    // Each label's first line starts at its label's corner plus the inner margin (and at
+    // least 4 mm from the paper's edge), within 0.2 mm, on every sheet; the lines of the
+    // labels of a row stand alike.
     void posizioni_data()
     {
         QTest::addColumn<QString>("foglio");
@@ -258,10 +261,11 @@ private slots:
         QCOMPARE(fogli.size(), 1);
         QVERIFY2(std::abs(fogli[0].width() - 210) < 0.1 && std::abs(fogli[0].height() - 297) < 0.1,
                  qPrintable(QStringLiteral("%1×%2 mm").arg(fogli[0].width()).arg(fogli[0].height())));
-        const Parola *primo = cerca(l, QStringLiteral("S01"));
-        QVERIFY(primo);
         for (int n = 1; n <= f.perFoglio(); ++n) {
             const QRectF posto = rettangoloEtichetta(f, n);
+            const int inizioRiga = (n - 1) / f.colonne * f.colonne + 1;
+            const Parola *primo = cerca(l, QStringLiteral("S%1").arg(inizioRiga, 2, 10, QChar(u'0')));
+            QVERIFY(primo);
             const Parola *w = cerca(l, QStringLiteral("S%1").arg(n, 2, 10, QChar(u'0')));
             QVERIFY2(w, qPrintable(QString::number(n)));
             const QString dove = QStringLiteral("label %1: word at %2,%3 mm, label at %4,%5 mm")
@@ -270,18 +274,20 @@ private slots:
                                      .arg(w->mm.top())
                                      .arg(posto.left())
                                      .arg(posto.top());
-            QVERIFY2(std::abs(w->mm.left() - (posto.left() + INTERNO)) < 0.2, qPrintable(dove));
-            QVERIFY2(std::abs((w->mm.top() - primo->mm.top()) -
-                              (posto.top() - rettangoloEtichetta(f, 1).top())) < 0.2,
+            QVERIFY2(std::abs(w->mm.left() - std::max(posto.left() + INTERNO, BORDO)) < 0.2,
                      qPrintable(dove));
+            QVERIFY2(std::abs(w->mm.top() - primo->mm.top()) < 0.2, qPrintable(dove));
         }
-        // Every word inside its own label.
+        // Every word inside its own label, none where a printer cannot print.
         for (const Parola &w : l) {
             bool dentro = false;
             for (int n = 1; n <= f.perFoglio(); ++n)
                 dentro = dentro ||
                          interno(rettangoloEtichetta(f, n)).adjusted(-0.2, -0.2, 0.2, 0.2).contains(w.mm);
             QVERIFY2(dentro, qPrintable(w.testo));
+            QVERIFY2(w.mm.left() >= BORDO - 0.2 && w.mm.top() >= BORDO - 0.2 &&
+                         w.mm.right() <= 210 - BORDO + 0.2 && w.mm.bottom() <= 297 - BORDO + 0.2,
+                     qPrintable(w.testo));
         }
         QList<QRectF> dentro;
         for (int n = 1; n <= f.perFoglio(); ++n)
@@ -395,52 +401,83 @@ private slots:
             QCOMPARE(inchiostroFuori(img[i], 100, usati[i]), 0);
     }
 
-    // A street that fits once shrunk is drawn whole and smaller; one that cannot fit even
-    // at the smallest size is cut with an ellipsis, told, and stays inside its label.
+    // A street too long for one line goes on two at the size of the lines around it (not
+    // shrunk under 6 pt, the house number kept); one that cannot fit even so is cut with an
+    // ellipsis and told by the label's place on the sheet; nothing leaves its label.
+    void indirizzoLungo_data()
+    {
+        QTest::addColumn<FormatoEtichette>("f");
+        QTest::addColumn<QString>("avviso");
+        QTest::addColumn<bool>("comeLaCitta");  // the two lines as large as the town's
+        QTest::newRow("3×7") << formato(QStringLiteral("3×7"))
+                             << QStringLiteral("Etichetta 9 (sezione GE01): indirizzo troncato") << true;
+        QTest::newRow("3×8") << formato(QStringLiteral("3×8"))
+                             << QStringLiteral("Etichetta 9 (sezione GE01): indirizzo troncato") << true;
+        // 40 to a sheet, edge to edge, as the dialog makes a sheet of the user's measures.
+        FormatoEtichette f;
+        f.nome = QStringLiteral("4×10");
+        f.colonne = 4;
+        f.righe = 10;
+        f.larghezza = f.passoOrizzontale = 52.5;
+        f.altezza = f.passoVerticale = 29.7;
+        QTest::newRow("4×10") << f << QStringLiteral("Etichetta 9 (sezione GE01): indirizzo troncato")
+                              << false;
+    }
     void indirizzoLungo()
     {
-        const FormatoEtichette f = formato(QStringLiteral("3×7"));
-        const QString stretto = QStringLiteral("Via Giuseppe Garibaldi Generale 123");
+        QFETCH(FormatoEtichette, f);
+        QFETCH(QString, avviso);
+        QFETCH(bool, comeLaCitta);
+        const QString lungo = QStringLiteral("Piazza dei Martiri della Libertà e delle Onoranze 127");
         const QString lunghissimo = QStringLiteral(
             "Via dei Santissimi Apostoli Pietro e Paolo della Congregazione dell'Oratorio di San "
-            "Filippo Neri 1234/B, scala C, interno 15");
-        QList<Etichetta> tutte{indirizzo(QStringLiteral("Sezione A.R.I. di Roma"), stretto,
+            "Filippo Neri 1234/B, scala C, interno 15, presso la sede della sezione");
+        QList<Etichetta> tutte{indirizzo(QStringLiteral("Sezione A.R.I. di Roma"), lungo,
                                          QStringLiteral("00100 Roma RM"), QStringLiteral("RM01")),
                                indirizzo(QStringLiteral("Sezione A.R.I. di Genova"), lunghissimo,
                                          QStringLiteral("16100 Genova GE"), QStringLiteral("GE01"))};
         QTemporaryDir dir;
-        // The long one in the middle of the sheet, with labels all around it.
-        const Prodotto p = stampa(dir, f, 10, tutte);
+        // In the middle of the sheet, with labels all around them.
+        const Prodotto p = stampa(dir, f, 8, tutte);
         QCOMPARE(p.esito.errore, QString());
-        QCOMPARE(p.esito.avvisi,
-                 QStringList{QStringLiteral("Etichetta 2 (sezione GE01): indirizzo troncato")});
+        QCOMPARE(p.esito.avvisi, QStringList{avviso});
         const QList<Parola> l = parole(p.pdf);
-        const QRectF primo = interno(rettangoloEtichetta(f, 10));
-        const QRectF secondo = interno(rettangoloEtichetta(f, 11));
+        const QRectF primo = interno(rettangoloEtichetta(f, 8));
+        const QRectF secondo = interno(rettangoloEtichetta(f, 9));
 
-        // Whole, on one line, smaller than the town's line under it.
-        const Parola *garibaldi = cerca(l, QStringLiteral("Garibaldi"));
-        const Parola *n123 = cerca(l, QStringLiteral("123"));
-        const Parola *roma = cerca(l, QStringLiteral("00100"));
-        QVERIFY(garibaldi && n123 && roma);
-        QVERIFY(primo.adjusted(-0.2, -0.2, 0.2, 0.2).contains(n123->mm));
-        QCOMPARE(n123->mm.center().y(), garibaldi->mm.center().y());
-        QVERIFY2(garibaldi->mm.height() < roma->mm.height() - 0.1,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(garibaldi->mm.height()).arg(roma->mm.height())));
+        // Whole, on two lines, every word at least 6 pt (where the label is wide enough, as
+        // large as the town's).
+        QStringList letto;
+        QList<double> righe;
+        const Parola *citta = cerca(l, QStringLiteral("00100"));
+        QVERIFY(citta);
+        for (const Parola &w : l) {
+            if (!primo.adjusted(-0.2, -0.2, 0.2, 0.2).contains(w.mm) || !lungo.contains(w.testo) ||
+                w.mm.top() >= citta->mm.top() || w.testo == QStringLiteral("Roma"))
+                continue;
+            if (letto.isEmpty() && w.testo != QStringLiteral("Piazza"))
+                continue;
+            letto << w.testo;
+            if (righe.isEmpty() || std::abs(righe.last() - w.mm.center().y()) > 0.3)
+                righe << w.mm.center().y();
+            QVERIFY2(w.mm.height() >= 6 * PT, qPrintable(QString::number(w.mm.height() / PT)));
+            if (comeLaCitta)
+                QVERIFY2(std::abs(w.mm.height() - citta->mm.height()) < 0.1, qPrintable(w.testo));
+        }
+        QCOMPARE(letto.join(u' '), lungo);
+        QCOMPARE(righe.size(), 2);
 
-        // Cut: the ellipsis ends the line, the line is at least 6 pt, nothing after it.
+        // Cut: the ellipsis ends its second line, the line is at least 6 pt, nothing after it.
         const Parola *santissimi = cerca(l, QStringLiteral("Santissimi"));
         QVERIFY(santissimi);
         QVERIFY2(santissimi->mm.height() >= 6 * PT,
                  qPrintable(QString::number(santissimi->mm.height() / PT)));
-        QString riga;
+        bool ellissi = false;
         for (const Parola &w : l)
-            if (std::abs(w.mm.center().y() - santissimi->mm.center().y()) < 0.3 &&
-                secondo.contains(w.mm.center()))
-                riga += (riga.isEmpty() ? QString() : QStringLiteral(" ")) + w.testo;
-        QVERIFY2(riga.endsWith(u'…'), qPrintable(riga));
-        QVERIFY2(riga.startsWith(QStringLiteral("Via dei Santissimi")), qPrintable(riga));
-        QVERIFY(!cerca(l, QStringLiteral("interno")));
+            ellissi =
+                ellissi || (secondo.adjusted(-0.2, -0.2, 0.2, 0.2).contains(w.mm) && w.testo.endsWith(u'…'));
+        QVERIFY(ellissi);
+        QVERIFY(!cerca(l, QStringLiteral("sezione")));
         QVERIFY(cerca(l, QStringLiteral("Genova")));
 
         // No ink beyond either label's inner rectangle.
@@ -554,7 +591,7 @@ private slots:
                               QStringLiteral("20151 Milano MI"), QStringLiteral("MI01"))});
         QCOMPARE(p.esito.errore, QString());
         QCOMPARE(p.esito.avvisi.size(), 1);
-        QVERIFY2(p.esito.avvisi[0].startsWith(QStringLiteral("Etichetta 1 (sezione MI02): ")) &&
+        QVERIFY2(p.esito.avvisi[0].startsWith(QStringLiteral("Etichetta 6 (sezione MI02): ")) &&
                      p.esito.avvisi[0].contains(QStringLiteral("contatti troncati")),
                  qPrintable(p.esito.avvisi[0]));
         const QList<Parola> l = parole(p.pdf);
@@ -649,11 +686,9 @@ private slots:
         QTest::addColumn<QString>("foglio");
         QTest::addColumn<int>("prima");
         QTest::addColumn<QStringList>("avvisi");
-        const QStringList tagli{QStringLiteral("Etichetta 3 (sezione RE01): nome troncato"),
-                                QStringLiteral("Etichetta 5 (sezione AO01): indirizzo troncato")};
-        QTest::newRow("etichette-3x7") << QStringLiteral("3×7") << 2 << tagli;
+        QTest::newRow("etichette-3x7") << QStringLiteral("3×7") << 2 << QStringList();
         QTest::newRow("etichette-2x7") << QStringLiteral("2×7") << 1 << QStringList();
-        QTest::newRow("etichette-3x8") << QStringLiteral("3×8") << 4 << tagli;
+        QTest::newRow("etichette-3x8") << QStringLiteral("3×8") << 4 << QStringList();
     }
     void golden()
     {
