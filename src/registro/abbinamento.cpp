@@ -188,8 +188,10 @@ QList<store::Aggiornamento> aggiornamenti(const QList<Sezione> &sezioni, const A
         a.ora = c.ora;
         a.modo = c.modo;
         a.frequenza = c.frequenza;
-        a.rstDato = c.rstDato;
-        a.rstRicevuto = c.rstRicevuto;
+        // An empty report (WSJT-X before the exchange, a log without one) is Null, not 0:
+        // "+00" and "0" are reports.
+        a.rstDato = c.rstDatoTesto.isEmpty() ? QVariant() : QVariant(c.rstDato);
+        a.rstRicevuto = c.rstRicevutoTesto.isEmpty() ? QVariant() : QVariant(c.rstRicevuto);
         a.stato = p.stato;
         a.locatore = p.locatore;
         lista.append(a);

@@ -13,30 +13,11 @@ namespace registro {
 
 namespace {
 
-// Minutes of the day of "hh.mm"; -1 for none.
-int minuti(const QString &ora)
-{
-    const QString t = ora.trimmed();
-    if (t.size() != 5)
-        return -1;
-    bool h = false, m = false;
-    const int ore = t.left(2).toInt(&h), min = t.mid(3).toInt(&m);
-    return h && m ? ore * 60 + min : -1;
-}
-
-bool oreVicine(const QString &a, const QString &b)
-{
-    const int x = minuti(a), y = minuti(b);
-    if (x < 0 || y < 0)
-        return a.trimmed() == b.trimmed();
-    return std::abs(x - y) <= 1;
-}
-
 bool stessoContatto(const QString &codiceA, const QString &dataA, const QString &oraA, const QString &codiceB,
                     const QString &dataB, const QString &oraB)
 {
     return chiaveCodice(codiceA) == chiaveCodice(codiceB) && dataA.trimmed() == dataB.trimmed() &&
-           oreVicine(oraA, oraB);
+           adif::oreVicine(oraA, oraB);
 }
 
 QDate giorno(const QString &iso)

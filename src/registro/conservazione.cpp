@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace adif {
 
@@ -16,24 +17,6 @@ namespace {
 QString iso(const QDate &d)
 {
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
-}
-
-// Minutes of the day of "hh.mm"; -1 for none.
-int minuti(const QString &ora)
-{
-    if (ora.size() != 5)
-        return -1;
-    bool h = false, m = false;
-    const int ore = ora.left(2).toInt(&h), min = ora.mid(3).toInt(&m);
-    return h && m ? ore * 60 + min : -1;
-}
-
-bool oreVicine(const QString &a, const QString &b)
-{
-    const int x = minuti(a), y = minuti(b);
-    if (x < 0 || y < 0)
-        return a.trimmed() == b.trimmed();
-    return std::abs(x - y) <= 1;
 }
 
 QString modoMostrato(const store::Collegamento &k)
@@ -64,15 +47,27 @@ QString gruppoModo(const store::Collegamento &k)
     return m;
 }
 
-// Sources disagree on the time by up to half an hour (the log's start, the other
-// station's end), across midnight too.
-bool momentiVicini(const store::Collegamento &a, const store::Collegamento &b)
+// Minutes between two contacts, across midnight too; 0 for the same date and time text
+// when either has no time, -1 when they cannot be the same moment.
+qint64 distanza(const store::Collegamento &a, const store::Collegamento &b)
 {
     const QDate da = QDate::fromString(a.data, Qt::ISODate), db = QDate::fromString(b.data, Qt::ISODate);
-    const int ma = minuti(a.ora), mb = minuti(b.ora);
+    const int ma = minutiDelGiorno(a.ora), mb = minutiDelGiorno(b.ora);
     if (!da.isValid() || !db.isValid() || ma < 0 || mb < 0)
-        return a.data == b.data && a.ora.trimmed() == b.ora.trimmed();
-    return std::abs(da.daysTo(db) * 1440 + mb - ma) <= 30;
+        return a.data == b.data && a.ora.trimmed() == b.ora.trimmed() ? 0 : -1;
+    return std::abs(da.daysTo(db) * 1440 + mb - ma);
+}
+
+// Sources disagree on the time by up to half an hour (the log's start, the other
+// station's end); one source writes a contact twice at most a couple of minutes apart
+// (a record edited, a QSO logged again).
+constexpr qint64 TRA_FONTI = 30;
+constexpr qint64 NELLA_FONTE = 2;
+
+bool momentiVicini(const store::Collegamento &a, const store::Collegamento &b, qint64 minuti)
+{
+    const qint64 d = distanza(a, b);
+    return d >= 0 && d <= minuti;
 }
 
 // The kept contacts are looked up by call key: the candidates are few.
@@ -124,10 +119,34 @@ store::Collegamento collegamento(const Contatto &c, const QString &codice, const
     return k;
 }
 
+int minutiDelGiorno(const QString &ora)
+{
+    const QString t = ora.trimmed();
+    if (t.size() != 5)
+        return -1;
+    bool h = false, m = false;
+    const int ore = t.left(2).toInt(&h), min = t.mid(3).toInt(&m);
+    return h && m ? ore * 60 + min : -1;
+}
+
+bool oreVicine(const QString &a, const QString &b)
+{
+    const int x = minutiDelGiorno(a), y = minutiDelGiorno(b);
+    if (x < 0 || y < 0)
+        return a.trimmed() == b.trimmed();
+    return std::abs(x - y) <= 1;
+}
+
 bool stessoCollegamento(const store::Collegamento &a, const store::Collegamento &b)
 {
     return chiaveCall(a.call) == chiaveCall(b.call) && a.banda.compare(b.banda, Qt::CaseInsensitive) == 0 &&
-           gruppoModo(a) == gruppoModo(b) && momentiVicini(a, b);
+           gruppoModo(a) == gruppoModo(b) && momentiVicini(a, b, TRA_FONTI);
+}
+
+bool stessoNellaFonte(const store::Collegamento &a, const store::Collegamento &b)
+{
+    return chiaveCall(a.call) == chiaveCall(b.call) && a.banda.compare(b.banda, Qt::CaseInsensitive) == 0 &&
+           modoMostrato(a) == modoMostrato(b) && momentiVicini(a, b, NELLA_FONTE);
 }
 
 store::ScritturaCollegamenti daConservare(const QList<store::Collegamento> &esistenti,
@@ -142,11 +161,16 @@ store::ScritturaCollegamenti daConservare(const QList<store::Collegamento> &esis
     for (const store::Collegamento &a : arrivati) {
         QList<int> &candidati = indice[chiave(a)];
         int trovato = INT_MIN;
+        std::pair<bool, qint64> migliore;  // another mode, minutes apart: the least wins
         for (int c : candidati) {
             const store::Collegamento &k = c >= 0 ? esistenti[c] : s.nuovi[-1 - c];
-            if (stessoCollegamento(k, a)) {
+            const bool stessaFonte = c < 0 || (!k.file.isEmpty() && k.file == a.file);
+            if (!(stessaFonte ? stessoNellaFonte(k, a) : stessoCollegamento(k, a)))
+                continue;
+            const std::pair<bool, qint64> quanto{modoMostrato(k) != modoMostrato(a), distanza(k, a)};
+            if (trovato == INT_MIN || quanto < migliore) {
                 trovato = c;
-                break;
+                migliore = quanto;
             }
         }
         if (trovato == INT_MIN) {
@@ -185,7 +209,7 @@ int collegamentoDellaScheda(const QList<store::Collegamento> &kept, const store:
     for (int i = 0; i < kept.size(); ++i) {
         const store::Collegamento &k = kept[i];
         if (k.codice.trimmed().compare(s.codice.trimmed(), Qt::CaseInsensitive) == 0 && k.data == data &&
-            oreVicine(k.ora, s.ora.trimmed()))
+            oreVicine(k.ora, s.ora))
             return i;
     }
     return -1;

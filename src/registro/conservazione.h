@@ -4,6 +4,9 @@
 // One contact is the same contact whatever file brings it (a log, a LoTW report, an eQSL
 // inbox): same call key, band and mode group (CW, phone, image, data), date and time within
 // 30 minutes. A second import of it adds only the confirmations of a kind it did not have.
+// Inside one source (one file, or the contacts logged live) a log holds each contact once:
+// two of its records are one contact only when call key, band, mode and time (within 2
+// minutes) agree.
 //
 // The export writes one record per kept contact, with the call worked and each
 // confirmation by kind; a worked section without a kept contact that its record shows is
@@ -26,10 +29,21 @@ namespace adif {
 store::Collegamento collegamento(const Contatto &c, const QString &codice, const QString &file,
                                  const QDateTime &quando);
 
+// Minutes of the day of a time "hh.mm" (blanks around it aside); -1 for none.
+int minutiDelGiorno(const QString &ora);
+// Two times of one contact as two records write it: within a minute; the same text when
+// either is no time.
+bool oreVicine(const QString &a, const QString &b);
+
+// The same contact from two sources: a log and a confirmation, or two logs.
 bool stessoCollegamento(const store::Collegamento &a, const store::Collegamento &b);
+// The same contact twice in one source.
+bool stessoNellaFonte(const store::Collegamento &a, const store::Collegamento &b);
 
 // What an import adds to the kept contacts: the contacts not yet kept (a contact twice in
-// the file is kept once) and the new confirmations of those already kept.
+// the file is kept once) and the new confirmations of those already kept. The contacts of
+// one import, and a kept contact from a file of the same name, share a source; a
+// confirmation joins the nearest contact in time, of the same mode when one is.
 store::ScritturaCollegamenti daConservare(const QList<store::Collegamento> &esistenti,
                                           const QList<store::Collegamento> &arrivati);
 // The confirmations that a writing adds, those of its new contacts included.

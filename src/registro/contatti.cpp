@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 namespace adif {
 
@@ -462,6 +463,14 @@ QString chiaveCall(QStringView call)
     const QString s = call.trimmed().toString().toUpper();
     if (!s.contains(u'/'))
         return s;  // the common case: nothing to take away
+    // A call ends in the letters of its suffix after the area digit; a country prefix has
+    // at most one letter there (VP2V, VK9X, KH6, EA8).
+    const auto lettereFinali = [](QStringView v) {
+        qsizetype n = 0;
+        while (n < v.size() && v[v.size() - 1 - n] >= u'A' && v[v.size() - 1 - n] <= u'Z')
+            ++n;
+        return n;
+    };
     QStringView migliore;
     const auto pezzi = QStringView(s).split(u'/', Qt::SkipEmptyParts);
     for (QStringView p : pezzi) {
@@ -476,9 +485,9 @@ QString chiaveCall(QStringView call)
         }
         if (altro || !lettera || !cifra)
             continue;
-        const auto finisceInLettera = [](QStringView v) { return v.back() >= u'A' && v.back() <= u'Z'; };
-        if (migliore.isEmpty() || p.size() > migliore.size() ||
-            (p.size() == migliore.size() && (finisceInLettera(p) || !finisceInLettera(migliore))))
+        // The order of the parts never decides: K5PI/VP2V and VP2V/K5PI are one station.
+        const auto peso = [&](QStringView v) { return std::make_tuple(lettereFinali(v), v.size(), v); };
+        if (migliore.isEmpty() || peso(p) > peso(migliore))
             migliore = p;
     }
     return migliore.isEmpty() ? s : migliore.toString();

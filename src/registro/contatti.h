@@ -41,7 +41,7 @@ struct Contatto
     QString ora;           // "hh.mm", or empty
     QString modo;          // upper case, or empty
     double frequenza = 0;  // MHz; 0 when neither FREQ nor a known BAND
-    int rstDato = 0;       // 0 when absent, as the record form writes an empty report
+    int rstDato = 0;       // 0 when absent too: rstDatoTesto tells (the record takes Null)
     int rstRicevuto = 0;
     QString locatore;       // at most six characters, upper case
     unsigned conferme = 0;  // kinds found in the record
@@ -83,11 +83,12 @@ bool rapportoSchedeLotw(const Record &intestazione);
 bool inboxEqsl(const Record &intestazione, const QString &banner);
 
 // The part of a call that names the station: upper case, without portable suffixes
-// (/P, /M, /MM, /AM, /QRP, /A, /<digit>) or a country prefix (I/, IT9/, HB9/): of the
-// parts between '/', the longest that looks like a call (letters and digits with at least
-// one of each); on a tie the one ending in a letter (prefixes end in a digit), else the
-// later one (a prefix comes first: VP2V/K5PI is K5PI). A guess: matching a contact to the
-// sections tries every part (IndiceCall).
+// (/P, /M, /MM, /AM, /QRP, /A, /<digit>) or a country prefix (I/, IT9/, HB9/, VP2V/): of
+// the parts between '/' that look like a call (letters and digits with at least one of
+// each), the one with the most letters at its end (a prefix has at most one: VP2V, EA8),
+// then the longest, then the last in alphabetical order, so that the order of the parts
+// never matters (VP2V/K5PI and K5PI/VP2V are both K5PI). A guess: matching a contact to
+// the sections tries every part (IndiceCall).
 QString chiaveCall(QStringView call);
 
 // The parts of a call that may be a station's call, upper case: chiaveCall's guess first,

@@ -243,7 +243,7 @@ void TestFinestre::importa()
                                                 "0102|2023-05-01|12.00|CW|7.0|599|579|JN34SJ|C",
                                                 "0103|2022-02-02|08.00|||||JN34VJ|C",
                                                 "0104|2021-01-01|09.00|||||JN44HV|A",
-                                                "0105|2023-07-01|14.00|FT4|14.0|0|0|JN44CV|C",
+                                                "0105|2023-07-01|14.00|FT4|14.0|||JN44CV|C",
                                                 "0106|||||||JN45HK|N",
                                             }));
     // The backup holds the records as they were, and opens.
@@ -553,8 +553,8 @@ void TestFinestre::nonNormale()
 void TestFinestre::andataERitorno()
 {
     // Worked records of every shape the record form can leave: list frequencies inside
-    // and outside their band, exact frequencies, free modes, negative reports, a special
-    // call only, a lower-case status, a record without a time.
+    // and outside their band, exact frequencies, free modes, negative reports, no reports,
+    // a special call only, a lower-case status, a record without a time.
     QList<Riga> lavorate = {
         riga("0201", "IQ1XAO", "L",
              {{"sedata", "2023-01-02"},
@@ -577,8 +577,8 @@ void TestFinestre::andataERitorno()
               {"seora", "00.00"},
               {"semodo", "PACKET"},
               {"sefrequenza", 430.0},
-              {"serst_dato", 0},
-              {"serst_ricevuto", 0},
+              {"serst_dato", QVariant()},
+              {"serst_ricevuto", QVariant()},
               {"sewwlocator", "JN45UQ"}}),
         riga("0204", "", "C",
              {{"sespecial", "II2XBS"},
@@ -861,7 +861,7 @@ void TestFinestre::confermatoUnAltroGiorno()
         qPrintable(w->findChild<QLabel *>("lblriepilogo")->text()));
     bottone(w, "cmdimporta")->click();
     QCOMPARE(colonna(b.filedb(), CONTATTI).value(1),
-             QStringLiteral("0102|2023-06-10|10.15|CW|7.0|0|0|JN34SJ|C"));
+             QStringLiteral("0102|2023-06-10|10.15|CW|7.0|||JN34SJ|C"));
     QCOMPARE(colonna(b.filedb(), CONSERVATI),
              (QStringList{"0102|IQ1XCN|2023-06-10|10.15|40m||CW|||||LOTW 2023-07-01",
                           "0102|IQ1XCN|2023-05-01|12.00|40m||CW||599|579|JN34SJ|"}));

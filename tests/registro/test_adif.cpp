@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace adif;
 
 namespace {
@@ -149,6 +151,8 @@ private slots:
     void rapportoLotw();
     void contatto_data();
     void contatto();
+    void rapportiVuoti_data();
+    void rapportiVuoti();
     void guasti();
     void apparenti_data();
     void apparenti();
@@ -164,6 +168,8 @@ private slots:
     void stessoCollegamento();
     void daConservare_data();
     void daConservare();
+    void unaFonte_data();
+    void unaFonte();
     void chiaveCall_data();
     void chiaveCall();
     void abbina_data();
@@ -645,30 +651,45 @@ void TestAdif::eqslAg()
 
 void TestAdif::stessoCollegamento_data()
 {
-    // Two kept contacts, each "call date time band mode submode".
+    // Two kept contacts, each "call date time band mode submode"; the same contact from two
+    // sources, and within one.
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("stesso");
+    QTest::addColumn<bool>("nellaFonte");
+    QTest::newRow("2 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
+                              << "IQ1XTO 2023-04-05 09.32 20m SSB -" << true << true;
+    QTest::newRow("3 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
+                              << "IQ1XTO 2023-04-05 09.33 20m SSB -" << true << false;
     QTest::newRow("30 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
-                               << "IQ1XTO 2023-04-05 10.00 20m SSB -" << true;
+                               << "IQ1XTO 2023-04-05 10.00 20m SSB -" << true << false;
     QTest::newRow("31 minuti") << "IQ1XTO 2023-04-05 09.30 20m SSB -"
-                               << "IQ1XTO 2023-04-05 10.01 20m SSB -" << false;
+                               << "IQ1XTO 2023-04-05 10.01 20m SSB -" << false << false;
     QTest::newRow("a cavallo della mezzanotte") << "IQ1XTO 2023-04-05 23.50 20m CW -"
-                                                << "IQ1XTO 2023-04-06 00.15 20m CW -" << true;
+                                                << "IQ1XTO 2023-04-06 00.15 20m CW -" << true << false;
+    QTest::newRow("a cavallo della mezzanotte, un minuto")
+        << "IQ1XTO 2023-04-05 23.59 20m CW -"
+        << "IQ1XTO 2023-04-06 00.00 20m CW -" << true << true;
     QTest::newRow("stessa ora, un altro giorno") << "IQ1XTO 2023-04-05 09.30 20m CW -"
-                                                 << "IQ1XTO 2023-04-06 09.30 20m CW -" << false;
+                                                 << "IQ1XTO 2023-04-06 09.30 20m CW -" << false << false;
     QTest::newRow("USB del log e SSB di LoTW") << "IQ1XTO 2023-04-05 09.30 40m USB -"
-                                               << "IQ1XTO 2023-04-05 09.42 40m SSB -" << true;
+                                               << "IQ1XTO 2023-04-05 09.42 40m SSB -" << true << false;
+    QTest::newRow("SSB e SSB/USB alla stessa ora") << "IQ1XTO 2023-04-05 09.30 40m SSB USB"
+                                                   << "IQ1XTO 2023-04-05 09.30 40m SSB -" << true << true;
     QTest::newRow("FT8 e FT4: dati") << "IQ1XTO 2023-04-05 09.30 20m FT8 -"
-                                     << "IQ1XTO 2023-04-05 09.31 20m MFSK FT4" << true;
+                                     << "IQ1XTO 2023-04-05 09.31 20m MFSK FT4" << true << false;
+    QTest::newRow("FT4 come modo e MFSK/FT4") << "IQ1XTO 2023-04-05 09.30 20m FT4 -"
+                                              << "IQ1XTO 2023-04-05 09.31 20m MFSK FT4" << true << true;
     QTest::newRow("CW e SSB") << "IQ1XTO 2023-04-05 09.30 20m CW -"
-                              << "IQ1XTO 2023-04-05 09.30 20m SSB -" << false;
+                              << "IQ1XTO 2023-04-05 09.30 20m SSB -" << false << false;
     QTest::newRow("un'altra banda") << "IQ1XTO 2023-04-05 09.30 20m CW -"
-                                    << "IQ1XTO 2023-04-05 09.30 40m CW -" << false;
+                                    << "IQ1XTO 2023-04-05 09.30 40m CW -" << false << false;
     QTest::newRow("prefisso e suffisso") << "IT9/IQ1XTO/P 2023-04-05 09.30 20m CW -"
-                                         << "iq1xto 2023-04-05 09.30 20m CW -" << true;
+                                         << "iq1xto 2023-04-05 09.30 20m CW -" << true << true;
     QTest::newRow("un altro nominativo") << "IQ1XTO 2023-04-05 09.30 20m CW -"
-                                         << "IQ1XCN 2023-04-05 09.30 20m CW -" << false;
+                                         << "IQ1XCN 2023-04-05 09.30 20m CW -" << false << false;
+    QTest::newRow("senza ora, lo stesso giorno") << "IQ1XTO 2023-04-05 - 20m CW -"
+                                                 << "IQ1XTO 2023-04-05 - 20m CW -" << true << true;
 }
 
 void TestAdif::stessoCollegamento()
@@ -676,12 +697,13 @@ void TestAdif::stessoCollegamento()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, stesso);
+    QFETCH(bool, nellaFonte);
     const auto collegamento = [](const QString &t) {
         const QStringList p = t.split(u' ');
         store::Collegamento k;
         k.call = p[0];
         k.data = p[1];
-        k.ora = p[2];
+        k.ora = p[2] == u"-" ? QString() : p[2];
         k.banda = p[3];
         k.modo = p[4];
         k.sottomodo = p[5] == u"-" ? QString() : p[5];
@@ -689,6 +711,8 @@ void TestAdif::stessoCollegamento()
     };
     QCOMPARE(adif::stessoCollegamento(collegamento(a), collegamento(b)), stesso);
     QCOMPARE(adif::stessoCollegamento(collegamento(b), collegamento(a)), stesso);
+    QCOMPARE(adif::stessoNellaFonte(collegamento(a), collegamento(b)), nellaFonte);
+    QCOMPARE(adif::stessoNellaFonte(collegamento(b), collegamento(a)), nellaFonte);
 }
 
 // LoTW's report of the paper cards it checked: each record is a card, not a LoTW
@@ -776,6 +800,120 @@ void TestAdif::daConservare()
     QCOMPARE(a.join(u','), aggiunte);
     if (QTest::currentDataTag() == QByteArray("due volte nel file: uno solo, le conferme insieme"))
         QCOMPARE(s.nuovi.first().conferme.size(), 2);
+}
+
+namespace {
+
+// The files of a row of unaFonte, imported one after the other: kept contacts as
+// "call mode hh.mm kinds", in the order kept.
+QStringList conservaInSequenza(const QStringList &nomi, const QByteArrayList &testi)
+{
+    QList<store::Collegamento> kept;
+    for (qsizetype f = 0; f < nomi.size(); ++f) {
+        const Lettura l = leggi(testi[f]);
+        QList<store::Collegamento> arrivati;
+        for (const Record &r : l.record)
+            if (const auto c = adif::contatto(r, origine(l)))
+                arrivati << collegamento(*c, QStringLiteral("0101"), nomi[f], QDateTime());
+        const store::ScritturaCollegamenti s = adif::daConservare(kept, arrivati);
+        for (const store::NuoveConferme &n : s.conferme)
+            kept[n.collegamento - 1].conferme << n.conferma;
+        for (store::Collegamento k : s.nuovi) {
+            k.id = kept.size() + 1;
+            kept << k;
+        }
+    }
+    QStringList esito;
+    for (const store::Collegamento &k : kept) {
+        QStringList tipi;
+        for (const store::ConfermaConservata &c : k.conferme)
+            tipi << c.tipo;
+        esito << QStringList{k.call, k.sottomodo.isEmpty() ? k.modo : k.sottomodo, k.ora, tipi.join(u'+')}
+                     .join(u' ')
+                     .trimmed();
+    }
+    return esito;
+}
+
+}  // namespace
+
+void TestAdif::unaFonte_data()
+{
+    QTest::addColumn<QStringList>("nomi");
+    QTest::addColumn<QByteArrayList>("testi");
+    QTest::addColumn<QStringList>("conservati");
+
+    // As WSJT-X logs them: MW0HMV on 60 m, in FT4 at 20:56 and in FT8 at 21:11.
+    const QByteArray ft4 = "<call:6>MW0HMV <gridsquare:4>IO81 <mode:4>MFSK <submode:3>FT4 <rst_sent:3>-10 "
+                           "<rst_rcvd:3>-13 <qso_date:8>20231106 <time_on:6>205630 <band:3>60m "
+                           "<freq:8>5.357000 <station_callsign:6>IZ0XYZ <eor>\n";
+    const QByteArray ft8 = "<call:6>MW0HMV <gridsquare:4>IO81 <mode:3>FT8 <rst_sent:3>-07 <rst_rcvd:3>-12 "
+                           "<qso_date:8>20231106 <time_on:6>211115 <band:3>60m <freq:8>5.357000 "
+                           "<station_callsign:6>IZ0XYZ <eor>\n";
+    const QByteArray wsjtx = "WSJT-X ADIF Export<eoh>\n";
+    QTest::newRow("FT4 e FT8 un quarto d'ora dopo, in un log")
+        << QStringList{"wsjtx_log.adi"} << QByteArrayList{wsjtx + ft4 + ft8}
+        << QStringList{"MW0HMV FT4 20.56", "MW0HMV FT8 21.11"};
+    QTest::newRow("FT4 e FT8 registrati in diretta, uno alla volta")
+        << QStringList{"WSJT-X", "WSJT-X"} << QByteArrayList{ft4, ft8}
+        << QStringList{"MW0HMV FT4 20.56", "MW0HMV FT8 21.11"};
+    QTest::newRow("lo stesso log importato due volte") << QStringList{"wsjtx_log.adi", "wsjtx_log.adi"}
+                                                       << QByteArrayList{wsjtx + ft4 + ft8, wsjtx + ft4 + ft8}
+                                                       << QStringList{"MW0HMV FT4 20.56", "MW0HMV FT8 21.11"};
+    QTest::newRow("lo stesso QSO registrato di nuovo un minuto dopo")
+        << QStringList{"wsjtx_log.adi"}
+        << QByteArrayList{wsjtx + ft4 + QByteArray(ft4).replace("205630", "205745")}
+        << QStringList{"MW0HMV FT4 20.56"};
+    QTest::newRow("tre minuti dopo: un altro QSO")
+        << QStringList{"wsjtx_log.adi"}
+        << QByteArrayList{wsjtx + ft4 + QByteArray(ft4).replace("205630", "205945")}
+        << QStringList{"MW0HMV FT4 20.56", "MW0HMV FT4 20.59"};
+    // Between sources the half hour stays: the other log wrote the end of the QSO.
+    QTest::newRow("un altro log, 20 minuti dopo: lo stesso")
+        << QStringList{"wsjtx_log.adi", "altro.adi"}
+        << QByteArrayList{wsjtx + ft4, QByteArray(ft4).replace("205630", "211630").replace("-10", "-11")}
+        << QStringList{"MW0HMV FT4 20.56"};
+
+    // AC2QY worked in three data modes within half an hour; LoTW confirms each.
+    const QByteArray log =
+        "<PROGRAMID:6>LogXYZ <EOH>\n"
+        "<CALL:5>AC2QY <QSO_DATE:8>20220312 <TIME_ON:4>1802 <BAND:3>20m <MODE:4>HELL "
+        "<SUBMODE:6>FMHELL <EOR>\n"
+        "<CALL:5>AC2QY <QSO_DATE:8>20220312 <TIME_ON:4>1815 <BAND:3>20m <MODE:4>THRB <EOR>\n"
+        "<CALL:5>AC2QY <QSO_DATE:8>20220312 <TIME_ON:4>1827 <BAND:3>20m <MODE:6>OLIVIA "
+        "<SUBMODE:12>OLIVIA 8/250 <EOR>\n";
+    const QByteArray lotw =
+        "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<eoh>\n"
+        "<CALL:5>AC2QY <BAND:3>20M <MODE:6>OLIVIA <APP_LoTW_MODEGROUP:4>DATA "
+        "<QSO_DATE:8>20220312 <TIME_ON:6>182800 <QSL_RCVD:1>Y <QSLRDATE:8>20220401 <eor>\n"
+        "<CALL:5>AC2QY <BAND:3>20M <MODE:4>THRB <APP_LoTW_MODEGROUP:4>DATA "
+        "<QSO_DATE:8>20220312 <TIME_ON:6>181600 <QSL_RCVD:1>Y <QSLRDATE:8>20220401 <eor>\n"
+        "<CALL:5>AC2QY <BAND:3>20M <MODE:4>HELL <APP_LoTW_MODEGROUP:4>DATA "
+        "<QSO_DATE:8>20220312 <TIME_ON:6>180200 <QSL_RCVD:1>Y <QSLRDATE:8>20220401 <eor>\n";
+    QTest::newRow("tre modi di dati nel log, tre conferme LoTW")
+        << QStringList{"log.adi", "lotw.adi"} << QByteArrayList{log, lotw}
+        << QStringList{"AC2QY FMHELL 18.02 LOTW", "AC2QY THRB 18.15 LOTW", "AC2QY OLIVIA 8/250 18.27 LOTW"};
+    QTest::newRow("K5PI/VP2V nel log, VP2V/K5PI da LoTW")
+        << QStringList{"log.adi", "lotw.adi"}
+        << QByteArrayList{"<PROGRAMID:6>LogXYZ <EOH>\n<CALL:9>K5PI/VP2V <QSO_DATE:8>20230118 <TIME_ON:4>2210 "
+                          "<BAND:3>40m <MODE:2>CW <EOR>\n",
+                          "<PROGRAMID:4>LoTW <EOH>\n<CALL:9>VP2V/K5PI <BAND:3>40M <MODE:2>CW "
+                          "<QSO_DATE:8>20230118 <TIME_ON:6>221100 <QSL_RCVD:1>Y <EOR>\n"}
+        << QStringList{"K5PI/VP2V CW 22.10 LOTW"};
+    QTest::newRow("LoTW prima del log")
+        << QStringList{"lotw.adi", "log.adi"} << QByteArrayList{lotw, log}
+        << QStringList{"AC2QY OLIVIA 18.28 LOTW", "AC2QY THRB 18.16 LOTW", "AC2QY HELL 18.02 LOTW"};
+}
+
+// Inside one source a contact is written once: records apart in mode or by more than two
+// minutes are contacts of their own; across sources the half hour joins a confirmation to
+// its contact, the nearest of the same mode.
+void TestAdif::unaFonte()
+{
+    QFETCH(QStringList, nomi);
+    QFETCH(QByteArrayList, testi);
+    QFETCH(QStringList, conservati);
+    QCOMPARE(conservaInSequenza(nomi, testi), conservati);
 }
 
 void TestAdif::contatto_data()
@@ -921,6 +1059,40 @@ void TestAdif::contatto()
     }
 }
 
+void TestAdif::rapportiVuoti_data()
+{
+    QTest::addColumn<QByteArray>("rapporti");
+    QTest::addColumn<QVariant>("dato");
+    QTest::addColumn<QVariant>("ricevuto");
+    // WSJT-X logs a QSO whose reports were not exchanged with empty fields.
+    QTest::newRow("vuoti, come da WSJT-X")
+        << QByteArray("<rst_sent:0> <rst_rcvd:0>") << QVariant() << QVariant();
+    QTest::newRow("assenti") << QByteArray() << QVariant() << QVariant();
+    QTest::newRow("+00 è un rapporto")
+        << QByteArray("<rst_sent:3>+00 <rst_rcvd:3>-13") << QVariant(0) << QVariant(-13);
+    QTest::newRow("uno solo") << QByteArray("<rst_sent:2>59") << QVariant(59) << QVariant();
+}
+
+// The record takes an empty report as Null, as the record form stores it, not as 0.
+void TestAdif::rapportiVuoti()
+{
+    QFETCH(QByteArray, rapporti);
+    QFETCH(QVariant, dato);
+    QFETCH(QVariant, ricevuto);
+    const Lettura l = leggi("<call:6>IQ1XTO <gridsquare:4>JN35 <mode:3>FT8 " + rapporti +
+                            " <qso_date:8>20240105 <time_on:6>101500 <band:3>20m <eor>");
+    const auto c = adif::contatto(l.record.value(0), Origine::Log);
+    QVERIFY(c);
+    const QList<Sezione> sezioni = sezioniProva();
+    const QList<store::Aggiornamento> a =
+        adif::aggiornamenti(sezioni, adif::abbina(sezioni, {*c}, Opzioni{}));
+    QCOMPARE(a.size(), 1);
+    QCOMPARE(a[0].rstDato.isNull(), dato.isNull());
+    QCOMPARE(a[0].rstRicevuto.isNull(), ricevuto.isNull());
+    QCOMPARE(a[0].rstDato.toInt(), dato.toInt());
+    QCOMPARE(a[0].rstRicevuto.toInt(), ricevuto.toInt());
+}
+
 void TestAdif::chiaveCall_data()
 {
     QTest::addColumn<QString>("call");
@@ -943,6 +1115,18 @@ void TestAdif::chiaveCall_data()
                                                    << "I1A";
     QTest::newRow("prefisso lungo quanto il call, VP2V") << "VP2V/K5PI"
                                                          << "K5PI";
+    QTest::newRow("prefisso lungo quanto il call, dopo") << "K5PI/VP2V"
+                                                         << "K5PI";
+    QTest::newRow("prefisso con lettera dopo, /P") << "VP2V/K5PI/P"
+                                                   << "K5PI";
+    QTest::newRow("prefisso EA8 prima") << "EA8/IQ1XAO"
+                                        << "IQ1XAO";
+    QTest::newRow("prefisso EA8 dopo") << "IQ1XAO/EA8"
+                                       << "IQ1XAO";
+    QTest::newRow("prefisso KH6 dopo") << "W1AW/KH6"
+                                       << "W1AW";
+    QTest::newRow("suffisso /P") << "IQ1XBI/P"
+                                 << "IQ1XBI";
     QTest::newRow("prefisso lungo quanto il call, VK9X") << "VK9X/W1AW"
                                                          << "W1AW";
     QTest::newRow("call dopo il suffisso numerico") << "IQ1XTO/9"
@@ -959,6 +1143,12 @@ void TestAdif::chiaveCall()
     QFETCH(QString, chiave);
     QCOMPARE(adif::chiaveCall(call), chiave);
     QCOMPARE(adif::chiaveCall(chiave), chiave);
+    // The order of the parts never decides.
+    if (!chiave.contains(u'/')) {
+        QStringList parti = call.split(u'/');
+        std::reverse(parti.begin(), parti.end());
+        QCOMPARE(adif::chiaveCall(parti.join(u'/')), chiave);
+    }
 }
 
 void TestAdif::abbina_data()

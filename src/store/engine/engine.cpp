@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include <atomic>
@@ -41,6 +42,18 @@ QSqlDatabase connessioneAperta(Database &db, QString *errore)
     if (!c.isValid() || !c.isOpen())
         *errore = ARCHIVIO_NON_APERTO;
     return c;
+}
+
+bool esisteTabella(QSqlDatabase &db, const QString &nome, QString *errore)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :nome"));
+    q.bindValue(QStringLiteral(":nome"), nome);
+    if (!q.exec() || !q.next()) {
+        *errore = testoErrore(q.lastError());
+        return false;
+    }
+    return q.value(0).toInt() > 0;
 }
 
 QString testoONullo(const QVariant &v)

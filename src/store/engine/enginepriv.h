@@ -61,6 +61,9 @@ struct Interno
 // The open connection of db; an invalid one, with ARCHIVIO_NON_APERTO in *errore, when
 // the archive is not open.
 QSqlDatabase connessioneAperta(Database &db, QString *errore);
+// True when the database has a table of that name (the tables beside Tarvoni exist only
+// after their first write); false with the reason in *errore when it cannot be asked.
+bool esisteTabella(QSqlDatabase &db, const QString &nome, QString *errore);
 // A field as text, a null one as the empty text; and back: the empty text stored as null.
 QString testoONullo(const QVariant &v);
 QVariant nulloSeVuoto(const QString &s);

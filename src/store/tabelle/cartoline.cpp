@@ -32,18 +32,6 @@ const char *const SCHEMA[] = {
     " cqaggiunta TEXT)",
 };
 
-bool esisteTabella(QSqlDatabase &db, const QString &nome, QString *errore)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :nome"));
-    q.bindValue(QStringLiteral(":nome"), nome);
-    if (!q.exec() || !q.next()) {
-        *errore = testoErrore(q.lastError());
-        return false;
-    }
-    return q.value(0).toInt() > 0;
-}
-
 }  // namespace
 
 Cartoline leggiCartoline(Database &archivio, QString *errore)
@@ -53,7 +41,7 @@ Cartoline leggiCartoline(Database &archivio, QString *errore)
     if (!errore->isEmpty())
         return {};
     Cartoline c;
-    if (esisteTabella(db, QStringLiteral("Cartoline"), errore)) {
+    if (detail::esisteTabella(db, QStringLiteral("Cartoline"), errore)) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral(
@@ -76,7 +64,7 @@ Cartoline leggiCartoline(Database &archivio, QString *errore)
     }
     if (!errore->isEmpty())
         return {};
-    if (esisteTabella(db, QStringLiteral("CodaCartoline"), errore)) {
+    if (detail::esisteTabella(db, QStringLiteral("CodaCartoline"), errore)) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(

@@ -40,18 +40,6 @@ const char *const SCHEMA[] = {
     " PRIMARY KEY (cfcollegamento, cftipo))",
 };
 
-bool esisteTabella(QSqlDatabase &db, const QString &nome, QString *errore)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :nome"));
-    q.bindValue(QStringLiteral(":nome"), nome);
-    if (!q.exec() || !q.next()) {
-        *errore = testoErrore(q.lastError());
-        return false;
-    }
-    return q.value(0).toInt() > 0;
-}
-
 }  // namespace
 
 QList<Collegamento> leggiCollegamenti(Database &archivio, QString *errore)
@@ -60,7 +48,7 @@ QList<Collegamento> leggiCollegamenti(Database &archivio, QString *errore)
     QSqlDatabase db = detail::connessioneAperta(archivio, errore);
     if (!errore->isEmpty())
         return {};
-    if (!esisteTabella(db, QStringLiteral("Collegamenti"), errore))
+    if (!detail::esisteTabella(db, QStringLiteral("Collegamenti"), errore))
         return {};
     QList<Collegamento> lista;
     QHash<qint64, qsizetype> posizione;
@@ -98,7 +86,7 @@ QList<Collegamento> leggiCollegamenti(Database &archivio, QString *errore)
             return {};
         }
     }
-    if (!esisteTabella(db, QStringLiteral("Conferme"), errore))
+    if (!detail::esisteTabella(db, QStringLiteral("Conferme"), errore))
         return errore->isEmpty() ? lista : QList<Collegamento>();
     QSqlQuery q(db);
     q.setForwardOnly(true);

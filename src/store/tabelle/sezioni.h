@@ -36,7 +36,7 @@ struct Aggiornamento
     QVariant data;           // ISO date text, or null
     QString ora, modo;
     double frequenza = 0;
-    int rstDato = 0, rstRicevuto = 0;
+    QVariant rstDato, rstRicevuto;  // Null for a report not given, as the record form stores it
     QString stato;
     QString locatore;  // written only when not empty
 };
