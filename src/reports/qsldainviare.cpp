@@ -8,6 +8,7 @@
 #include "finestre/attesa.h"
 #include "finestre/cartelle.h"
 #include "finestre/scala.h"
+#include "finestre/tasti.h"
 #include "registro/conservazione.h"
 #include "registro/importazione.h"
 #include "reports/reportcontrol.h"
@@ -100,13 +101,15 @@ QString qso(const QString &data, const QString &ora)
     return ora.trimmed().isEmpty() ? d : d + u' ' + ora.trimmed();
 }
 
-// The print settings the user picks for the labels.
+// The print settings the user picks for the labels, as they were picked last time
+// (Tarvoni.ini [Cartoline]): the same sheet, its next label and the same printer.
 class DialogoEtichette : public QDialog
 {
 public:
-    DialogoEtichette(bool qsoPossibili, QWidget *parent)
+    DialogoEtichette(bool qsoPossibili, const QString &fileini, QWidget *parent)
         : QDialog(parent)
         , m_formati(reports::formatiEtichette())
+        , m_fileini(fileini)
     {
         setWindowTitle(QStringLiteral("Stampa etichette QSL"));
         auto *forma = new QFormLayout;
@@ -173,6 +176,31 @@ public:
         for (QSpinBox *s : {m_colonne, m_righe})
             connect(s, &QSpinBox::valueChanged, this, [this] { limiti(); });
         formatoScelto();
+        rileggi();
+    }
+
+    // What the user chose, for next time; false when Tarvoni.ini cannot be written.
+    bool ricorda() const
+    {
+        const QString foglio = personalizzato()
+                                   ? QStringLiteral("personalizzato")
+                                   : QStringLiteral("%1x%2").arg(formato().colonne).arg(formato().righe);
+        const QString misure = QStringLiteral("%1 %2 %3 %4")
+                                   .arg(m_colonne->value())
+                                   .arg(m_righe->value())
+                                   .arg(QString::number(m_larghezza->value(), 'f', 1),
+                                        QString::number(m_altezza->value(), 'f', 1));
+        const QString destinazione = m_pdf->isChecked()         ? QStringLiteral("pdf")
+                                     : m_stampante->isChecked() ? QStringLiteral("stampante")
+                                                                : QStringLiteral("anteprima");
+        const QString tipo = m_qso->isChecked() ? QStringLiteral("qso") : QStringLiteral("indirizzo");
+        bool scritto = true;
+        for (const auto &[chiave, valore] :
+             {std::pair{"foglio", foglio}, std::pair{"misure", misure},
+              std::pair{"prima", QString::number(m_prima->value())}, std::pair{"destinazione", destinazione},
+              std::pair{"etichette", tipo}})
+            scritto = profilo::scrivi(m_fileini, SEZIONE_INI, QString::fromLatin1(chiave), valore) && scritto;
+        return scritto;
     }
 
     QslDaInviare::Stampa scelta() const
@@ -238,8 +266,47 @@ private:
         limiti();
     }
     void limiti() { m_prima->setMaximum(std::max(1, formato().perFoglio())); }
+    QString letto(const char *chiave) const
+    {
+        return profilo::leggi(m_fileini, SEZIONE_INI, QString::fromLatin1(chiave), QString(), 64)
+            .testo.trimmed()
+            .toLower();
+    }
+    // A value that is not one of the choices leaves the choice as it is.
+    void rileggi()
+    {
+        if (m_fileini.isEmpty())
+            return;
+        const QString foglio = letto("foglio");
+        const QStringList misure = letto("misure").split(u' ', Qt::SkipEmptyParts);
+        if (foglio == u"personalizzato") {
+            m_formato->setCurrentIndex(int(m_formati.size()));
+            if (misure.size() == 4) {
+                m_colonne->setValue(misure[0].toInt());
+                m_righe->setValue(misure[1].toInt());
+                m_larghezza->setValue(misure[2].toDouble());
+                m_altezza->setValue(misure[3].toDouble());
+            }
+        } else {
+            for (qsizetype i = 0; i < m_formati.size(); ++i)
+                if (foglio == QStringLiteral("%1x%2").arg(m_formati[i].colonne).arg(m_formati[i].righe))
+                    m_formato->setCurrentIndex(int(i));
+        }
+        bool ok = false;
+        const int prima = letto("prima").toInt(&ok);
+        if (ok && prima >= m_prima->minimum() && prima <= m_prima->maximum())
+            m_prima->setValue(prima);
+        const QString destinazione = letto("destinazione");
+        if (destinazione == u"pdf")
+            m_pdf->setChecked(true);
+        else if (destinazione == u"stampante")
+            m_stampante->setChecked(true);
+        if (letto("etichette") == u"qso" && m_qso->isEnabled())
+            m_qso->setChecked(true);
+    }
 
     QList<reports::FormatoEtichette> m_formati;
+    QString m_fileini;
     QComboBox *m_formato;
     QSpinBox *m_colonne, *m_righe, *m_prima;
     QDoubleSpinBox *m_larghezza, *m_altezza;
@@ -311,6 +378,8 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
     connect(ui->txtfiltro, &QLineEdit::textChanged, this, &QslDaInviare::txtfiltro_Change);
     connect(ui->cbovia, &QComboBox::currentIndexChanged, this, &QslDaInviare::txtfiltro_Change);
     connect(ui->cmdesci, &QPushButton::clicked, this, &QslDaInviare::cmdesci_Click);
+    for (QTableWidget *t : {ui->dbgdainviare, ui->dbgsolleciti, ui->dbginviate})
+        finestre::tabEsceDallaGriglia(t);
     connect(ui->tabcartoline, &QTabWidget::currentChanged, this, [this](int) {
         ui->cmdetichette->setEnabled(ui->tabcartoline->currentWidget() != ui->tabinviate);
     });
@@ -389,6 +458,8 @@ void QslDaInviare::mostraDaInviare()
         t->setItem(r, 4, cella(qso(s.data, s.ora)));
         auto *via = new QComboBox(t);
         via->setObjectName(QStringLiteral("cbovia_%1").arg(r));
+        // Chosen with the mouse: Tab leaves the grid rather than walk its rows' lists.
+        via->setFocusPolicy(Qt::ClickFocus);
         // The road through the manager only for a section that names one.
         for (const QString &v : VIE)
             if (v != store::VIA_MANAGER || !s.qslmanager.trimmed().isEmpty())
@@ -911,9 +982,10 @@ void QslDaInviare::cmdetichette_Click()
         avvisa(QStringLiteral("Scegliere le righe di cui stampare le etichette."), msg::EsclamativoOk);
         return;
     }
-    DialogoEtichette dialogo(true, this);
+    DialogoEtichette dialogo(true, m_stazione.fileini, this);
     if (dialogo.exec() != QDialog::Accepted)
         return;
+    dialogo.ricorda();
     if (!stampaEtichette(dialogo.scelta()))
         return;
     if (solleciti)

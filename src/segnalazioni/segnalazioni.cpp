@@ -5,6 +5,7 @@
 #include "app/testovisibile.h"
 #include "diretta/centro.h"
 #include "finestre/scala.h"
+#include "finestre/tasti.h"
 #include "segnalazioni/impostazioni.h"
 #include "segnalazioni/modello.h"
 #include "ui_segnalazioni.h"
@@ -111,6 +112,7 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     connect(ui->cmbfiltro, &QComboBox::currentIndexChanged, this, &Segnalazioni::cmbfiltro_Click);
     connect(ui->chkpausa, &QCheckBox::clicked, this, &Segnalazioni::chkpausa_Click);
     connect(ui->dbgsegnalazioni, &QTableView::activated, this, &Segnalazioni::dbgsegnalazioni_DblClick);
+    finestre::tabEsceDallaGriglia(ui->dbgsegnalazioni);
     connect(ui->txthost, &QLineEdit::editingFinished, this, &Segnalazioni::txthost_LostFocus);
     connect(ui->txtporta, &QLineEdit::editingFinished, this, &Segnalazioni::txtporta_LostFocus);
     connect(ui->txtcall, &QLineEdit::editingFinished, this, &Segnalazioni::txtcall_LostFocus);

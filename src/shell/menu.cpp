@@ -7,6 +7,7 @@
 #include "diretta/centro.h"
 #include "editor/tarvoni.h"
 #include "finestre/scala.h"
+#include "finestre/tasti.h"
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
 #include "mappa/mappa.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -316,6 +318,7 @@ QWidget *Menu::crea(const char *voce)
         w = f->crea(m_avvio, this);
         w->setWindowFlag(Qt::Window, true);
         w->setAttribute(Qt::WA_DeleteOnClose, true);
+        finestre::escChiude(w);
         if (f->cursore)
             m_avvio.sessione.registraFinestraConCursore(w, int(f - std::begin(FINESTRE)));
         // Inside the screen, where the user left it last time.
@@ -470,12 +473,17 @@ void Menu::aiutoDa(QWidget *origine)
         {"ImportaSezioni", "sezioni"},
         {"EsportaSezioni", "sezioni"},
         {"ScaricaConferme", "scaricaconferme"},
+        {"QslDaInviare", "cartoline"},
         {"Xsetup", "stazione"},
         {"infomenu", "menu"},
     };
     QString ancora;
-    if (origine) {
-        const char *classe = origine->metaObject()->className();
+    // A dialog without a chapter of its own (the labels' settings) opens its window's.
+    const auto proprietaria = [](QWidget *w) {
+        return qobject_cast<QDialog *>(w) && w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    };
+    for (QWidget *w = origine; w && ancora.isEmpty(); w = proprietaria(w)) {
+        const char *classe = w->metaObject()->className();
         for (const auto &[nome, capitolo] : CAPITOLI)
             if (qstrcmp(nome, classe) == 0)
                 ancora = QString::fromLatin1(capitolo);

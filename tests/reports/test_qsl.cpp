@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,7 @@ private slots:
     void callLavorato();
     void viaManager_data();
     void viaManager();
+    void dialogoRicorda();
 };
 
 void TestQsl::codaEVie()
@@ -608,6 +610,91 @@ void TestQsl::viaManager()
     emit via->activated(via->currentIndex());
     QVERIFY(
         testi(etichettePdf(w, dir, reports::Etichetta::Tipo::Indirizzo)).contains(QStringLiteral("Roma")));
+}
+
+// The label dialog opens as the user left it: sheet, first free label, kind and destination,
+// kept in Tarvoni.ini; a sheet of the user's own measures with its measures.
+void TestQsl::dialogoRicorda()
+{
+    Ambiente amb(sezioni());
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
+    QTemporaryDir dir;
+    w->chiediFilePdf = [&dir](const QString &) { return dir.filePath(QStringLiteral("e.pdf")); };
+    scegliRiga(w->findChild<QTableWidget *>("dbgdainviare"), 0, false);
+    // Chooses in the dialog (or reads what it shows) and closes it.
+    struct Scelta
+    {
+        int foglio = 0;
+        int prima = 1;
+        bool qso = false, pdf = false;
+        QList<double> misure;
+    };
+    const auto dialogo = [&](const std::function<void(QDialog *)> &cosa) {
+        bool visto = false;
+        QTimer::singleShot(0, w, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                visto = true;
+                cosa(d);
+            }
+        });
+        amb.m.risposte << msg::No;
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdetichette"), Qt::LeftButton);
+        return visto;
+    };
+    const auto letta = [](QDialog *d) {
+        Scelta s;
+        s.foglio = d->findChild<QComboBox *>("cboformato")->currentIndex();
+        s.prima = d->findChild<QSpinBox *>("spnprima")->value();
+        s.qso = d->findChild<QRadioButton *>("optqso")->isChecked();
+        s.pdf = d->findChild<QRadioButton *>("optpdf")->isChecked();
+        s.misure = {double(d->findChild<QSpinBox *>("spncolonne")->value()),
+                    double(d->findChild<QSpinBox *>("spnrighe")->value()),
+                    d->findChild<QDoubleSpinBox *>("spnlarghezza")->value(),
+                    d->findChild<QDoubleSpinBox *>("spnaltezza")->value()};
+        return s;
+    };
+    Scelta prima;
+    QVERIFY(dialogo([&](QDialog *d) {
+        prima = letta(d);
+        d->findChild<QComboBox *>("cboformato")->setCurrentIndex(2);  // 3×8
+        d->findChild<QSpinBox *>("spnprima")->setValue(17);
+        d->findChild<QRadioButton *>("optqso")->setChecked(true);
+        d->findChild<QRadioButton *>("optpdf")->setChecked(true);
+        d->accept();
+    }));
+    QCOMPARE(prima.foglio, 0);
+    QCOMPARE(prima.prima, 1);
+    QVERIFY(!prima.qso && !prima.pdf);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("e.pdf"))));
+    Scelta dopo;
+    QVERIFY(dialogo([&](QDialog *d) {
+        dopo = letta(d);
+        d->reject();
+    }));
+    QCOMPARE(dopo.foglio, 2);
+    QCOMPARE(dopo.prima, 17);
+    QVERIFY(dopo.qso && dopo.pdf);
+    // A closed dialog forgets nothing; the sheet of the user's own measures keeps them.
+    QVERIFY(dialogo([&](QDialog *d) {
+        auto *formato = d->findChild<QComboBox *>("cboformato");
+        formato->setCurrentIndex(formato->count() - 1);
+        d->findChild<QSpinBox *>("spncolonne")->setValue(4);
+        d->findChild<QSpinBox *>("spnrighe")->setValue(10);
+        d->findChild<QDoubleSpinBox *>("spnlarghezza")->setValue(52.5);
+        d->findChild<QDoubleSpinBox *>("spnaltezza")->setValue(29.7);
+        d->findChild<QSpinBox *>("spnprima")->setValue(33);
+        d->accept();
+    }));
+    QVERIFY(dialogo([&](QDialog *d) {
+        dopo = letta(d);
+        d->reject();
+    }));
+    QCOMPARE(dopo.foglio, 3);
+    QCOMPARE(dopo.prima, 33);
+    QCOMPARE(dopo.misure, (QList<double>{4, 10, 52.5, 29.7}));
+    const QString ini = QString::fromLatin1(bytesDi(amb.pd.file(QStringLiteral("Tarvoni.ini"))));
+    QVERIFY2(ini.contains(QStringLiteral("foglio=personalizzato")), qPrintable(ini));
 }
 
 QTEST_MAIN(TestQsl)

@@ -9,18 +9,22 @@
 #include "support/messaggiscriptati.h"
 #include "support/programdir.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -89,6 +93,11 @@ private slots:
     void aiutoConF1_data();
     void aiutoDallaRicerca();
     void aiutoConF1();
+    void aiutoDalleEtichette();
+    void escChiude_data();
+    void escChiude();
+    void tabEsceDallaGriglia_data();
+    void tabEsceDallaGriglia();
 };
 
 void TestAvvio::avvioNormale()
@@ -598,6 +607,8 @@ void TestAvvio::aiutoConF1_data()
                                             << "sezioni";
     QTest::newRow("Mappa") << "G_mappa"
                            << "mappa";
+    QTest::newRow("QSL da inviare") << "G_qsl"
+                                    << "cartoline";
 }
 
 // F1 opens the help from whichever window has the focus.
@@ -689,6 +700,143 @@ void TestAvvio::aiutoDallaRicerca()
     QVERIFY(viewer && viewer->isVisible());
     QCOMPARE(viewer->windowModality(), Qt::NonModal);
     QVERIFY(capitoloInVista(viewer->browser(), "scheda", &scorrimento));
+    delete a.menu.data();
+}
+
+// F1 in the dialog of the labels opens the guide at the cards' chapter.
+void TestAvvio::aiutoDalleEtichette()
+{
+    ProgramDir pd;
+    pd.iniStandard();
+    pd.creaDatabase({{{"secodice", "0101"},
+                      {"senome", "A"},
+                      {"secall", "IQ1AA"},
+                      {"sestatus", "L"},
+                      {"sedata", "2026-01-05"},
+                      {"seora", "10.15"}}});
+    pd.copiaDaData("Tarvoni.hlp");
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    a.menu->G_qsl_Click();
+    QWidget *w = a.menu->finestra("G_qsl");
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *coda = w->findChild<QTableWidget *>("dbgdainviare");
+    coda->selectRow(0);
+    bool visto = false, inVista = false;
+    int scorrimento = 0;
+    QTimer::singleShot(0, w, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_F1);
+        auto *viewer = qobject_cast<Aiuto *>(a.menu->finestra("I_manuale"));
+        visto = viewer && viewer->isVisible();
+        if (viewer) {
+            inVista = capitoloInVista(viewer->browser(), "cartoline", &scorrimento);
+            QTest::mouseClick(viewer->findChild<QPushButton *>("cmdesci"), Qt::LeftButton);
+        }
+        static_cast<QDialog *>(d)->reject();
+    });
+    QTest::mouseClick(w->findChild<QPushButton *>("cmdetichette"), Qt::LeftButton);
+    QVERIFY(visto);
+    QVERIFY(inVista);
+    QVERIFY(scorrimento > 0);
+    delete a.menu.data();
+}
+
+// Esc leaves every window that has "Esci" or "Fine", as the button does.
+void TestAvvio::escChiude_data()
+{
+    QTest::addColumn<QString>("voce");
+    for (const char *voce : {"G_Tarvoni", "G_situazione", "G_collegamenti", "G_mappa", "G_progressi",
+                             "G_segnalazioni", "G_qsl", "S_log", "s_accrediti", "U_compatta", "U_accredita",
+                             "U_importaadif", "U_esportaadif", "U_importasezioni", "U_esportasezioni",
+                             "U_scaricalotw", "I_stazione", "I_manuale", "I_autore"})
+        QTest::newRow(voce) << QString::fromLatin1(voce);
+}
+
+void TestAvvio::escChiude()
+{
+    QFETCH(QString, voce);
+    ProgramDir pd;
+    pd.iniStandard();
+    pd.creaDatabase({{{"secodice", "0101"}, {"senome", "A"}, {"secall", "IQ1AA"}, {"sestatus", "N"}}});
+    pd.copiaDaData("Tarvoni.hlp");
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    QVERIFY(QMetaObject::invokeMethod(a.menu.data(), (voce + "_Click").toLatin1().constData()));
+    QPointer<QWidget> w = a.menu->finestra(voce);
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!w || !w->isVisible());
+    delete a.menu.data();
+}
+
+// Tab leaves the grids of the live window and of the cards for the next control; Ctrl+Tab
+// moves inside them from cell to cell.
+void TestAvvio::tabEsceDallaGriglia_data()
+{
+    QTest::addColumn<QString>("voce");
+    QTest::addColumn<QString>("griglia");
+    QTest::newRow("segnalazioni") << "G_segnalazioni"
+                                  << "dbgsegnalazioni";
+    QTest::newRow("QSL da inviare") << "G_qsl"
+                                    << "dbgdainviare";
+}
+
+void TestAvvio::tabEsceDallaGriglia()
+{
+    QFETCH(QString, voce);
+    QFETCH(QString, griglia);
+    ProgramDir pd;
+    pd.iniStandard();
+    QList<QMap<QString, QVariant>> righe;
+    for (int i = 1; i <= 3; ++i)
+        righe.append({{"secodice", QStringLiteral("010%1").arg(i)},
+                      {"senome", QStringLiteral("Sezione %1").arg(i)},
+                      {"secall", QStringLiteral("IQ1A%1").arg(i)},
+                      {"sestatus", "L"},
+                      {"sedata", "2026-01-05"},
+                      {"seora", "10.15"}});
+    pd.creaDatabase(righe);
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    QVERIFY(QMetaObject::invokeMethod(a.menu.data(), (voce + "_Click").toLatin1().constData()));
+    QWidget *w = a.menu->finestra(voce);
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *g = w->findChild<QAbstractItemView *>(griglia);
+    QVERIFY(g);
+    g->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), g);
+    if (g->model()->rowCount() > 0) {
+        // Inside: Ctrl+Tab to the next cell, Ctrl+Shift+Tab back.
+        g->setCurrentIndex(g->model()->index(0, 0));
+        QTest::keyClick(g, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), g);
+        QCOMPARE(g->currentIndex().column(), 1);
+        QTest::keyClick(g, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(g->currentIndex().column(), 0);
+    }
+    // Out: Tab to a control after it, Shift+Tab to one before it, never into its cells.
+    QTest::keyClick(g, Qt::Key_Tab);
+    QWidget *dopo = QApplication::focusWidget();
+    QVERIFY(dopo && dopo != g && !g->isAncestorOf(dopo));
+    QCOMPARE(dopo->window(), w);
+    g->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), g);
+    QTest::keyClick(g, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *prima = QApplication::focusWidget();
+    QVERIFY(prima && prima != g && !g->isAncestorOf(prima));
+    QVERIFY(prima != dopo);
     delete a.menu.data();
 }
 
