@@ -64,7 +64,8 @@ adif::Esportazione daEsportare(Sessione &sessione, QString *errore)
         *errore = store::ARCHIVIO_NON_APERTO;
         return {};
     }
-    const QList<store::Sezione> sezioni = store::leggiSezioni(*sessione.dbprincipale, errore);
+    // With the registry: a card through the manager names him.
+    const QList<store::Sezione> sezioni = store::leggiSezioniCartoline(*sessione.dbprincipale, errore);
     if (!errore->isEmpty())
         return {};
     const QList<store::Collegamento> conservati = store::leggiCollegamenti(*sessione.dbprincipale, errore);

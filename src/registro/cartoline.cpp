@@ -300,10 +300,14 @@ std::optional<InvioLetto> invioLetto(const adif::Record &r, adif::Origine origin
     if (origine != adif::Origine::Log || !si(r.valore(u"QSL_SENT")))
         return std::nullopt;
     InvioLetto i;
-    i.data = QDate::fromString(r.valore(u"QSL_SDATE").trimmed(), QStringLiteral("yyyyMMdd"));
+    // QSLSDATE is ADIF's name; QSL_SDATE is how this program wrote it before.
+    const QString data = r.contiene(u"QSLSDATE") ? r.valore(u"QSLSDATE") : r.valore(u"QSL_SDATE");
+    i.data = QDate::fromString(data.trimmed(), QStringLiteral("yyyyMMdd"));
     const QString via = r.valore(u"QSL_SENT_VIA").trimmed().toUpper();
     if (via == store::VIA_BUREAU || via == store::VIA_DIRETTA || via == store::VIA_MANAGER)
         i.via = via;
+    else if (via.isEmpty() && !r.valore(u"QSL_VIA").trimmed().isEmpty())
+        i.via = store::VIA_MANAGER;  // a manager named, no other road: the card went through it
     return i;
 }
 
@@ -314,9 +318,11 @@ void scriviInvio(adif::Record &r, const CartolinaContatto &c)
     r.campi.append({QStringLiteral("QSL_SENT"), QStringLiteral("Y")});
     const QDate d = c.ultimo();
     if (d.isValid())
-        r.campi.append({QStringLiteral("QSL_SDATE"), d.toString(QStringLiteral("yyyyMMdd"))});
+        r.campi.append({QStringLiteral("QSLSDATE"), d.toString(QStringLiteral("yyyyMMdd"))});
+    // M is for reading only in ADIF 3: a card through the manager names him in QSL_VIA
+    // (the caller knows him), and how it reached him is not known.
     const QString via = c.via();
-    if (!via.isEmpty())
+    if (via == store::VIA_BUREAU || via == store::VIA_DIRETTA)
         r.campi.append({QStringLiteral("QSL_SENT_VIA"), via});
 }
 

@@ -116,7 +116,8 @@ store::ScritturaCartoline segnaInviate(const QList<DaInviare> &scelte, const QDa
 store::ScritturaCartoline inviaDiNuovo(const QList<CartolinaContatto> &scelte, const QDate &oggi,
                                        const QDateTime &adesso);
 
-// ADIF's QSL_SENT, QSL_SDATE and QSL_SENT_VIA of a record: nothing unless QSL_SENT is Y.
+// ADIF's QSL_SENT, QSLSDATE (or QSL_SDATE, as older exports of ours wrote it) and
+// QSL_SENT_VIA of a record, QSL_VIA alone meaning the manager: nothing unless QSL_SENT is Y.
 // Only a log speaks of the cards we sent (a LoTW or eQSL download speaks of theirs).
 struct InvioLetto
 {
@@ -124,8 +125,8 @@ struct InvioLetto
     QString via;
 };
 std::optional<InvioLetto> invioLetto(const adif::Record &r, adif::Origine origine);
-// Writes the three fields of the last card of a contact into its record (nothing when
-// no card was sent).
+// Writes QSL_SENT, QSLSDATE and QSL_SENT_VIA (bureau or direct only) of the last card of a
+// contact into its record (nothing when no card was sent).
 void scriviInvio(adif::Record &r, const CartolinaContatto &c);
 // The cards sent of a section's contact, by date and time (time within a minute); null
 // when none.

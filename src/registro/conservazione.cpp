@@ -330,10 +330,13 @@ Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<stor
 {
     Esportazione e;
     const QList<registro::CartolinaContatto> inviate = registro::perContatto(cartoline);
-    const auto conCartolina = [&inviate](Record r, const QString &codice, const QString &data,
+    const auto conCartolina = [&inviate](Record r, const store::Sezione &s, const QString &data,
                                          const QString &ora) {
-        if (const registro::CartolinaContatto *c = registro::cartolinaDi(inviate, codice, data, ora))
+        if (const registro::CartolinaContatto *c = registro::cartolinaDi(inviate, s.codice, data, ora)) {
             registro::scriviInvio(r, *c);
+            if (c->via() == store::VIA_MANAGER && !s.qslmanager.trimmed().isEmpty())
+                r.campi.append({QStringLiteral("QSL_VIA"), s.qslmanager.trimmed().toUpper()});
+        }
         return r;
     };
     QHash<QString, QList<int>> perSezione;
@@ -355,8 +358,8 @@ Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<stor
         fatte.insert(codice);
         const int mostrato = lavorata ? collegamentoDellaScheda(kept, s) : -1;
         for (int i = 0; i < kept.size(); ++i) {
-            e.record.append(conCartolina(recordConservato(kept[i], i == mostrato ? stato : QString()),
-                                         kept[i].codice, kept[i].data, kept[i].ora));
+            e.record.append(conCartolina(recordConservato(kept[i], i == mostrato ? stato : QString()), s,
+                                         kept[i].data, kept[i].ora));
             ++e.conservati;
         }
         if (!lavorata || mostrato >= 0)
@@ -368,7 +371,7 @@ Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<stor
         }
         Esportato x = s;
         x.stato = stato;
-        e.record.append(conCartolina(recordEsportato(x), s.codice, s.data.trimmed().left(10), s.ora));
+        e.record.append(conCartolina(recordEsportato(x), s, s.data.trimmed().left(10), s.ora));
         ++e.daScheda;
         if (!special.isEmpty()) {
             e.speciali.append(

@@ -89,7 +89,8 @@ struct Esportazione
     int stati[4] = {0, 0, 0, 0};  // worked sections by rango: L, C, A at 1, 2, 3
 };
 // sezioni in code order; the records follow it, a section's kept contacts by date. Each
-// record of a contact with a card sent says so (QSL_SENT, QSL_SDATE, QSL_SENT_VIA).
+// record of a contact with a card sent says so (QSL_SENT, QSLSDATE, QSL_SENT_VIA; a card
+// through the manager names the section's manager in QSL_VIA).
 Esportazione esportazione(const QList<store::Sezione> &sezioni, const QList<store::Collegamento> &conservati,
                           const QList<store::Invio> &cartoline = {});
 

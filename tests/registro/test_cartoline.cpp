@@ -311,17 +311,28 @@ void TestCartoline::campiAdif_data()
     QTest::addColumn<QDate>("data");
     QTest::addColumn<QString>("via");
     const int log = int(adif::Origine::Log);
-    QTest::newRow("Y con data e via")
+    // As Log4OM writes a card sent: QSLSDATE, the name ADIF gives it.
+    QTest::newRow("Log4OM: QSLSDATE e via bureau")
+        << "<QSL_SENT:1>Y <QSL_SENT_VIA:1>B <QSLSDATE:8>20210330 <QSL_RCVD:1>N <QSL_VIA:0> "
+           "<QSLMSG:11>TNX QSO 73"
+        << log << true << QDate(2021, 3, 30) << "B";
+    QTest::newRow("QSL_SDATE delle nostre esportazioni di prima")
         << "<QSL_SENT:1>Y<QSL_SDATE:8>20260301<QSL_SENT_VIA:1>D" << log << true << QDate(2026, 3, 1) << "D";
+    QTest::newRow("QSLSDATE prima di QSL_SDATE")
+        << "<QSL_SENT:1>Y<QSL_SDATE:8>20260301<QSLSDATE:8>20260302" << log << true << QDate(2026, 3, 2) << "";
     QTest::newRow("y minuscolo, via manager")
         << "<QSL_SENT:1>y<QSL_SENT_VIA:1>m" << log << true << QDate() << "M";
+    QTest::newRow("manager in QSL_VIA, nessuna via")
+        << "<QSL_SENT:1>Y<QSLSDATE:8>20260301<QSL_VIA:5>IK1ZZ" << log << true << QDate(2026, 3, 1) << "M";
+    QTest::newRow("manager in QSL_VIA, via diretta")
+        << "<QSL_SENT:1>Y<QSL_VIA:5>IK1ZZ<QSL_SENT_VIA:1>D" << log << true << QDate() << "D";
     QTest::newRow("via elettronica: non è una nostra via")
         << "<QSL_SENT:1>Y<QSL_SENT_VIA:1>E" << log << true << QDate() << "";
-    QTest::newRow("N") << "<QSL_SENT:1>N<QSL_SDATE:8>20260301" << log << false << QDate() << "";
+    QTest::newRow("N") << "<QSL_SENT:1>N<QSLSDATE:8>20260301" << log << false << QDate() << "";
     QTest::newRow("R: richiesta, non inviata") << "<QSL_SENT:1>R" << log << false << QDate() << "";
-    QTest::newRow("data non valida") << "<QSL_SENT:1>Y<QSL_SDATE:8>20261345" << log << true << QDate() << "";
+    QTest::newRow("data non valida") << "<QSL_SENT:1>Y<QSLSDATE:8>20261345" << log << true << QDate() << "";
     QTest::newRow("inbox eQSL: è la loro")
-        << "<QSL_SENT:1>Y<QSL_SDATE:8>20260301" << int(adif::Origine::Eqsl) << false << QDate() << "";
+        << "<QSL_SENT:1>Y<QSLSDATE:8>20260301" << int(adif::Origine::Eqsl) << false << QDate() << "";
     QTest::newRow("rapporto LoTW") << "<QSL_SENT:1>Y" << int(adif::Origine::Lotw) << false << QDate() << "";
 }
 
@@ -346,9 +357,10 @@ void TestCartoline::campiAdif()
 // it records it with its date and road.
 void TestCartoline::andataERitorno()
 {
-    const QList<Riga> righe{riga("0101", "IQ1AA", "L", "2026-01-01", "10.15"),
-                            riga("0202", "IQ2BB", "L", "2026-01-02", "11.30"),
-                            riga("0303", "IQ3CC", "L", "2026-01-03", "12.45")};
+    QList<Riga> righe{riga("0101", "IQ1AA", "L", "2026-01-01", "10.15"),
+                      riga("0202", "IQ2BB", "L", "2026-01-02", "11.30"),
+                      riga("0303", "IQ3CC", "L", "2026-01-03", "12.45")};
+    righe[1].insert(QStringLiteral("seqslmanager"), QStringLiteral("ik1zz"));
     ProgramDir da, a;
     da.creaDatabase(righe);
     a.creaDatabase(righe);
@@ -362,18 +374,23 @@ void TestCartoline::andataERitorno()
     QCOMPARE(store::scriviCartoline(*dbDa, s), QString());
 
     QString errore;
-    const adif::Esportazione e =
-        adif::esportazione(store::leggiSezioni(*dbDa, &errore), store::leggiCollegamenti(*dbDa, &errore),
-                           store::leggiCartoline(*dbDa, &errore).invii);
+    const adif::Esportazione e = adif::esportazione(store::leggiSezioniCartoline(*dbDa, &errore),
+                                                    store::leggiCollegamenti(*dbDa, &errore),
+                                                    store::leggiCartoline(*dbDa, &errore).invii);
     QCOMPARE(errore, QString());
     QCOMPARE(e.record.size(), 3);
     const auto campi = [](const adif::Record &r) {
-        return QStringList{r.valore(u"QSL_SENT"), r.valore(u"QSL_SDATE"), r.valore(u"QSL_SENT_VIA")};
+        return QStringList{r.valore(u"QSL_SENT"), r.valore(u"QSLSDATE"), r.valore(u"QSL_SENT_VIA"),
+                           r.valore(u"QSL_VIA")};
     };
-    QCOMPARE(campi(e.record[0]), (QStringList{"Y", "20260601", "D"}));
-    QCOMPARE(campi(e.record[1]), (QStringList{"Y", "20260202", "M"}));
-    QCOMPARE(campi(e.record[2]), (QStringList{"", "", ""}));
+    QCOMPARE(campi(e.record[0]), (QStringList{"Y", "20260601", "D", ""}));
+    // M is for reading only in ADIF 3: the manager goes in QSL_VIA.
+    QCOMPARE(campi(e.record[1]), (QStringList{"Y", "20260202", "", "IK1ZZ"}));
+    QVERIFY(!e.record[1].contiene(u"QSL_SENT_VIA"));
+    QCOMPARE(campi(e.record[2]), (QStringList{"", "", "", ""}));
     QVERIFY(!e.record[2].contiene(u"QSL_SENT"));
+    for (const adif::Record &r : e.record)
+        QVERIFY(!r.contiene(u"QSL_SDATE"));
 
     const QByteArray file = adif::fileEsportato(e.record, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
     QCOMPARE(importa(*dbA, file, QDateTime(QDate(2026, 7, 2), QTime(9, 0))), QString());
@@ -399,14 +416,14 @@ void TestCartoline::importazioneNonTogliePiu()
     // A log that says the card was not sent, or sent without a date, takes nothing away
     // and adds no undated card beside the dated one.
     for (const QByteArray &campi : {QByteArray("<QSL_SENT:1>N"), QByteArray("<QSL_SENT:1>Y"),
-                                    QByteArray("<QSL_SENT:1>Y<QSL_SDATE:8>20260110")}) {
+                                    QByteArray("<QSL_SENT:1>Y<QSLSDATE:8>20260110")}) {
         QCOMPARE(
             importa(*db, "<EOH>" + contatto + campi + "<EOR>", QDateTime(QDate(2026, 7, 2), QTime(9, 0))),
             QString());
         QCOMPARE(carteDi(*db), prima);
     }
     // A later date is a card sent again: both dates are kept.
-    QCOMPARE(importa(*db, "<EOH>" + contatto + "<QSL_SENT:1>Y<QSL_SDATE:8>20260801<QSL_SENT_VIA:1>B<EOR>",
+    QCOMPARE(importa(*db, "<EOH>" + contatto + "<QSL_SENT:1>Y<QSLSDATE:8>20260801<QSL_SENT_VIA:1>B<EOR>",
                      QDateTime(QDate(2026, 8, 2), QTime(9, 0))),
              QString());
     QCOMPARE(carteDi(*db),
