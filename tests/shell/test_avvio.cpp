@@ -12,8 +12,8 @@
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -751,10 +751,10 @@ void TestAvvio::aiutoDalleEtichette()
 void TestAvvio::escChiude_data()
 {
     QTest::addColumn<QString>("voce");
-    for (const char *voce : {"G_Tarvoni", "G_situazione", "G_collegamenti", "G_mappa", "G_progressi",
-                             "G_segnalazioni", "G_qsl", "S_log", "s_accrediti", "U_compatta", "U_accredita",
-                             "U_importaadif", "U_esportaadif", "U_importasezioni", "U_esportasezioni",
-                             "U_scaricalotw", "I_stazione", "I_manuale", "I_autore"})
+    for (const char *voce :
+         {"G_Tarvoni", "G_situazione", "G_collegamenti", "G_mappa", "G_progressi", "G_segnalazioni", "G_qsl",
+          "S_log", "s_accrediti", "U_compatta", "U_accredita", "U_importaadif", "U_esportaadif",
+          "U_importasezioni", "U_esportasezioni", "U_scaricalotw", "I_stazione", "I_manuale", "I_autore"})
         QTest::newRow(voce) << QString::fromLatin1(voce);
 }
 
