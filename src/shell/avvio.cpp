@@ -2,6 +2,9 @@
 
 #include "app/istanza.h"
 #include "diretta/centro.h"
+#include "finestre/attesa.h"
+#include "jet/archivio.h"
+#include "jet/intestazione.h"
 #include "segnalazioni/avvisi.h"
 #include "segnalazioni/impostazioni.h"
 #include "shell/menu.h"
@@ -95,6 +98,8 @@ bool Avvio::avvia(const QString &programDir)
     leggiini();
     costanti();
     sessione.filedb = fileDelProgramma(sessione.dirprogramma, QStringLiteral("Tarvoni.mdb"));
+    if (!convertiJet())
+        return false;
 
     menu = new Menu(*this);
     menu->impostaEtichette(QStringLiteral("Rev. 1.0"), stazione.stazcall + u' ' + stazione.staznome);
@@ -163,6 +168,35 @@ void Avvio::leggiini()
 void Avvio::costanti()
 {
     sessione.costanti();
+}
+
+bool Avvio::convertiJet()
+{
+    if (!jet::esaminaFile(sessione.filedb).jet())
+        return true;
+    const QString titolo = QStringLiteral("Archivio in formato Access");
+    const int risposta = messages.mostra(
+        QStringLiteral(
+            "Tarvoni.mdb è un archivio in formato Access (Jet 3 o Jet 4). Convertirlo nel formato di "
+            "Tarvoni? L'originale resta in Tarvoni-jet.mdb."),
+        msg::DomandaSiNo, titolo);
+    // No: the archive is opened as it is, and its open fails as it always did.
+    if (risposta != msg::Si)
+        return true;
+    jet::EsitoConversione esito;
+    {
+        const Attesa cursore;
+        esito = jet::convertiArchivio(lettoreJet, sessione.filedb,
+                                      sessione.dirprogramma + QStringLiteral("Tarvoni-jet.mdb"));
+    }
+    if (!esito.errore.isEmpty()) {
+        messages.mostra(esito.errore, msg::StopOk, titolo);
+        return false;
+    }
+    messages.mostra(QStringLiteral("L'archivio è stato convertito; l'originale è in Tarvoni-jet.mdb.\n\n") +
+                        esito.riepilogo,
+                    msg::InformazioneOk, titolo);
+    return true;
 }
 
 bool Avvio::apridatabase()

@@ -7,6 +7,7 @@
 #include "app/sessione.h"
 #include "app/stazione.h"
 #include "diretta/centro.h"
+#include "jet/figlio.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,13 @@ public:
     void leggiini();
     void costanti();
     bool apridatabase();
+    // A Tarvoni.mdb in the old Access format: the user is asked whether to convert it.
+    // False when start-up is to end (a conversion that failed, told).
+    bool convertiJet();
+
+    // The reader of Access archives, run as a child process: this program with
+    // --leggi-jet (a test names the built executable).
+    jet::Lettore lettoreJet = jet::Lettore::delProgramma();
 
     // What comes from the air lives as long as the archive is open, whether its window is
     // open or not: the centre is made once the archive opens, stopped before it closes, and
@@ -64,6 +72,6 @@ private:
     // for a compaction.
     std::unique_ptr<diretta::Impostazioni> m_sospese;
     bool m_clusterSospeso = false;
-    bool m_radioSospesa = false;  // the radio was connected when the archive closed
+    bool m_radioSospesa = false;                            // the radio was connected when the archive closed
     QList<diretta::CentroDiretta::Attesa> m_attesaSospesa;  // QSOs waiting for the form, across a compaction
 };
