@@ -196,8 +196,7 @@ private slots:
 void TestQsl::codaEVie()
 {
     Ambiente amb(sezioni());
-    QVERIFY(amb.avvia());
-    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    auto *w = apriQsl(amb, false);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("QSL da inviare e solleciti"));
     auto *t = w->findChild<QTableWidget *>("dbgdainviare");
@@ -236,11 +235,7 @@ void TestQsl::segnaESollecita()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto *t = w->findChild<QTableWidget *>("dbgdainviare");
-    scegliRiga(t, 0, false);
-    scegliRiga(t, 1, true);
-    scegliRiga(t, 3, true);
-    amb.m.risposte << msg::Si;
-    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+    segnaInviate(amb, w, {0, 1, 3});
     QCOMPARE(amb.m.mostrati.size(), 1);
     QCOMPARE(
         amb.m.mostrati[0].testo,
@@ -292,10 +287,8 @@ void TestQsl::segnaESollecita()
 void TestQsl::rispostaNo()
 {
     Ambiente amb(sezioni());
-    QVERIFY(amb.avvia());
-    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
     auto *t = w->findChild<QTableWidget *>("dbgdainviare");
     scegliRiga(t, 2, false);
     amb.m.risposte << msg::No;
@@ -316,10 +309,8 @@ void TestQsl::rispostaNo()
 void TestQsl::aggiungiETogli()
 {
     Ambiente amb(sezioni());
-    QVERIFY(amb.avvia());
-    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
     auto *t = w->findChild<QTableWidget *>("dbgdainviare");
     auto *codice = w->findChild<QLineEdit *>("txtaggiungi");
     QTest::keyClicks(codice, QStringLiteral("0404"));
@@ -368,16 +359,9 @@ void TestQsl::storicoFiltrato()
     QFETCH(QString, via);
     QFETCH(QStringList, righe);
     Ambiente amb(sezioni());
-    QVERIFY(amb.avvia());
-    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
-    scegliRiga(t, 0, false);
-    scegliRiga(t, 1, true);
-    scegliRiga(t, 2, true);
-    amb.m.risposte << msg::Si;
-    QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
+    segnaInviate(amb, w, {0, 1, 2});
     w->findChild<QTabWidget *>("tabcartoline")->setCurrentWidget(w->findChild<QWidget *>("tabinviate"));
     QTest::keyClicks(w->findChild<QLineEdit *>("txtfiltro"), filtro);
     auto *cbo = w->findChild<QComboBox *>("cbovia");
@@ -413,8 +397,7 @@ void TestQsl::mesiDaIni()
     QVERIFY(ini.open(QIODevice::Append));
     ini.write("[Cartoline]\r\nsolleciti=" + valore + "\r\n");
     ini.close();
-    QVERIFY(amb.avvia());
-    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    auto *w = apriQsl(amb, false);
     QVERIFY(w);
     QCOMPARE(w->mesiSollecito(), mesi);
     QVERIFY(
@@ -451,11 +434,9 @@ void TestQsl::stampaEtichettePdf()
     righe[1].insert(QStringLiteral("seindirizzo"),
                     QStringLiteral("Via dei Radioamatori Italiani che Collegano Tutte le Sezioni 1234"));
     Ambiente amb(righe);
-    QVERIFY(amb.avvia());
-    auto *w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
+    QslDaInviare *w = apriQsl(amb);
+    QVERIFY(w);
     w->orologio = [] { return QDate(2026, 3, 10); };
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
     QString proposto;
     w->chiediFilePdf = [&proposto](const QString &p) {
         proposto = p;
