@@ -238,6 +238,10 @@ QVariant ModelloSegnalazioni::data(const QModelIndex &index, int role) const
         return s.km < 0 ? QString() : QString::number(s.km);
     case Gradi:
         return s.gradi < 0 ? QString() : QString::number(s.gradi);
+    case Ascolti:
+        return s.volte30 < 0    ? QString()
+               : s.volte30 == 1 ? QStringLiteral("sentita 1 volta in 30 giorni")
+                                : QStringLiteral("sentita %1 volte in 30 giorni").arg(s.volte30);
     }
     return {};
 }
@@ -248,7 +252,7 @@ QVariant ModelloSegnalazioni::headerData(int section, Qt::Orientation orientatio
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const titoli[COLONNE] = {"Ora",      "Fonte", "Nominativo", "Sezione", "Nome",
                                                 "Stato",    "kHz",   "Banda",      "Modo",    "Spotter/SNR",
-                                                "Commento", "km",    "Gradi"};
+                                                "Commento", "km",    "Gradi",      "Ascolti"};
     return section >= 0 && section < COLONNE ? QString::fromLatin1(titoli[section]) : QVariant();
 }
 

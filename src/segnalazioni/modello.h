@@ -34,9 +34,10 @@ public:
         SpotterSnr,
         Commento,
         Km,
-        Gradi
+        Gradi,
+        Ascolti  // how often the section was heard in 30 days
     };
-    static constexpr int COLONNE = Gradi + 1;
+    static constexpr int COLONNE = Ascolti + 1;
     // The section's code and status letter of a row, whatever the column (for the filter
     // and the double-click).
     static constexpr int RUOLO_CODICE = Qt::UserRole;

@@ -80,6 +80,7 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
         {ModelloSegnalazioni::SpotterSnr, "Spotter/SNR"},
         {ModelloSegnalazioni::Km, "20000"},
         {ModelloSegnalazioni::Gradi, "Gradi"},
+        {ModelloSegnalazioni::Ascolti, "sentita 99 volte in 30 giorni"},
     };
     for (const auto &[colonna, campione] : larghezze)
         intestazione->resizeSection(colonna, qMax(fm.horizontalAdvance(QLatin1String(campione)) + 16,

@@ -16,6 +16,7 @@
 #include "reports/situazione.h"
 #include "reports/staccrediti.h"
 #include "reports/stlog.h"
+#include "segnalazioni/attivita.h"
 #include "segnalazioni/avvisi.h"
 #include "segnalazioni/registraqso.h"
 #include "segnalazioni/segnalazioni.h"
@@ -168,6 +169,13 @@ const Finestra FINESTRE[] = {
     {"G_progressi", &Menu::G_progressi_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new Progressi(a.sessione, a.messages, p); }, false},
     {"G_segnalazioni", &Menu::G_segnalazioni_Click, segnalazioniInDiretta, false},
+    {"G_attivita", &Menu::G_attivita_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         auto *w = new Attivita(a.sessione, a.messages, p);
+         QObject::connect(w, &Attivita::apriScheda, static_cast<Menu *>(p), &Menu::apriScheda);
+         return w;
+     },
+     false},
     {"G_qsl", &Menu::G_qsl_Click,
      [](Avvio &a, QWidget *p) -> QWidget * {
          return new QslDaInviare(a.sessione, a.stazione, a.messages, p);
@@ -349,6 +357,10 @@ void Menu::G_segnalazioni_Click()
 {
     apri("G_segnalazioni");
 }
+void Menu::G_attivita_Click()
+{
+    apri("G_attivita");
+}
 void Menu::G_qsl_Click()
 {
     apri("G_qsl");
@@ -463,6 +475,8 @@ void Menu::aiutoDa(QWidget *origine)
         {"Mappa", "mappa"},
         {"Progressi", "progressi"},
         {"Segnalazioni", "segnalazioni"},
+        {"Attivita", "attivita"},
+        {"DettaglioAttivita", "attivita"},
         {"stlog", "stampalog"},
         {"staccrediti", "richiesta"},
         {"Accredita", "accredita"},

@@ -45,6 +45,7 @@ public slots:
     void G_mappa_Click();
     void G_progressi_Click();
     void G_segnalazioni_Click();
+    void G_attivita_Click();
     void G_qsl_Click();
     void S_log_Click();
     void s_accrediti_Click();

@@ -426,7 +426,9 @@ void TestSegnalazioni::righe()
         b.centro().spotArrivato(spot(call, 14025.0, "20m", "CW", QTime(14, 23)));
     }
     const auto [km, gradi] = locatore.isEmpty() ? std::pair<QString, QString>() : qrbHamlib(locatore);
-    QCOMPARE(b.righe(), QStringList{(celle + QStringList{km, gradi}).join(u'|')});
+    // A section's row says how often it was heard in 30 days: this once.
+    const QString ascolti = celle[3].isEmpty() ? QString() : QStringLiteral("sentita 1 volta in 30 giorni");
+    QCOMPARE(b.righe(), QStringList{(celle + QStringList{km, gradi, ascolti}).join(u'|')});
     const QModelIndex stato = b.griglia()->model()->index(0, 5);
     if (celle[5].isEmpty()) {
         QVERIFY(!stato.data(Qt::BackgroundRole).isValid());
