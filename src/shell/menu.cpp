@@ -10,6 +10,7 @@
 #include "finestre/tasti.h"
 #include "maintenance/accredita.h"
 #include "maintenance/compatta.h"
+#include "maintenance/importaaccess.h"
 #include "mappa/mappa.h"
 #include "mappa/progressi.h"
 #include "reports/qsldainviare.h"
@@ -199,6 +200,11 @@ const Finestra FINESTRE[] = {
      [](Avvio &a, QWidget *p) -> QWidget * { return new Collegamenti(a.sessione, a.messages, p); }, false},
     {"U_importasezioni", &Menu::U_importasezioni_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new ImportaSezioni(a.sessione, a.messages, p); }, false},
+    {"U_importaaccess", &Menu::U_importaaccess_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         return new ImportaAccess(a.sessione, a.messages, a.lettoreJet, p);
+     },
+     false},
     {"U_esportasezioni", &Menu::U_esportasezioni_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaSezioni(a.sessione, a.messages, p); }, false},
     {"U_scaricalotw", &Menu::U_scaricalotw_Click,
@@ -443,6 +449,10 @@ void Menu::U_importasezioni_Click()
 {
     apri("U_importasezioni");
 }
+void Menu::U_importaaccess_Click()
+{
+    apri("U_importaaccess");
+}
 void Menu::U_esportasezioni_Click()
 {
     apri("U_esportasezioni");
@@ -486,6 +496,7 @@ void Menu::aiutoDa(QWidget *origine)
         {"Collegamenti", "collegamenti"},
         {"ImportaSezioni", "sezioni"},
         {"EsportaSezioni", "sezioni"},
+        {"ImportaAccess", "access"},
         {"ScaricaConferme", "scaricaconferme"},
         {"QslDaInviare", "cartoline"},
         {"Xsetup", "stazione"},

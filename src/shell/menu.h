@@ -55,6 +55,7 @@ public slots:
     void U_esportaadif_Click();
     void G_collegamenti_Click();
     void U_importasezioni_Click();
+    void U_importaaccess_Click();
     void U_esportasezioni_Click();
     void U_scaricalotw_Click();
     void U_scaricaeqsl_Click();

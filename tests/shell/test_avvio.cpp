@@ -494,7 +494,8 @@ void TestAvvio::menuVociEOrdine()
                  QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
                                    "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
                                    "U_esportaadif &Esporta ADIF... | U_importasezioni Importa "
-                                   "e&lenco sezioni... | U_esportasezioni Esporta elenco se&zioni... | "
+                                   "e&lenco sezioni... | U_importaaccess Importa a&rchivio Access... | "
+                                   "U_esportasezioni Esporta elenco se&zioni... | "
                                    "U_scaricalotw Scarica conferme &LoTW... | "
                                    "U_scaricaeqsl Scarica conferme e&QSL..."),
                  "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
@@ -723,7 +724,7 @@ void TestAvvio::aiutoDalleEtichette()
     QVERIFY(w);
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
-    auto *coda = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *coda = w->findChild<QTableView *>("dbgdainviare");
     coda->selectRow(0);
     bool visto = false, inVista = false;
     int scorrimento = 0;
