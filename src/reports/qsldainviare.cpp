@@ -35,7 +35,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,21 +46,10 @@ const QString TITOLO = QStringLiteral("QSL da inviare e solleciti");
 const QString SEZIONE_INI = QStringLiteral("Cartoline");
 // Ten years: a reminder later than that would come too late to be of use.
 constexpr int MESI_MASSIMI = 120;
-constexpr int CODICE = Qt::UserRole;      // the section code of a row (first column)
-constexpr int INDICE = Qt::UserRole + 1;  // the row's place in the list it comes from
 
 const QString VIE[] = {store::VIA_BUREAU, store::VIA_DIRETTA, store::VIA_MANAGER};
 
-QString dataUtente(const QString &iso)
-{
-    const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
-    return d.isValid() ? store::formatUserDate(d) : iso;
-}
-
-QString dataUtente(const QDate &d)
-{
-    return d.isValid() ? store::formatUserDate(d) : QString();
-}
+using reports::dataUtente;
 
 // A selection as a question names it: up to ten codes, then how many more. A long
 // selection listed whole would make the question taller than the screen.
@@ -76,29 +65,15 @@ QString inBreve(const QStringList &codici, const QString &una, const QString &ta
     return t;
 }
 
-QTableWidgetItem *cella(const QString &testo)
+void prepara(QTableView *t, QAbstractItemModel *modello, const QFontMetrics &fm)
 {
-    auto *i = new QTableWidgetItem(testoVisibile(testo));
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return i;
-}
-
-void prepara(QTableWidget *t, const QStringList &intestazioni, const QFontMetrics &fm)
-{
-    t->setColumnCount(int(intestazioni.size()));
-    t->setHorizontalHeaderLabels(intestazioni);
+    t->setModel(modello);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->setVisible(false);
     t->verticalHeader()->setDefaultSectionSize(fm.height() + 10);
     t->horizontalHeader()->setStretchLastSection(true);
-}
-
-QString qso(const QString &data, const QString &ora)
-{
-    const QString d = dataUtente(data);
-    return ora.trimmed().isEmpty() ? d : d + u' ' + ora.trimmed();
 }
 
 // The print settings the user picks for the labels, as they were picked last time
@@ -322,6 +297,9 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
     , m_stazione(stazione)
     , m_messages(messages)
     , ui(new Ui::QslDaInviare)
+    , m_modelloCoda(new reports::ModelloCoda(this))
+    , m_modelloSolleciti(new reports::ModelloSolleciti(this))
+    , m_modelloInviate(new reports::ModelloInviate(this))
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(m_sessione.fileIcona()));
@@ -346,21 +324,9 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
                         QString::number(MESI_MASSIMI), QString::number(m_mesi)),
                msg::EsclamativoOk);
     const QFontMetrics fm = fontMetrics();
-    prepara(ui->dbgdainviare,
-            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"),
-             QStringLiteral("Stato"), QStringLiteral("QSO"), QStringLiteral("Via"),
-             QStringLiteral("Indirizzo"), QStringLiteral("QSL manager")},
-            fm);
-    prepara(ui->dbgsolleciti,
-            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("QSO"),
-             QStringLiteral("Inviata"), QStringLiteral("Reinviata"), QStringLiteral("Via"),
-             QStringLiteral("In attesa da")},
-            fm);
-    prepara(ui->dbginviate,
-            {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("QSO"),
-             QStringLiteral("Inviata"), QStringLiteral("Reinviata"), QStringLiteral("Via"),
-             QStringLiteral("Ricevuta")},
-            fm);
+    prepara(ui->dbgdainviare, m_modelloCoda, fm);
+    prepara(ui->dbgsolleciti, m_modelloSolleciti, fm);
+    prepara(ui->dbginviate, m_modelloInviate, fm);
     ui->lblsolleciti->setText(
         QStringLiteral(
             "QSL inviate da più di %1 mesi e non ancora confermate (il numero di mesi si cambia in "
@@ -378,7 +344,7 @@ QslDaInviare::QslDaInviare(Sessione &sessione, Stazione &stazione, MessageServic
     connect(ui->txtfiltro, &QLineEdit::textChanged, this, &QslDaInviare::txtfiltro_Change);
     connect(ui->cbovia, &QComboBox::currentIndexChanged, this, &QslDaInviare::txtfiltro_Change);
     connect(ui->cmdesci, &QPushButton::clicked, this, &QslDaInviare::cmdesci_Click);
-    for (QTableWidget *t : {ui->dbgdainviare, ui->dbgsolleciti, ui->dbginviate})
+    for (QTableView *t : {ui->dbgdainviare, ui->dbgsolleciti, ui->dbginviate})
         finestre::tabEsceDallaGriglia(t);
     connect(ui->tabcartoline, &QTabWidget::currentChanged, this, [this](int) {
         ui->cmdetichette->setEnabled(ui->tabcartoline->currentWidget() != ui->tabinviate);
@@ -442,20 +408,11 @@ void QslDaInviare::aggiorna()
 
 void QslDaInviare::mostraDaInviare()
 {
-    QTableWidget *t = ui->dbgdainviare;
-    t->clearContents();
-    t->setRowCount(int(m_coda.size()));
+    m_modelloCoda->imposta(m_coda);
+    QTableView *t = ui->dbgdainviare;
     for (int r = 0; r < m_coda.size(); ++r) {
         const registro::DaInviare &d = m_coda[r];
         const store::Sezione &s = d.sezione;
-        auto *codice = cella(s.codice.trimmed());
-        codice->setData(CODICE, s.codice.trimmed());
-        codice->setData(INDICE, r);
-        t->setItem(r, 0, codice);
-        t->setItem(r, 1, cella(s.nome.trimmed()));
-        t->setItem(r, 2, cella(d.call));
-        t->setItem(r, 3, cella(s.stato.trimmed().toUpper()));
-        t->setItem(r, 4, cella(qso(s.data, s.ora)));
         auto *via = new QComboBox(t);
         via->setObjectName(QStringLiteral("cbovia_%1").arg(r));
         // Chosen with the mouse: Tab leaves the grid rather than walk its rows' lists.
@@ -467,14 +424,7 @@ void QslDaInviare::mostraDaInviare()
         const int scelta = via->findData(d.via);
         via->setCurrentIndex(scelta >= 0 ? scelta : std::max(0, via->findData(registro::viaProposta(s))));
         connect(via, &QComboBox::activated, this, [this, r, via] { viaCambiata(r, via); });
-        t->setItem(r, 5, cella(QString()));
-        t->setCellWidget(r, 5, via);
-        const registro::IndirizzoPostale indirizzo = registro::indirizzoPostale(s);
-        t->setItem(r, 6,
-                   cella(indirizzo.via.isEmpty()
-                             ? QString()
-                             : indirizzo.via + QStringLiteral(", ") + indirizzo.capCitta));
-        t->setItem(r, 7, cella(s.qslmanager.trimmed().toUpper()));
+        t->setIndexWidget(m_modelloCoda->index(r, reports::ModelloCoda::Via), via);
     }
     t->resizeColumnsToContents();
     ui->lblconteggio->setText(QStringLiteral("%1 da inviare, %2 solleciti, %3 inviate")
@@ -483,91 +433,28 @@ void QslDaInviare::mostraDaInviare()
                                   .arg(registro::perContatto(m_cartoline.invii).size()));
 }
 
+QString QslDaInviare::viaScelta(int r) const
+{
+    if (const auto *scelta = qobject_cast<const QComboBox *>(
+            ui->dbgdainviare->indexWidget(m_modelloCoda->index(r, reports::ModelloCoda::Via))))
+        return scelta->currentData().toString();
+    return r >= 0 && r < m_coda.size() ? m_coda[r].via : QString();
+}
+
 void QslDaInviare::mostraSolleciti()
 {
-    QTableWidget *t = ui->dbgsolleciti;
-    t->clearContents();
-    t->setRowCount(int(m_solleciti.size()));
-    const QDate adesso = oggi();
-    for (int r = 0; r < m_solleciti.size(); ++r) {
-        const registro::Sollecito &x = m_solleciti[r];
-        const registro::CartolinaContatto &c = x.cartolina;
-        auto *codice = cella(x.sezione.codice.trimmed());
-        codice->setData(CODICE, x.sezione.codice.trimmed());
-        codice->setData(INDICE, r);
-        t->setItem(r, 0, codice);
-        t->setItem(r, 1, cella(x.sezione.nome.trimmed()));
-        t->setItem(r, 2, cella(callDellaCartolina(x.sezione, c)));
-        t->setItem(r, 3, cella(qso(c.dataQso, c.oraQso)));
-        t->setItem(r, 4, cella(c.primo().isValid() ? dataUtente(c.primo()) : QStringLiteral("data ignota")));
-        QStringList altre;
-        for (int i = 1; i < c.invii.size(); ++i)
-            altre << dataUtente(c.invii[i].data);
-        t->setItem(r, 5, cella(altre.join(QStringLiteral(", "))));
-        t->setItem(r, 6, cella(registro::testoVia(c.via())));
-        t->setItem(r, 7, cella(registro::attesa(c.primo(), adesso)));
-    }
-    t->resizeColumnsToContents();
+    QList<reports::ModelloSolleciti::Riga> righe;
+    for (const registro::Sollecito &x : std::as_const(m_solleciti))
+        righe.append({x, callDellaCartolina(x.sezione, x.cartolina)});
+    m_modelloSolleciti->imposta(righe, oggi());
+    ui->dbgsolleciti->resizeColumnsToContents();
 }
 
 void QslDaInviare::mostraInviate()
 {
-    QTableWidget *t = ui->dbginviate;
-    t->clearContents();
-    const QList<registro::CartolinaContatto> tutte = registro::perContatto(m_cartoline.invii);
-    QHash<QString, const store::Sezione *> perCodice;
-    for (const store::Sezione &s : std::as_const(m_sezioni))
-        if (!perCodice.contains(registro::chiaveCodice(s.codice)))
-            perCodice.insert(registro::chiaveCodice(s.codice), &s);
-    const QString filtro = ui->txtfiltro->text().trimmed();
-    const QString via = ui->cbovia->currentData().toString();
-    int r = 0;
-    t->setRowCount(int(tutte.size()));
-    for (const registro::CartolinaContatto &c : tutte) {
-        const store::Sezione *s = perCodice.value(registro::chiaveCodice(c.codice));
-        const QString call = c.call.isEmpty() && s ? s->nominativo().toUpper() : c.call;
-        if (!filtro.isEmpty() && !c.codice.contains(filtro, Qt::CaseInsensitive) &&
-            !call.contains(filtro, Qt::CaseInsensitive))
-            continue;
-        bool stessaVia = via.isEmpty();
-        for (const store::Invio &i : c.invii)
-            stessaVia = stessaVia || i.via == via;
-        if (!stessaVia)
-            continue;
-        auto *codice = cella(c.codice);
-        codice->setData(CODICE, c.codice);
-        t->setItem(r, 0, codice);
-        t->setItem(r, 1, cella(s ? s->nome.trimmed() : QString()));
-        t->setItem(r, 2, cella(call));
-        t->setItem(r, 3, cella(qso(c.dataQso, c.oraQso)));
-        t->setItem(r, 4,
-                   cella(c.invii.first().data.isEmpty() ? QStringLiteral("data ignota")
-                                                        : dataUtente(c.invii.first().data)));
-        QStringList altre;
-        for (int i = 1; i < c.invii.size(); ++i)
-            altre << dataUtente(c.invii[i].data);
-        t->setItem(r, 5, cella(altre.join(QStringLiteral(", "))));
-        QStringList vie;
-        for (const store::Invio &i : c.invii)
-            if (!registro::testoVia(i.via).isEmpty() && !vie.contains(registro::testoVia(i.via)))
-                vie << registro::testoVia(i.via);
-        t->setItem(r, 6, cella(vie.join(QStringLiteral(", "))));
-        const registro::Conferma k = registro::conferma(s, m_conservati, c);
-        QString ricevuta;
-        if (!k.cartolina.isEmpty())
-            ricevuta = QStringLiteral("QSL ") + dataUtente(k.cartolina);
-        else if (s && s->stato.trimmed().toUpper() == u"C" && k.altre.isEmpty())
-            ricevuta = QStringLiteral("sì (C)");
-        if (!k.altre.isEmpty())
-            ricevuta = (ricevuta.isEmpty() ? QString() : ricevuta + QStringLiteral(", ")) +
-                       k.altre.join(QStringLiteral(", "));
-        if (ricevuta.isEmpty() && k.confermata)
-            ricevuta = QStringLiteral("sì (%1)").arg(s ? s->stato.trimmed().toUpper() : QString());
-        t->setItem(r, 7, cella(ricevuta));
-        ++r;
-    }
-    t->setRowCount(r);
-    t->resizeColumnsToContents();
+    m_modelloInviate->imposta(registro::perContatto(m_cartoline.invii), m_sezioni, m_conservati,
+                              ui->txtfiltro->text().trimmed(), ui->cbovia->currentData().toString());
+    ui->dbginviate->resizeColumnsToContents();
 }
 
 void QslDaInviare::txtfiltro_Change()
@@ -575,11 +462,11 @@ void QslDaInviare::txtfiltro_Change()
     mostraInviate();
 }
 
-QList<int> QslDaInviare::righeScelte(const QTableWidget *t) const
+QList<int> QslDaInviare::righeScelte(const QTableView *t) const
 {
     QList<int> righe;
     for (const QModelIndex &i : t->selectionModel()->selectedRows())
-        righe << t->item(i.row(), 0)->data(INDICE).toInt();
+        righe << i.row();
     std::sort(righe.begin(), righe.end());
     return righe;
 }
@@ -738,8 +625,7 @@ void QslDaInviare::segnaScelte(const QString &domanda)
     QStringList codici;
     for (int r : righe) {
         registro::DaInviare d = m_coda[r];
-        if (auto *via = qobject_cast<QComboBox *>(ui->dbgdainviare->cellWidget(r, 5)))
-            d.via = via->currentData().toString();
+        d.via = viaScelta(r);
         scelte << d;
         codici << d.sezione.codice.trimmed();
     }
@@ -886,10 +772,7 @@ QList<reports::Etichetta> QslDaInviare::etichetteScelte(reports::Etichetta::Tipo
             continue;
         }
         const registro::DaInviare &d = m_coda[r];
-        QString via = d.via;
-        if (auto *scelta = qobject_cast<QComboBox *>(ui->dbgdainviare->cellWidget(r, 5)))
-            via = scelta->currentData().toString();
-        etichette << etichetta(tipo, d.sezione, d.call, via, d.sezione.data, d.sezione.ora);
+        etichette << etichetta(tipo, d.sezione, d.call, viaScelta(r), d.sezione.data, d.sezione.ora);
     }
     return etichette;
 }

@@ -7,6 +7,7 @@
 #include "registro/cartoline.h"
 #include "registro/importazione.h"
 #include "reports/etichette.h"
+#include "reports/modellicartoline.h"
 
 #include <QWidget>
 
@@ -70,7 +71,9 @@ private:
     void mostraDaInviare();
     void mostraSolleciti();
     void mostraInviate();
-    QList<int> righeScelte(const class QTableWidget *t) const;
+    QList<int> righeScelte(const class QTableView *t) const;
+    // The road chosen in the queue's row r.
+    QString viaScelta(int r) const;
     // The contact of a section at that date and time: as kept (the call heard, band and
     // reports), else as the section's record holds it; *indice is its place among the kept
     // contacts, -1 when not kept.
@@ -98,6 +101,9 @@ private:
     store::Cartoline m_cartoline;
     QList<registro::DaInviare> m_coda;
     QList<registro::Sollecito> m_solleciti;
+    reports::ModelloCoda *m_modelloCoda;
+    reports::ModelloSolleciti *m_modelloSolleciti;
+    reports::ModelloInviate *m_modelloInviate;
     // One checked backup for each opening of the window and archive, not one per click (a
     // road chosen for twenty rows would leave twenty copies of the archive).
     std::unique_ptr<registro::ServizioImportazione> m_servizio;

@@ -25,7 +25,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -58,20 +57,26 @@ QList<Riga> sezioni()
             lavorata("0606", "IQ6FF", "L", "2026-01-09")};
 }
 
-QStringList colonna(QTableWidget *t, int c)
+QStringList colonna(QTableView *t, int c)
 {
     QStringList v;
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (QWidget *w = t->cellWidget(r, c))
+    for (int r = 0; r < t->model()->rowCount(); ++r) {
+        if (QWidget *w = t->indexWidget(t->model()->index(r, c)))
             v << static_cast<QComboBox *>(w)->currentText();
         else
-            v << (t->item(r, c) ? t->item(r, c)->text() : QString());
+            v << t->model()->index(r, c).data().toString();
     }
     return v;
 }
 
+// The list of roads of the queue's row r.
+QComboBox *vie(QTableView *t, int r)
+{
+    return static_cast<QComboBox *>(t->indexWidget(t->model()->index(r, 5)));
+}
+
 // A click on a row's first cell, Ctrl held to add it to the rows chosen.
-void scegliRiga(QTableWidget *t, int riga, bool aggiungi)
+void scegliRiga(QTableView *t, int riga, bool aggiungi)
 {
     const QRect cella = t->visualRect(t->model()->index(riga, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, aggiungi ? Qt::ControlModifier : Qt::NoModifier,
@@ -100,7 +105,7 @@ QslDaInviare *apriQsl(Ambiente &amb, bool mostra = true)
 // The rows of the queue chosen with the mouse and marked as sent, answering "Sì".
 void segnaInviate(Ambiente &amb, QslDaInviare *w, const QList<int> &righe)
 {
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     for (int i = 0; i < righe.size(); ++i)
         scegliRiga(t, righe[i], i > 0);
     amb.m.risposte << msg::Si;
@@ -199,26 +204,26 @@ void TestQsl::codaEVie()
     auto *w = apriQsl(amb, false);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("QSL da inviare e solleciti"));
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     // Worked sections without a card; the road from the address and the manager.
     QCOMPARE(colonna(t, 0), (QStringList{"0101", "0202", "0303", "0606"}));
     QCOMPARE(colonna(t, 5), (QStringList{"diretta", "bureau", "via manager", "bureau"}));
     QCOMPARE(colonna(t, 6), (QStringList{"Via Po 1, 10100 Torino", "", "Via Roma 3, 10100 Torino", ""}));
     QCOMPARE(colonna(t, 7), (QStringList{"", "", "IK3MGR", ""}));
     // The road chosen is kept for the next time the window opens.
-    auto *via = static_cast<QComboBox *>(t->cellWidget(1, 5));
+    auto *via = vie(t, 1);
     via->setCurrentIndex(via->findText(QStringLiteral("diretta")));
     emit via->activated(via->currentIndex());
     QCOMPARE(amb.m.mostrati.size(), 0);
     // Another road chosen while the window is open: still the one backup of this opening.
-    auto *via3 = static_cast<QComboBox *>(t->cellWidget(3, 5));
+    auto *via3 = vie(t, 3);
     via3->setCurrentIndex(via3->findText(QStringLiteral("diretta")));
     emit via3->activated(via3->currentIndex());
     QCOMPARE(QDir(amb.pd.path()).entryList({QStringLiteral("Tarvoni-*.bak")}).size(), 1);
     w->close();
     delete w;
     w = amb.apri<QslDaInviare>(&Menu::G_qsl_Click, "G_qsl");
-    t = w->findChild<QTableWidget *>("dbgdainviare");
+    t = w->findChild<QTableView *>("dbgdainviare");
     QCOMPARE(colonna(t, 5), (QStringList{"diretta", "diretta", "via manager", "diretta"}));
     QCOMPARE(contenuto(amb.filedb()).size(), 6);
 }
@@ -234,7 +239,7 @@ void TestQsl::segnaESollecita()
     w->orologio = [&oggi] { return oggi; };
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     segnaInviate(amb, w, {0, 1, 3});
     QCOMPARE(amb.m.mostrati.size(), 1);
     QCOMPARE(
@@ -245,19 +250,19 @@ void TestQsl::segnaESollecita()
     // Out of the queue, into the history; the section table itself is untouched, and a
     // checked backup was made before the write.
     QCOMPARE(colonna(t, 0), (QStringList{"0303"}));
-    auto *inviate = w->findChild<QTableWidget *>("dbginviate");
+    auto *inviate = w->findChild<QTableView *>("dbginviate");
     QCOMPARE(colonna(inviate, 0), (QStringList{"0101", "0202", "0606"}));
     QCOMPARE(colonna(inviate, 4), (QStringList{"10/03/2026", "10/03/2026", "10/03/2026"}));
     QCOMPARE(colonna(inviate, 6), (QStringList{"diretta", "bureau", "bureau"}));
     QCOMPARE(contenuto(amb.filedb()), tarvoniPrima);
     QCOMPARE(QDir(amb.pd.path()).entryList({QStringLiteral("Tarvoni-*.bak")}).size(), 1);
 
-    auto *solleciti = w->findChild<QTableWidget *>("dbgsolleciti");
-    QCOMPARE(solleciti->rowCount(), 0);
+    auto *solleciti = w->findChild<QTableView *>("dbgsolleciti");
+    QCOMPARE(solleciti->model()->rowCount(), 0);
     // Six months on the day: not yet.
     oggi = spostato(6, 0);
     w->aggiorna();
-    QCOMPARE(solleciti->rowCount(), 0);
+    QCOMPARE(solleciti->model()->rowCount(), 0);
     oggi = spostato(6, 1);
     w->aggiorna();
     QCOMPARE(colonna(solleciti, 0), (QStringList{"0101", "0202", "0606"}));
@@ -289,12 +294,12 @@ void TestQsl::rispostaNo()
     Ambiente amb(sezioni());
     QslDaInviare *w = apriQsl(amb);
     QVERIFY(w);
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     scegliRiga(t, 2, false);
     amb.m.risposte << msg::No;
     QTest::mouseClick(w->findChild<QPushButton *>("cmdsegna"), Qt::LeftButton);
     QCOMPARE(amb.m.mostrati.size(), 1);
-    QCOMPARE(t->rowCount(), 4);
+    QCOMPARE(t->model()->rowCount(), 4);
     QString errore;
     QVERIFY(store::leggiCartoline(*amb.a.sessione.dbprincipale, &errore).invii.isEmpty());
     QCOMPARE(errore, QString());
@@ -311,7 +316,7 @@ void TestQsl::aggiungiETogli()
     Ambiente amb(sezioni());
     QslDaInviare *w = apriQsl(amb);
     QVERIFY(w);
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     auto *codice = w->findChild<QLineEdit *>("txtaggiungi");
     QTest::keyClicks(codice, QStringLiteral("0404"));
     QTest::keyClick(codice, Qt::Key_Return);
@@ -366,7 +371,7 @@ void TestQsl::storicoFiltrato()
     QTest::keyClicks(w->findChild<QLineEdit *>("txtfiltro"), filtro);
     auto *cbo = w->findChild<QComboBox *>("cbovia");
     cbo->setCurrentIndex(cbo->findText(via));
-    QCOMPARE(colonna(w->findChild<QTableWidget *>("dbginviate"), 0), righe);
+    QCOMPARE(colonna(w->findChild<QTableView *>("dbginviate"), 0), righe);
 }
 
 void TestQsl::mesiDaIni_data()
@@ -442,7 +447,7 @@ void TestQsl::stampaEtichettePdf()
         proposto = p;
         return p;
     };
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     scegliRiga(t, 0, false);
     scegliRiga(t, 1, true);
     bool dialogoVisto = false;
@@ -533,7 +538,7 @@ void TestQsl::callLavorato()
     QVERIFY(w);
     QVERIFY(conservaContatti(amb));
     w->aggiorna();
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     QCOMPARE(colonna(t, 2), (QStringList{"II1XTO", "IQ1XBI/P", "IQ3CC", "IQ4DD", "IQ5EE"}));
     scegliRiga(t, riga, false);
     QTemporaryDir dir;
@@ -554,7 +559,7 @@ void TestQsl::callLavorato()
     QCOMPARE(errore, QString());
     QCOMPARE(invii.size(), 1);
     QCOMPARE(invii[0].call, call);
-    QCOMPARE(colonna(w->findChild<QTableWidget *>("dbginviate"), 2), QStringList{call});
+    QCOMPARE(colonna(w->findChild<QTableView *>("dbginviate"), 2), QStringList{call});
 }
 
 // A card via the manager: the envelope goes to the manager, at the address of the manager's
@@ -576,17 +581,17 @@ void TestQsl::viaManager()
     Ambiente amb(lavorateSotto());
     QslDaInviare *w = apriQsl(amb);
     QVERIFY(w);
-    auto *t = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *t = w->findChild<QTableView *>("dbgdainviare");
     QCOMPARE(colonna(t, 5), (QStringList{"diretta", "bureau", "bureau", "via manager", "via manager"}));
-    for (int r = 0; r < t->rowCount(); ++r) {
-        const auto *via = static_cast<QComboBox *>(t->cellWidget(r, 5));
+    for (int r = 0; r < t->model()->rowCount(); ++r) {
+        const auto *via = vie(t, r);
         QCOMPARE(via->findData(store::VIA_MANAGER) >= 0, r >= 3);
     }
     scegliRiga(t, riga, false);
     QTemporaryDir dir;
     QCOMPARE(testi(etichettePdf(w, dir, reports::Etichetta::Tipo::Indirizzo)), righe);
     // The same section sent direct: its own address.
-    auto *via = static_cast<QComboBox *>(t->cellWidget(riga, 5));
+    auto *via = vie(t, riga);
     via->setCurrentIndex(via->findData(store::VIA_DIRETTA));
     emit via->activated(via->currentIndex());
     QVERIFY(
@@ -602,7 +607,7 @@ void TestQsl::dialogoRicorda()
     QVERIFY(w);
     QTemporaryDir dir;
     w->chiediFilePdf = [&dir](const QString &) { return dir.filePath(QStringLiteral("e.pdf")); };
-    scegliRiga(w->findChild<QTableWidget *>("dbgdainviare"), 0, false);
+    scegliRiga(w->findChild<QTableView *>("dbgdainviare"), 0, false);
     // Chooses in the dialog (or reads what it shows) and closes it.
     struct Scelta
     {
