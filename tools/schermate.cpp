@@ -39,7 +39,7 @@ int main(int argc, char **argv)
                           "G_progressi",      "G_segnalazioni",   "S_log",          "s_accrediti",
                           "U_compatta",       "U_accredita",      "U_importaadif",  "U_esportaadif",
                           "U_importasezioni", "U_esportasezioni", "U_scaricalotw",  "U_scaricaeqsl",
-                          "I_stazione",       "I_autore",         "I_manuale"};
+                          "I_stazione",       "I_autore",         "I_manuale",      "G_qsl"};
     for (const char *v : voci) {
         QAction *act = a.menu->findChild<QAction *>(v);
         if (!act)
