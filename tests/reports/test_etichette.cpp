@@ -569,6 +569,23 @@ private slots:
         QVERIFY(cerca(l, QStringLiteral("TNX"))->mm.top() > sopra);
     }
 
+    // A warning names the label by its place on its sheet, the sheet too after the first.
+    void avvisiPerPosto()
+    {
+        QTemporaryDir dir;
+        const Prodotto p = stampa(dir, formato(QStringLiteral("3×7")), 21,
+                                  {qsl(QStringLiteral("IQ1AA"), QString(), 5, QStringLiteral("TO01")),
+                                   qsl(QStringLiteral("IQ2BB"), QString(), 4, QStringLiteral("MI01")),
+                                   qsl(QStringLiteral("IQ3CC"), QString(), 6, QStringLiteral("VR01"))});
+        QCOMPARE(p.esito.errore, QString());
+        QCOMPARE(p.esito.pagine, 2);
+        QCOMPARE(p.esito.avvisi,
+                 (QStringList{
+                     QStringLiteral("Etichetta 21 (sezione TO01): 1 contatto oltre i primi 4 non stampato"),
+                     QStringLiteral(
+                         "Foglio 2, etichetta 2 (sezione VR01): 2 contatti oltre i primi 4 non stampati")}));
+    }
+
     // A label of the user's own measures too small for four contacts at the smallest
     // size: what does not fit is left out and told, and nothing leaves the label.
     void etichettaPiccola()
