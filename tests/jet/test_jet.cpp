@@ -344,19 +344,34 @@ void TestJet::lettoreCheCadeOTace()
 void TestJet::killDuranteLaConversione()
 {
     // The test starts itself converting (see main) and kills it at moments spread over the
-    // conversion: the archive is always either the Jet file untouched or the whole new one.
+    // time a whole conversion takes here: the archive is always either the Jet file
+    // untouched or the whole new one.
     const QString fonte = dati("molte-jet4.mdb");
     const QByteArray originale = bytesDi(fonte);
     QVERIFY(!originale.isEmpty());
-    int prima = 0, dopo = 0;
-    for (int ritardo = 0; ritardo <= 1600; ritardo += 80) {
-        QTemporaryDir cartella;
-        const QString filedb = cartella.filePath(QStringLiteral("Tarvoni.mdb"));
+    const auto avvia = [&](QProcess &p, const QString &filedb) {
         QVERIFY(QFile::copy(fonte, filedb));
-        QProcess p;
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--converti"), filedb});
         QVERIFY(p.waitForStarted());
-        QThread::msleep(ritardo);
+    };
+    qint64 intera = 0;
+    {
+        QTemporaryDir cartella;
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        avvia(p, cartella.filePath(QStringLiteral("Tarvoni.mdb")));
+        QVERIFY(p.waitForFinished(60000));
+        intera = t.elapsed();
+        QCOMPARE(p.exitCode(), 0);
+    }
+    int prima = 0, dopo = 0;
+    for (int passo = 0; passo <= 20; ++passo) {
+        QTemporaryDir cartella;
+        const QString filedb = cartella.filePath(QStringLiteral("Tarvoni.mdb"));
+        QProcess p;
+        avvia(p, filedb);
+        QThread::msleep(intera * passo / 18);
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished();
         if (bytesDi(filedb) == originale) {
@@ -374,7 +389,8 @@ void TestJet::killDuranteLaConversione()
         QCOMPARE(colonna(filedb, "SELECT count(*) FROM Tarvoni"), QStringList{"2000"});
         QVERIFY(!QFile::exists(filedb + QStringLiteral(".conversione")));
     }
-    qInfo("uccisi prima della sostituzione: %d, dopo: %d", prima, dopo);
+    qInfo("conversione intera in %lld ms; uccisi prima della sostituzione: %d, dopo: %d", intera, prima,
+          dopo);
     QVERIFY(prima > 0);
     QVERIFY(dopo > 0);
 }
