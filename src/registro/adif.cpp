@@ -1,7 +1,6 @@
 #include "registro/adif.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -42,6 +41,7 @@ struct Tag
 {
     enum Tipo { Testo, Rotto, Marcatore, Campo } tipo = Testo;
     QStringView nome;
+    QStringView tipoDato;  // the letter of <NAME:LEN:TYPE>, when given
     qint64 lunghezza = -1;
     qsizetype fine = 0;  // just after '>'
 };
@@ -76,9 +76,9 @@ Tag leggiTag(QStringView t, qsizetype p)
     }
     if (cifre == 0)
         return tag;
+    qsizetype inizioTipo = j, tipo = 0;
     if (j < t.size() && t[j] == u':') {
-        ++j;
-        qsizetype tipo = 0;
+        inizioTipo = ++j;
         while (j < t.size() && carattereNome(t[j].unicode()) && tipo < 8) {
             ++j;
             ++tipo;
@@ -87,6 +87,7 @@ Tag leggiTag(QStringView t, qsizetype p)
     if (j >= t.size() || t[j] != u'>')
         return tag;
     tag.tipo = Tag::Campo;
+    tag.tipoDato = t.mid(inizioTipo, tipo);
     tag.lunghezza = n;
     tag.fine = j + 1;
     return tag;
@@ -95,123 +96,6 @@ Tag leggiTag(QStringView t, qsizetype p)
 bool uguale(QStringView nome, QLatin1StringView parola)
 {
     return nome.compare(parola, Qt::CaseInsensitive) == 0;
-}
-
-// The fields that real files carry: a miscounted length is cut only before one of these
-// (or an application's own APP_ field), never before text that merely looks like a tag.
-bool campoNoto(QStringView nome)
-{
-    static const QSet<QString> noti = [] {
-        QSet<QString> s;
-        for (const char *n : {"ADDRESS",
-                              "ADIF_VER",
-                              "AGE",
-                              "ANT_AZ",
-                              "ANT_EL",
-                              "ANT_PATH",
-                              "ARRL_SECT",
-                              "BAND",
-                              "BAND_RX",
-                              "CALL",
-                              "CHECK",
-                              "CLASS",
-                              "CNTY",
-                              "COMMENT",
-                              "CONT",
-                              "CONTACTED_OP",
-                              "CONTEST_ID",
-                              "COUNTRY",
-                              "CQZ",
-                              "CREATED_TIMESTAMP",
-                              "CREDIT_GRANTED",
-                              "CREDIT_SUBMITTED",
-                              "DISTANCE",
-                              "DXCC",
-                              "EMAIL",
-                              "EQ_CALL",
-                              "EQSL_QSLRDATE",
-                              "EQSL_QSLSDATE",
-                              "EQSL_QSL_RCVD",
-                              "EQSL_QSL_SENT",
-                              "FREQ",
-                              "FREQ_RX",
-                              "GRIDSQUARE",
-                              "GRIDSQUARE_EXT",
-                              "IOTA",
-                              "ITUZ",
-                              "K_INDEX",
-                              "LAT",
-                              "LON",
-                              "LOTW_QSLRDATE",
-                              "LOTW_QSLSDATE",
-                              "LOTW_QSL_RCVD",
-                              "LOTW_QSL_SENT",
-                              "MODE",
-                              "MY_CITY",
-                              "MY_CNTY",
-                              "MY_COUNTRY",
-                              "MY_CQ_ZONE",
-                              "MY_DXCC",
-                              "MY_GRIDSQUARE",
-                              "MY_IOTA",
-                              "MY_ITU_ZONE",
-                              "MY_NAME",
-                              "MY_POTA_REF",
-                              "MY_RIG",
-                              "MY_SIG",
-                              "MY_SIG_INFO",
-                              "MY_SOTA_REF",
-                              "MY_STATE",
-                              "MY_WWFF_REF",
-                              "NAME",
-                              "NOTES",
-                              "OPERATOR",
-                              "OWNER_CALLSIGN",
-                              "PFX",
-                              "POTA_REF",
-                              "PROGRAMID",
-                              "PROGRAMVERSION",
-                              "PROP_MODE",
-                              "QSLMSG",
-                              "QSLRDATE",
-                              "QSLSDATE",
-                              "QSL_RCVD",
-                              "QSL_RCVD_VIA",
-                              "QSL_SENT",
-                              "QSL_SENT_VIA",
-                              "QSL_VIA",
-                              "QSO_COMPLETE",
-                              "QSO_DATE",
-                              "QSO_DATE_OFF",
-                              "QTH",
-                              "RIG",
-                              "RST_RCVD",
-                              "RST_SENT",
-                              "RX_PWR",
-                              "SAT_MODE",
-                              "SAT_NAME",
-                              "SIG",
-                              "SIG_INFO",
-                              "SOTA_REF",
-                              "SRX",
-                              "SRX_STRING",
-                              "STATE",
-                              "STATION_CALLSIGN",
-                              "STX",
-                              "STX_STRING",
-                              "SUBMODE",
-                              "TIME_OFF",
-                              "TIME_ON",
-                              "TX_PWR",
-                              "USERDEF",
-                              "WEB",
-                              "WWFF_REF"})
-            s.insert(QString::fromLatin1(n));
-        return s;
-    }();
-    if (nome.startsWith(QLatin1StringView("APP_"), Qt::CaseInsensitive))
-        return true;
-    return noti.contains(nome.toString().toUpper());
 }
 
 // EOR and EOH end a record or the header even when a writer gives them a length.
@@ -284,7 +168,7 @@ private:
                 qsizetype dopo = 0;
                 if (!valoreDi(tag, &valore, &dopo))
                     return -1;  // a header cannot run past the end: take it all as records
-                r.campi.append({nome(tag.nome), valore});
+                r.campi.append({nome(tag.nome), valore, tag.tipoDato.toString()});
                 pos = dopo;
             } else {
                 pos = p + 1;
@@ -316,7 +200,7 @@ private:
                 qsizetype dopo = 0;
                 if (!valoreDi(tag, &valore, &dopo))
                     return false;
-                r.campi.append({nome(tag.nome), valore});
+                r.campi.append({nome(tag.nome), valore, tag.tipoDato.toString()});
                 pos = dopo;
             } else {
                 pos = p + 1;
@@ -433,7 +317,7 @@ private:
                     QString valore;
                     qsizetype dopo = 0;
                     if (valoreDi(tag, &valore, &dopo)) {
-                        r.campi.append({nome(tag.nome), std::move(valore)});
+                        r.campi.append({nome(tag.nome), std::move(valore), tag.tipoDato.toString()});
                         pos = dopo;
                         persi.append(riparati);
                         riparati.clear();
@@ -506,31 +390,19 @@ private:
                 return true;
             }
         }
-        *valore = t.mid(inizio, fine - inizio).trimmed().toString();
+        *valore = t.mid(inizio, fine - inizio).toString();  // blanks and line breaks are the value's
         *dopo = fine;
         return true;
     }
 
-    // Where, in [da, a), a tag begins that the reader knows and that is sound: <EOR> or
-    // <EOH>, or a field of a known name whose value fits and is followed by a tag or the
-    // end; -1 for none.
+    // Where, in [da, a), a tag begins in a value that ran over: <EOR> or <EOH>, or any
+    // <NAME:digits> field tag, of whatever name (a program's own fields are many); -1 for
+    // none.
     qsizetype tagDentro(qsizetype da, qsizetype a) const
     {
         for (qsizetype p = t.indexOf(u'<', da); p >= 0 && p < a; p = t.indexOf(u'<', p + 1)) {
             const Tag tag = leggiTag(t, p);
-            if (tag.tipo == Tag::Marcatore && fineNome(tag.nome))
-                return p;
-            if (tag.tipo != Tag::Campo || !campoNoto(tag.nome))
-                continue;
-            if (fineNome(tag.nome))
-                return p;
-            qsizetype i = tag.fine;
-            qint64 n = 0;
-            while (n < tag.lunghezza && i < t.size()) {
-                i += (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) ? 2 : 1;
-                ++n;
-            }
-            if (n == tag.lunghezza && seguitoDaTag(t, i))
+            if (tag.tipo == Tag::Campo || (tag.tipo == Tag::Marcatore && fineNome(tag.nome)))
                 return p;
         }
         return -1;
@@ -653,7 +525,9 @@ bool parteDiNome(QChar c)
 }
 
 // Where a tag of that name is written, with or without its '<': the name, not the end of a
-// longer name, then ":digits[:type]>" (or '>' alone when the tag may have no length).
+// longer name, then ":digits[:type]>" (or '>' alone when the tag may have no length). A
+// field tag that lost its '>' as well ("QSO_DATE:8 20240101", "QSO_DATE:820240101") still
+// counts: the name and ":digit" say what it was.
 QList<qsizetype> posizioniTag(QStringView t, QLatin1StringView nome, bool senzaLunghezza)
 {
     QList<qsizetype> posizioni;
@@ -673,6 +547,10 @@ QList<qsizetype> posizioniTag(QStringView t, QLatin1StringView nome, bool senzaL
             ++j;
         if (j == cifre)
             continue;
+        if (!senzaLunghezza) {
+            posizioni.append(p);
+            continue;
+        }
         if (j < t.size() && t[j] == u':') {
             ++j;
             while (j < t.size() && parteDiNome(t[j]))
@@ -692,7 +570,10 @@ bool inizioXml(const QByteArray &bytes)
     while (i < bytes.size() && blank(char16_t(uchar(bytes[i]))))
         ++i;
     const QByteArray inizio = bytes.mid(i, 5).toLower();
-    return inizio.startsWith("<?xml") || inizio.startsWith("<adx");
+    // <ADX> or <ADX ...>, not a field whose name begins so (<ADX_NOTE:2>).
+    return inizio.startsWith("<?xml") ||
+           (inizio.startsWith("<adx") && (inizio.size() == 4 || blank(char16_t(uchar(inizio[4]))) ||
+                                          inizio[4] == '>' || inizio[4] == '/'));
 }
 
 }  // namespace
@@ -701,7 +582,7 @@ QString Record::valore(QStringView nome) const
 {
     for (const Campo &c : campi)
         if (c.nome == nome)
-            return c.valore;
+            return c.valore.trimmed();
     return QString();
 }
 
@@ -793,18 +674,26 @@ QByteArray scriviAdi(const QString &banner, const Record &intestazione, const QL
         out += c.nome;
         out += u':';
         out += QString::number(caratteri(c.valore));
+        if (!c.tipo.isEmpty()) {
+            out += u':';
+            out += c.tipo;
+        }
         out += u'>';
         out += c.valore;
     };
-    QString testa = banner;
-    testa.replace(u'<', u'(').replace(u'>', u')');
-    out += testa.isEmpty() ? QStringLiteral("ADIF") : testa;
-    out += u'\n';
-    for (const Campo &c : intestazione.campi) {
-        campo(c);
-        out += u'\n';
+    // A file that had no header gets none; a header without a banner starts with its tag,
+    // as it did.
+    if (!banner.isEmpty() || !intestazione.campi.isEmpty() || record.isEmpty()) {
+        QString testa = banner;
+        testa.replace(u'<', u'(').replace(u'>', u')');
+        if (!testa.isEmpty())
+            out += testa + u'\n';
+        for (const Campo &c : intestazione.campi) {
+            campo(c);
+            out += u'\n';
+        }
+        out += QStringLiteral("<EOH>\n\n");
     }
-    out += QStringLiteral("<EOH>\n\n");
     for (const Record &r : record) {
         for (const Campo &c : r.campi) {
             campo(c);
@@ -812,7 +701,11 @@ QByteArray scriviAdi(const QString &banner, const Record &intestazione, const QL
         }
         out += QStringLiteral("<EOR>\n");
     }
-    return out.toUtf8();
+    QByteArray testo = out.toUtf8();
+    // A first field named like XML (<?XML...>, <ADX>) would make the file read as .adx.
+    if (inizioXml(testo))
+        testo.prepend("<EOH>\n\n");
+    return testo;
 }
 
 QString proprietaRotte(const QByteArray &bytes)
@@ -850,16 +743,19 @@ QString proprietaRotte(const QByteArray &bytes)
         for (const Campo &c : r.campi) {
             if (!nomeValido(c.nome) || c.nome != c.nome.toUpper() || fineNome(c.nome))
                 return QStringLiteral("a field name the writer cannot write: ") + c.nome;
-            if (c.valore != c.valore.trimmed())
-                return QStringLiteral("a value with surrounding blanks");
+            if (c.tipo.size() > 8 || (!c.tipo.isEmpty() && !nomeValido(c.tipo)))
+                return QStringLiteral("a data type the writer cannot write: ") + c.tipo;
         }
     }
-    // The writer's text reads back as the same header and records, with nothing skipped.
-    const Lettura c = leggi(scriviAdi(QStringLiteral("controllo"), a.intestazione, a.record));
+    // The writer's text reads back as the same banner, header and records, with nothing
+    // skipped.
+    const Lettura c = leggi(scriviAdi(a.banner, a.intestazione, a.record));
     if (!c.adif || c.malformati != 0)
         return QStringLiteral("the written text does not read back cleanly");
     if (c.intestazione != a.intestazione)
         return QStringLiteral("the header does not read back as written");
+    if (a.formato == Formato::Adi && c.banner != QString(a.banner).replace(u'<', u'(').replace(u'>', u')'))
+        return QStringLiteral("the banner does not read back as written");
     if (c.record != a.record)
         return QStringLiteral("the records do not read back as written");
     if (c.lunghezzeInByte != 0)

@@ -10,11 +10,13 @@
 //  - <NAME:LEN[:TYPE]> takes LEN characters. Some writers count UTF-8 bytes instead: when
 //    the value holds non-ASCII text and what follows LEN characters (after blanks) is not
 //    a tag or the end, but what follows LEN bytes is, the bytes are taken;
-//  - a value that is not followed by a tag or the end, but holds the start of a sound tag
-//    of a known field (or <EOR>, <EOH>), ran over it (a miscounted length, or lengths
-//    counted with CRLF in a file stored with LF): it is cut before that tag, which is read
-//    on, and the record is named in danneggiati;
-//  - values are taken without surrounding blanks;
+//  - a value that is not followed by a tag or the end, but holds the start of a field tag
+//    <NAME:digits> of any name (or <EOR>, <EOH>), ran over it (a miscounted length, or
+//    lengths counted with CRLF in a file stored with LF): it is cut before that tag, which
+//    is read on, the cut value loses its surrounding blanks, and the record is named in
+//    danneggiati;
+//  - a value is what its length takes, blanks and line breaks included (Record::valore
+//    gives it without surrounding blanks); the data type of <NAME:LEN:TYPE> is kept;
 //  - the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8;
 //  - a broken tag, or a length running past the end, loses that field only: the record
 //    keeps its other fields and is named in danneggiati; a record left with no field, or
@@ -36,15 +38,17 @@ inline constexpr qsizetype DIMENSIONE_MASSIMA = qsizetype(128) * 1024 * 1024;
 
 struct Campo
 {
-    QString nome;  // upper case
-    QString valore;
+    QString nome;       // upper case
+    QString valore;     // as written, blanks and line breaks included
+    QString tipo = {};  // the data type of <NAME:LEN:TYPE> as written (E, D, ...); empty when none
     bool operator==(const Campo &) const = default;
 };
 
 struct Record
 {
     QList<Campo> campi;
-    // The value of the first field of that name (upper case); empty when there is none.
+    // The value of the first field of that name (upper case), without surrounding blanks;
+    // empty when there is none.
     QString valore(QStringView nome) const;
     bool contiene(QStringView nome) const;
     bool operator==(const Record &) const = default;
@@ -86,23 +90,27 @@ Lettura leggi(const QByteArray &bytes);
 
 // How many contacts a text seems to hold, however badly written: between two end markers
 // (<EOR> or <EOH>, also written without '<'), as many as it has both CALL and QSO_DATE
-// tags with a length, with or without their '<'. A sound file gives one per record; a
-// file whose tags lost their '<' or whose records lost <EOR> gives what was meant.
+// tags with a length, with or without their '<' and '>'. A sound file gives one per
+// record; a file whose tags lost their brackets or whose records lost <EOR> gives what
+// was meant.
 int apparenti(QStringView testo);
 
 // Number of characters (code points) of a text, as .adi lengths count them.
 qsizetype caratteri(QStringView testo);
 
-// .adi text in UTF-8: the banner (text without '<'), the header fields, <EOH>, then one
-// line per record ending in <EOR>. Lengths count characters.
+// .adi text in UTF-8: the banner (its '<' and '>' written as '(' and ')'), the header
+// fields, <EOH>, then one line per record ending in <EOR>; without banner and header
+// fields (and with records) no header at all. Lengths count characters; each field keeps
+// its data type.
 QByteArray scriviAdi(const QString &banner, const Record &intestazione, const QList<Record> &record);
 
 // A field name as .adi accepts it: printable ASCII without blanks and , : < > { }.
 bool nomeValido(QStringView nome);
 
 // Checks the reader on any bytes: what it reads, written again by scriviAdi, reads back
-// the same; a second reading gives the same result; the counts are consistent. Returns
-// the first broken property, or an empty text. This is the fuzzing entry.
+// the same (banner, header, records with their types and blanks); a second reading gives
+// the same result; the counts are consistent. Returns the first broken property, or an
+// empty text. This is the fuzzing entry.
 QString proprietaRotte(const QByteArray &bytes);
 
 }  // namespace adif

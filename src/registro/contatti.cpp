@@ -246,7 +246,11 @@ public:
     }
 
     bool presente(campo::Nome n) const { return v[n]; }
-    QStringView operator[](campo::Nome n) const { return v[n] ? QStringView(*v[n]) : QStringView(); }
+    // Without the blanks around it, which the reading keeps.
+    QStringView operator[](campo::Nome n) const
+    {
+        return v[n] ? QStringView(*v[n]).trimmed() : QStringView();
+    }
 
 private:
     const QString *v[campo::Nomi] = {};

@@ -157,6 +157,9 @@ private slots:
     void apparenti_data();
     void apparenti();
     void senzaEor();
+    void senzaParentesi();
+    void riscrittura_data();
+    void riscrittura();
     void rapportoLotwVuoto();
     void inboxEqsl();
     void schedeLotw();
@@ -220,11 +223,12 @@ void TestAdif::leggiAdi_data()
     QTest::newRow("lunghezza in byte, tre accenti e uno spazio")
         << QByteArray("<NAME:6>\xc3\xa0\xc3\xa8\xc3\xac <CALL:6>IQ1XTO <EOR>") << ""
         << "NAME=àèì;CALL=IQ1XTO" << 0 << 1 << false;
-    // Reading by characters takes the line end in place of the bytes: the same value.
+    // Reading by characters takes the line end in place of the bytes: the same value once
+    // its blanks are set aside (Record::valore).
     QTest::newRow("lunghezza in byte, a capo")
         << QByteArray("<NAME:14>Nicol\xc3\xb2 Forl\xc3\xac\r\n<QTH:6>Forl\xc3\xac\r\n<CALL:6>IQ1XTO\r\n<EOR>")
         << ""
-        << "NAME=Nicolò Forlì;QTH=Forlì;CALL=IQ1XTO" << 0 << 0 << false;
+        << "NAME=Nicolò Forlì\r\n;QTH=Forlì\r;CALL=IQ1XTO" << 0 << 0 << false;
     QTest::newRow("Windows-1252") << QByteArray(
                                          "<NAME:6>Nicol\xf2 <COMMENT:8>\x80 10 \x96 x <CALL:6>IQ1XTO <EOR>")
                                   << ""
@@ -262,6 +266,9 @@ void TestAdif::leggiAdi_data()
         << "ADIF_VER=3.1.4;PROGRAMID=LogXYZ;USERDEF=EPC"
         << "CALL=IQ1XTO;QSO_DATE=20230101;NAME=Nicolò;APP_TARVONI_STATUS=C;EPC=32|CALL=IQ1XCN" << 0 << 0
         << false;
+    QTest::newRow("un campo che comincia con ADX non è XML")
+        << QByteArray("<ADX_NOTE:2>ok <CALL:6>IQ1XTO <EOR>") << ""
+        << "ADX_NOTE=ok;CALL=IQ1XTO" << 0 << 0 << false;
     QTest::newRow("adx interrotto")
         << QByteArray("<ADX><RECORDS><RECORD><CALL>IQ1XTO</CALL></RECORD><RECORD><CALL>IQ1X") << ""
         << "CALL=IQ1XTO" << 1 << 0 << false;
@@ -342,14 +349,25 @@ void TestAdif::lunghezzaInvadente_data()
         << "COMMENT";
     // A tag written whole inside a value whose length is right stays in the value.
     QTest::newRow("tag intero dentro un valore giusto")
-        << QByteArray("<COMMENT:12>x <CALL:1>y <CALL:6>IQ1XTO <EOR>") << "COMMENT=x <CALL:1>y;CALL=IQ1XTO"
+        << QByteArray("<COMMENT:12>x <CALL:1>y <CALL:6>IQ1XTO <EOR>") << "COMMENT=x <CALL:1>y ;CALL=IQ1XTO"
         << "";
-    QTest::newRow("nome sconosciuto: nessun taglio")
-        << QByteArray("<NOTES:5>ab <ZZZ:1>c <CALL:6>IQ1XTO <EOR>") << "NOTES=ab <Z;CALL=IQ1XTO"
-        << "";
-    QTest::newRow("lunghezza del tag invaso sbagliata: nessun taglio")
-        << QByteArray("<NOTES:5>ab <CALL:9>IQ1XTO <EOR>") << "NOTES=ab <C"
-        << "";
+    // Any <NAME:digits> ends a value that ran over, whatever the program that named it.
+    QTest::newRow("campo proprio di un programma invaso")
+        << QByteArray("<NAME:20>Mario<MY_ANTENNA:6>dipolo <CALL:6>IQ1XTO <QSO_DATE:8>20240302 <EOR>")
+        << "NAME=Mario;MY_ANTENNA=dipolo;CALL=IQ1XTO;QSO_DATE=20240302"
+        << "NAME";
+    QTest::newRow("nome sconosciuto")
+        << QByteArray("<NOTES:5>ab <ZZZ:1>c <CALL:6>IQ1XTO <QSO_DATE:8>20240302 <EOR>")
+        << "NOTES=ab;ZZZ=c;CALL=IQ1XTO;QSO_DATE=20240302"
+        << "NOTES";
+    QTest::newRow("anche la lunghezza del tag invaso è sbagliata")
+        << QByteArray("<NOTES:5>ab <CALL:9>IQ1XTO <QSO_DATE:8>20240302 <EOR>")
+        << "NOTES=ab;CALL=IQ1XTO;QSO_DATE=20240302"
+        << "NOTES";
+    QTest::newRow("un < che non apre un tag resta nel valore")
+        << QByteArray("<NOTES:9>ab <3 c <CALL:6>IQ1XTO <QSO_DATE:8>20240302 <EOR>")
+        << "NOTES=ab <3 c;CALL=IQ1XTO;QSO_DATE=20240302"
+        << "NOTES";
 }
 
 // A value whose declared length runs over the next tag is cut before it, and the record
@@ -376,6 +394,34 @@ void TestAdif::lunghezzaInvadente()
         QVERIFY(c);
         QVERIFY(c->data.isValid());
     }
+    QCOMPARE(proprietaRotte(file), QString());
+}
+
+void TestAdif::riscrittura_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // Each file is written as scriviAdi writes: what was read comes back byte for byte.
+    QTest::newRow("tipi di dato") << QByteArray(
+        "<CALL:6:S>IQ1XTO <QSO_DATE:8:D>20240302 <USERDEF2:32:E>SOUTH TOWER, 40M DIPOLE  (ANT 2) "
+        "<EOR>\n");
+    QTest::newRow("spazi e a capo nei valori")
+        << QByteArray("<CALL:6>IQ1XTO <COMMENT:14> grazie\r\nciao  <NAME:6>Nicol\xc3\xb2 <EOR>\n");
+    QTest::newRow("nessuna intestazione") << QByteArray("<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <EOR>\n");
+    QTest::newRow("intestazione senza banner")
+        << QByteArray("<ADIF_VER:5>3.1.4\n<PROGRAMID:6>LogXYZ\n<EOH>\n\n<CALL:6>IQ1XTO <EOR>\n");
+    QTest::newRow("banner e intestazione") << QByteArray(
+        "Log di IZ0XYZ\n<ADIF_VER:5>3.1.4\n<USERDEF1:4:N>EPC1\n<EOH>\n\n<CALL:6>IQ1XTO <EOR>\n");
+    QTest::newRow("solo intestazione") << QByteArray("Log vuoto\n<EOH>\n\n");
+}
+
+// The export of what was read keeps the data types, the blanks and line breaks of the
+// values, and adds no header to a file that had none.
+void TestAdif::riscrittura()
+{
+    QFETCH(QByteArray, file);
+    const Lettura l = leggi(file);
+    QVERIFY2(l.adif, qPrintable(l.errore));
+    QCOMPARE(scriviAdi(l.banner, l.intestazione, l.record), file);
     QCOMPARE(proprietaRotte(file), QString());
 }
 
@@ -447,6 +493,13 @@ void TestAdif::apparenti_data()
         << testa + "<CALL:6>IQ1XTO QSO_DATE:8>20240101\n<CALL:6>IQ1XCN QSO_DATE:8>20240102\n"
                    "<CALL:6>IQ1YCN QSO_DATE:8>20240103\n"
         << 3 << 0;
+    QTest::newRow("marcatori senza < né >, uno per riga")
+        << testa + "<CALL:6>IQ1XTO\r\nQSO_DATE:8 20240101\r\nTIME_ON:4 0800\r\n"
+                   "<CALL:6>IQ1XCN\r\nQSO_DATE:820240102\r\n"
+        << 2 << 0;
+    QTest::newRow("CALL e QSO_DATE senza parentesi")
+        << testa + "CALL:6 IQ1XTO QSO_DATE:8 20240101 EOR>\nCALL:6 IQ1XCN QSO_DATE:8 20240102 EOR>\n"
+        << 2 << 0;
     QTest::newRow("un record senza data non è un collegamento")
         << testa + "<CALL:6>IQ1XTO <EOR>\n<CALL:6>IQ1XCN <QSO_DATE:8>20240102 <EOR>\n"
         << 1 << 2;
@@ -508,6 +561,26 @@ void TestAdif::senzaEor()
                  "Vi si riconoscono però 61 collegamenti (campi CALL e QSO_DATE), scritti in una forma "
                  "che non si può leggere.")),
              qPrintable(rifiutata.errore));
+}
+
+// A log whose tags, the call's aside, lost both '<' and '>', one to a line, and whose
+// records have no <EOR>: its 61 QSO_DATE lines are 61 contacts not read, not "1 record".
+void TestAdif::senzaParentesi()
+{
+    QFile f(QStringLiteral(TARVONI_SOURCE_DIR "/tests/adif/dati/senza-parentesi.adi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const Lettura l = leggi(f.readAll());
+    QVERIFY(l.adif);
+    QCOMPARE(l.record.size(), 0);
+    QCOMPARE(l.malformati, 1);
+    QCOMPARE(l.apparenti, 61);
+    const registro::ContattiLetti letti = registro::contattiLetti(l);
+    QCOMPARE(letti.nonLetti, 61);
+    QCOMPARE(
+        letti.fraseNonLetti(),
+        QStringLiteral("Il file sembra contenere 61 collegamenti (campi CALL e QSO_DATE): 61 non si sono "
+                       "potuti leggere, perché scritti in una forma che il formato ADIF non prevede "
+                       "(marcatori senza «<», record senza <EOR>)."));
 }
 
 void TestAdif::rapportoLotwVuoto()
