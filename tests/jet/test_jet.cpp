@@ -94,6 +94,7 @@ private slots:
     void trameGuaste();
     void tipiDiAccess_data();
     void tipiDiAccess();
+    void conversione_data();
     void conversione();
     void rifiuti_data();
     void rifiuti();
@@ -205,11 +206,20 @@ void TestJet::tipiDiAccess()
     QCOMPARE(campi(trame.last()), (QStringList{"2", "2"}));
 }
 
+void TestJet::conversione_data()
+{
+    // The same rows in both formats: Jet 3 keeps text in Windows-1252, Jet 4 in UCS-2.
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Access 2000 (Jet 4)") << dati("tarvoni-jet4.mdb");
+    QTest::newRow("Access 97 (Jet 3)") << dati("tarvoni-jet3.mdb");
+}
+
 void TestJet::conversione()
 {
+    QFETCH(QString, file);
     QTemporaryDir cartella;
     const QString filedb = cartella.filePath(QStringLiteral("Tarvoni.mdb"));
-    QVERIFY(QFile::copy(dati("tarvoni-jet4.mdb"), filedb));
+    QVERIFY(QFile::copy(file, filedb));
     const QByteArray originale = bytesDi(filedb);
 
     const jet::EsitoConversione esito =
