@@ -724,7 +724,7 @@ void TestAvvio::aiutoDalleEtichette()
     QVERIFY(w);
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
-    auto *coda = w->findChild<QTableWidget *>("dbgdainviare");
+    auto *coda = w->findChild<QTableView *>("dbgdainviare");
     coda->selectRow(0);
     bool visto = false, inVista = false;
     int scorrimento = 0;
