@@ -66,7 +66,7 @@ QString ContattiLetti::fraseNonLetti() const
     if (nonLetti <= scartati)
         return QString();
     return QStringLiteral("Il file sembra contenere %1 collegamenti (campi CALL e QSO_DATE): %2, perché "
-                          "scritti in una forma che il formato ADIF non prevede (marcatori senza «<», "
+                          "scritti in una forma che il formato ADIF non prevede (marcatori senza «<» o «>», "
                           "record senza <EOR>).")
         .arg(apparenti)
         .arg(nonLetti == 1 ? QStringLiteral("1 non si è potuto leggere")

@@ -827,7 +827,7 @@ void TestFinestre::fileDiGuasti()
     const QString persi = QStringLiteral(
         "Il file sembra contenere 61 collegamenti (campi CALL e QSO_DATE): 61 non si sono potuti "
         "leggere, perché scritti in una forma che il formato ADIF non prevede (marcatori senza "
-        "«<», record senza <EOR>).");
+        "«<» o «>», record senza <EOR>).");
     QCOMPARE(b.m.mostrati.size(), 1);
     QCOMPARE(b.m.mostrati[0].testo,
              QStringLiteral("Il file senza-eor.adi non contiene collegamenti da importare.\n\n") + persi);

@@ -545,7 +545,7 @@ void TestAdif::senzaEor()
         letti.fraseNonLetti(),
         QStringLiteral("Il file sembra contenere 61 collegamenti (campi CALL e QSO_DATE): 61 non si sono "
                        "potuti leggere, perché scritti in una forma che il formato ADIF non prevede "
-                       "(marcatori senza «<», record senza <EOR>)."));
+                       "(marcatori senza «<» o «>», record senza <EOR>)."));
     // Each record skipped already named says all: no second sentence for the same loss.
     const registro::ContattiLetti guasti =
         registro::contattiLetti(leggi("<PROGRAMID:6>LogXYZ <EOH>\n<CALL:6>IQ1XTO <QSO_DATE:8>20240101 <EOR>\n"
@@ -580,7 +580,7 @@ void TestAdif::senzaParentesi()
         letti.fraseNonLetti(),
         QStringLiteral("Il file sembra contenere 61 collegamenti (campi CALL e QSO_DATE): 61 non si sono "
                        "potuti leggere, perché scritti in una forma che il formato ADIF non prevede "
-                       "(marcatori senza «<», record senza <EOR>)."));
+                       "(marcatori senza «<» o «>», record senza <EOR>)."));
 }
 
 void TestAdif::rapportoLotwVuoto()
