@@ -182,6 +182,8 @@ QList<Voce> Disegno::aCapo(const Voce &v, double spazio) const
     qsizetype migliore = -1;
     double piuLunga = 0;
     for (qsizetype i = v.testo.indexOf(u' '); i > 0; i = v.testo.indexOf(u' ', i + 1)) {
+        if (v.testo.left(i).trimmed().isEmpty() || v.testo.mid(i + 1).trimmed().isEmpty())
+            continue;
         const double w = std::max(larghezza(v.testo.left(i).trimmed(), v.corpo, v.grassetto),
                                   larghezza(v.testo.mid(i + 1).trimmed(), v.corpo, v.grassetto));
         if (migliore < 0 || w < piuLunga) {

@@ -12,7 +12,6 @@
 #include "registro/conservazione.h"
 #include "registro/importazione.h"
 #include "reports/reportcontrol.h"
-#include "store/engine/localeformat.h"
 #include "store/tabelle/cartoline.h"
 #include "ui_qsldainviare.h"
 
