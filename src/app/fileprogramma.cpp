@@ -34,6 +34,7 @@ const Nome NOMI[] = {
     {"Tarvoni.ini", "le impostazioni del programma"},
     {"Tarvoni.OLD", "la copia di sicurezza della compattazione"},
     {"Tarvoni-*.bak", "una copia di sicurezza dell'archivio"},
+    {"Tarvoni-jet.mdb", "il vecchio archivio in formato Access"},
     {"Tarvoni.lck", "il blocco contro una seconda copia del programma"},
     {"*.rpt", "un modello di stampa"},
     {"Tarvoni.hlp", "la guida"},

@@ -99,6 +99,8 @@ void TestFileProgramma::nomi_data()
                                                << "la copia di sicurezza della compattazione";
     QTest::newRow("copia datata") << "P:Tarvoni-20240302-101112.bak" << copia;
     QTest::newRow("copia d'altro genere, non ancora fatta") << "P:Tarvoni-aria-20250101-000000.bak" << copia;
+    QTest::newRow("vecchio archivio di Access") << "P:tarvoni-JET.mdb"
+                                                << "il vecchio archivio in formato Access";
     QTest::newRow("blocco") << "P:Tarvoni.lck" << blocco;
     QTest::newRow("blocco nella cartella di riserva") << "RISERVA" << blocco;
     QTest::newRow("modello del log") << "P:log.rpt" << modello;
