@@ -10,7 +10,10 @@
 #
 # Environment: WSJTX_PROVA_CALL and WSJTX_PROVA_LOCATORE, the station WSJT-X is set to
 # (default IZ0XYZ, JN61FV); WSJTX_PROVA_SCHERMATA, a .png the main window is saved to every
-# second, for checking what WSJT-X shows (needs ImageMagick's import).
+# second, for checking what WSJT-X shows (needs ImageMagick's import); WSJTX_PROVA_ALLTXT, a
+# file that WSJT-X's decode log (ALL.TXT, one line per decode) is copied to at the end;
+# WSJTX_PROVA_ORA (yyMMdd_hhmmss), the UTC time of the recording made from a message, which
+# WSJT-X writes into ALL.TXT.
 #
 # What WSJT-X 2.6.1 does on a first run here (Debian 12, Xvfb, no sound card, no rig), and
 # how it is kept quiet:
@@ -93,6 +96,10 @@ fine() {
     wait "$wsjtx_pid" 2>/dev/null
   fi
   rimuovi_ipc
+  # WSJT-X's own decode log, for who asked for it, before the folder goes.
+  if [ -n "${WSJTX_PROVA_ALLTXT:-}" ] && [ -f "$work/home/.local/share/WSJT-X/ALL.TXT" ]; then
+    cp "$work/home/.local/share/WSJT-X/ALL.TXT" "$WSJTX_PROVA_ALLTXT"
+  fi
   rm -rf "$work"
 }
 trap fine EXIT
@@ -115,6 +122,12 @@ else
   # 1500 Hz, DT 0, SNR -10 dB in 2.5 kHz.
   (cd "$work/sim" && ft8sim "$ingresso" 1500 0 0.1 1 1 -10 >/dev/null) || { log "ft8sim fallito"; exit 4; }
   wav="$work/sim/000000_000001.wav"
+  # WSJT-X dates the decodes of a recording by its name (yyMMdd_hhmmss).
+  if [ -n "${WSJTX_PROVA_ORA:-}" ]; then
+    [[ "$WSJTX_PROVA_ORA" =~ ^[0-9]{6}_[0-9]{6}$ ]] || { log "WSJTX_PROVA_ORA non è aammgg_hhmmss"; exit 2; }
+    mv "$wav" "$work/sim/$WSJTX_PROVA_ORA.wav"
+    wav="$work/sim/$WSJTX_PROVA_ORA.wav"
+  fi
 fi
 [ -f "$wav" ] || { log "registrazione mancante: $wav"; exit 4; }
 if [ -n "${WSJTX_PROVA_SCHERMATA:-}" ] && ! command -v import >/dev/null; then

@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -94,6 +95,9 @@ DettaglioAttivita::DettaglioAttivita(store::Database &db, MessageService &messag
         }
     }
     m->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Never larger than the screen it opens on, frame included.
+    if (const QScreen *schermo = parent ? parent->screen() : screen())
+        resize(size().boundedTo(schermo->availableGeometry().size() * 9 / 10));
 }
 
 DettaglioAttivita::~DettaglioAttivita()

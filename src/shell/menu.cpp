@@ -19,6 +19,7 @@
 #include "reports/stlog.h"
 #include "segnalazioni/attivita.h"
 #include "segnalazioni/avvisi.h"
+#include "segnalazioni/importaascolti.h"
 #include "segnalazioni/registraqso.h"
 #include "segnalazioni/segnalazioni.h"
 #include "sezioni/esportasezioni.h"
@@ -207,6 +208,18 @@ const Finestra FINESTRE[] = {
      false},
     {"U_esportasezioni", &Menu::U_esportasezioni_Click,
      [](Avvio &a, QWidget *p) -> QWidget * { return new EsportaSezioni(a.sessione, a.messages, p); }, false},
+    {"U_importaascolti", &Menu::U_importaascolti_Click,
+     [](Avvio &a, QWidget *p) -> QWidget * {
+         auto *w = new ImportaAscolti(a.sessione, a.stazione, a.messages, p);
+         // The list of the sections' activity, when open, shows what was taken.
+         QObject::connect(w, &ImportaAscolti::ascoltiImportati, p, [p] {
+             QWidget *aperta = static_cast<Menu *>(p)->finestra(QStringLiteral("G_attivita"));
+             if (auto *attivita = qobject_cast<Attivita *>(aperta))
+                 attivita->aggiorna();
+         });
+         return w;
+     },
+     false},
     {"U_scaricalotw", &Menu::U_scaricalotw_Click,
      [](Avvio &a, QWidget *p) { return scaricaConferme(conferme::Servizio::LoTW, a, p); }, false},
     {"U_scaricaeqsl", &Menu::U_scaricaeqsl_Click,
@@ -367,6 +380,10 @@ void Menu::G_attivita_Click()
 {
     apri("G_attivita");
 }
+void Menu::U_importaascolti_Click()
+{
+    apri("U_importaascolti");
+}
 void Menu::G_qsl_Click()
 {
     apri("G_qsl");
@@ -487,6 +504,7 @@ void Menu::aiutoDa(QWidget *origine)
         {"Segnalazioni", "segnalazioni"},
         {"Attivita", "attivita"},
         {"DettaglioAttivita", "attivita"},
+        {"ImportaAscolti", "importaascolti"},
         {"stlog", "stampalog"},
         {"staccrediti", "richiesta"},
         {"Accredita", "accredita"},

@@ -46,6 +46,7 @@ public slots:
     void G_progressi_Click();
     void G_segnalazioni_Click();
     void G_attivita_Click();
+    void U_importaascolti_Click();
     void G_qsl_Click();
     void S_log_Click();
     void s_accrediti_Click();

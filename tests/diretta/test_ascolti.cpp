@@ -3,6 +3,8 @@
 // the live centre writing in batches, and the table carried by backups and compaction.
 #include "diretta/ascolti.h"
 #include "diretta/centro.h"
+#include "diretta/importaascolti.h"
+#include "diretta/lettoriascolti.h"
 #include "maintenance/compattazione.h"
 #include "store/engine/engine.h"
 #include "store/sicurezza/copiasicura.h"
@@ -11,6 +13,7 @@
 #include "support/programdir.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -107,6 +110,14 @@ private slots:
     void centroScriveAPacchetti();
     void avvisoDopoSilenzio();
     void copieECompattazione();
+    void righeAllTxt_data();
+    void righeAllTxt();
+    void righeRbn_data();
+    void righeRbn();
+    void riconosciuto_data();
+    void riconosciuto();
+    void importaFileOstile();
+    void importaRbn();
 };
 
 void TestAscolti::unione_data()
@@ -394,6 +405,215 @@ void TestAscolti::copieECompattazione()
                                                  QStringLiteral("CW"), ADESSO.addSecs(5))})
                 .isEmpty());
     QCOMPARE(a.righe(), QStringList{"0102 40m CW 01-14:30:05 2 IQ1XCN"});
+}
+
+void TestAscolti::righeAllTxt_data()
+{
+    QTest::addColumn<QByteArray>("riga");
+    QTest::addColumn<QString>("attesa");  // "time kHz band mode snr calls", or "!reason"
+
+    QTest::newRow("CQ") << QByteArray("240531_142945    14.074 Rx FT8    -12  0.1 1234 CQ IQ1XCN JN34")
+                        << "2024-05-31T14:29:45Z 14075.2 20m FT8 -12 dB IQ1XCN";
+    QTest::newRow("risposta, due nominativi")
+        << QByteArray("240531_143000     7.074 Rx FT4     3 -0.4 2100 IK1ABC IQ1XCN/P -07")
+        << "2024-05-31T14:30:00Z 7076.1 40m FT4 3 dB IK1ABC,IQ1XCN/P";
+    QTest::newRow("tabulazioni, fine riga CR")
+        << QByteArray("240531_142945\t14.074\tRx\tFT8\t-12\t0.1\t1234\tCQ IQ1XCN")
+        << "2024-05-31T14:29:45Z 14075.2 20m FT8 -12 dB IQ1XCN";
+    // The real WSJT-X decoding a recording with no radio writes 0 MHz.
+    QTest::newRow("registrazione senza radio")
+        << QByteArray("240531_142945     0.000 Rx FT8    -10  0.0 1500 CQ IQ1XCN JN34")
+        << "2024-05-31T14:29:45Z 0  FT8 -10 dB IQ1XCN";
+    QTest::newRow("data del file di ft8sim")
+        << QByteArray("000000_000001     0.000 Rx FT8    -10  0.0 1500 CQ IQ1XCN JN34")
+        << "!data o ora non valida";
+    QTest::newRow("anno a due cifre nel futuro")
+        << QByteArray("990531_142945    14.074 Rx FT8    -12  0.1 1234 CQ IQ1XCN")
+        << "!data fuori misura (2099-05-31)";  // two digits are this century's
+    QTest::newRow("nel futuro") << QByteArray("250101_000000    14.074 Rx FT8    -12  0.1 1234 CQ IQ1XCN")
+                                << "!data fuori misura (2025-01-01)";
+    QTest::newRow("NUL") << QByteArray("240531_142945    14.074 Rx FT8    -12  0.1 1234 CQ IQ1") + '\0' +
+                                "XCN"
+                         << "!caratteri di controllo nella riga";
+    QTest::newRow("troppo lunga") << QByteArray("240531_142945    14.074 Rx FT8    -12  0.1 1234 CQ ") +
+                                         QByteArray(2000, 'A')
+                                  << "!riga troppo lunga";
+    QTest::newRow("vecchio formato") << QByteArray("2019-01-01 12:00:00  14.074 MHz  FT8")
+                                     << "!non è una riga di ALL.TXT";
+    QTest::newRow("SNR assurdo") << QByteArray("240531_142945    14.074 Rx FT8  -1e300  0.1 1234 CQ IQ1XCN")
+                                 << "!frequenza, modo o rapporto segnale/rumore non validi";
+}
+
+QString descrivi(const diretta::ascolti::Riga &r)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(r.quando.toUTC().toString(Qt::ISODate))
+        .arg(r.kHz)
+        .arg(r.banda, r.modo, r.spotterOSnr, r.calls.join(u','));
+}
+
+void TestAscolti::righeAllTxt()
+{
+    QFETCH(QByteArray, riga);
+    QFETCH(QString, attesa);
+    QString motivo;
+    const auto r = diretta::ascolti::rigaAllTxt(riga, ADESSO, &motivo);
+    QCOMPARE(r ? descrivi(*r) : u'!' + motivo, attesa);
+}
+
+void TestAscolti::righeRbn_data()
+{
+    QTest::addColumn<QByteArray>("intestazione");
+    QTest::addColumn<QByteArray>("riga");
+    QTest::addColumn<QString>("attesa");
+
+    const QByteArray rbn = "callsign,de_pfx,de_cont,freq,band,dx,dx_pfx,dx_cont,mode,db,date,speed,tx_mode";
+    QTest::newRow("CW") << rbn
+                        << QByteArray("DL8LAS,DL,EU,14025.1,20m,IQ1XCN,I,EU,CW,18,2024-05-31 14:29:58,22,CQ")
+                        << "2024-05-31T14:29:58Z 14025.1 20m CW DL8LAS IQ1XCN";
+    QTest::newRow("RTTY nel secondo modo")
+        << rbn << QByteArray("DL8LAS,DL,EU,14085.0,20m,iq1xcn,I,EU,CQ,18,2024-05-31 14:29:58,45,RTTY")
+        << "2024-05-31T14:29:58Z 14085 20m RTTY DL8LAS IQ1XCN";
+    QTest::newRow("colonne in altro ordine")
+        << QByteArray("date,dx,freq,callsign") << QByteArray("2024-05-31 10:00:00,IQ1XCN,7012.5,OH6BG")
+        << "2024-05-31T10:00:00Z 7012.5 40m  OH6BG IQ1XCN";
+    QTest::newRow("colonne mancanti")
+        << rbn << QByteArray("DL8LAS,DL,EU,14025.1,20m,IQ1XCN") << "!mancano colonne (6 invece di 13)";
+    QTest::newRow("data fuori misura")
+        << rbn << QByteArray("DL8LAS,DL,EU,14025.1,20m,IQ1XCN,I,EU,CW,18,1970-01-01 00:00:00,22,CQ")
+        << "!data fuori misura (1970-01-01)";
+    QTest::newRow("frequenza fuori banda")
+        << rbn << QByteArray("DL8LAS,DL,EU,14.025,20m,IQ1XCN,I,EU,CW,18,2024-05-31 14:29:58,22,CQ")
+        << "!frequenza non valida";
+}
+
+void TestAscolti::righeRbn()
+{
+    QFETCH(QByteArray, intestazione);
+    QFETCH(QByteArray, riga);
+    QFETCH(QString, attesa);
+    const auto colonne = diretta::ascolti::ColonneRbn::daIntestazione(intestazione);
+    QVERIFY(colonne);
+    QString motivo;
+    const auto r = colonne->riga(riga, ADESSO, &motivo);
+    QCOMPARE(r ? descrivi(*r) : u'!' + motivo, attesa);
+}
+
+void TestAscolti::riconosciuto_data()
+{
+    QTest::addColumn<QByteArray>("inizio");
+    QTest::addColumn<int>("formato");
+    using diretta::ascolti::Formato;
+    QTest::newRow("ALL.TXT") << QByteArray("240531_142945    14.074 Rx FT8    -12  0.1 1234 CQ IQ1XCN JN34\n")
+                             << int(Formato::AllTxt);
+    QTest::newRow("ALL.TXT dopo righe vuote")
+        << QByteArray("\r\n\n240531_142945    14.074 Tx FT8      0  0.0 1500 IQ1XCN IZ0XYZ JN61")
+        << int(Formato::AllTxt);
+    QTest::newRow("RBN con BOM")
+        << QByteArray("\xEF\xBB\xBF"
+                      "callsign,de_pfx,de_cont,freq,band,dx,dx_pfx,dx_cont,mode,db,date\r\n")
+        << int(Formato::Rbn);
+    QTest::newRow("ADIF") << QByteArray("<adif_ver:5>3.1.0 <EOH>") << int(Formato::Sconosciuto);
+    QTest::newRow("CSV d'altro") << QByteArray("codice,nome,call\n0101,Torino,IQ1XTO")
+                                 << int(Formato::Sconosciuto);
+    QTest::newRow("vuoto") << QByteArray() << int(Formato::Sconosciuto);
+}
+
+void TestAscolti::riconosciuto()
+{
+    QFETCH(QByteArray, inizio);
+    QFETCH(int, formato);
+    QCOMPARE(int(diretta::ascolti::riconosci(inizio)), formato);
+}
+
+void TestAscolti::importaFileOstile()
+{
+    Archivio a;
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("ALL.TXT"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("240531_142945    14.074 Rx FT8    -12  0.1 1234 CQ IQ1XCN JN34\n");    // 1 taken
+        f.write("240531_142930    14.074 Rx FT8    -10  0.1 1234 CQ IQ1XCN JN34\r\n");  // 2 taken, same row
+        f.write("240531_143015    14.074 Rx FT8    -10  0.1 1234 CQ DL1ABC JO62\n");    // 3 other
+        f.write(QByteArray(10 * 1024 * 1024, 'x'));                                     // 4 too long
+        f.write(QByteArray("\n240531_143030    14.074 Rx FT8  -9 0.1 12") + '\0' + " CQ IQ1XCN\n");  // 5 NUL
+        f.write("\n");                                                                               // empty
+        f.write("991231_235959    14.074 Rx FT8    -10  0.1 1234 CQ IQ1XCN JN34\n");      // 7 out of range
+        f.write("240531_150000     7.074 Tx FT8      0  0.0 1500 IQ1XCN IZ0XYZ JN61\n");  // 8 own
+        f.write("220101_120000     7.074 Rx FT8    -15  0.0 1500 CQ IQ1XTO JN35\n");      // 9 older than kept
+        f.write("240531_151000     7.074 Rx FT8    -15  0.0 1500 CQ IQ1XTO JN35");        // 10 no line end
+    }
+    diretta::ImportazioneAscolti imp(*a.db, 730);
+    imp.adesso = ADESSO;
+    QCOMPARE(imp.apri(file), QString());
+    int passi = 0;
+    while (imp.passo())
+        ++passi;
+    QVERIFY(passi >= 10 * 1024 * 1024 / diretta::ImportazioneAscolti::BLOCCO);  // read a slice at a time
+    QCOMPARE(imp.letti(), imp.dimensione());
+    while (imp.scriviPasso(1)) {
+    }
+    QCOMPARE(imp.errore(), QString());
+    const auto &r = imp.riepilogo();
+    QCOMPARE(r.righe, 9);
+    QCOMPARE(r.prese, 3);
+    QCOMPARE(r.altre, 2);
+    QCOMPARE(r.vecchie, 1);
+    QCOMPARE(r.rifiutate, 3);
+    QCOMPARE(r.numeriRifiutate, (QList<qint64>{4, 5, 7}));
+    QCOMPARE(r.primoMotivo, QStringLiteral("riga troppo lunga"));
+    QCOMPARE(r.scritte, 2);
+    QCOMPARE(a.righe(),
+             (QStringList{"0101 40m FT8 31-15:10:00 1 IQ1XTO", "0102 20m FT8 31-14:29:45 2 IQ1XCN"}));
+    QVERIFY(r.testo().contains(
+        QStringLiteral("3 righe rifiutate (righe 4, 5, 7; la prima: riga troppo lunga).")));
+}
+
+void TestAscolti::importaRbn()
+{
+    Archivio a;
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("20240531.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("callsign,de_pfx,de_cont,freq,band,dx,dx_pfx,dx_cont,mode,db,date,speed,tx_mode\r\n");
+        for (int i = 0; i < 30; ++i)  // thirty skimmers in a few minutes: one row
+            f.write(QStringLiteral("SK%1,DL,EU,14025.1,20m,IQ1XCN,I,EU,CW,18,2024-05-31 14:3%2:00,22,CQ\r\n")
+                        .arg(i)
+                        .arg(i % 10)
+                        .toLatin1());
+        f.write("SK1,DL,EU,14025.1,20m,OH2ABC,OH,EU,CW,18,2024-05-31 14:30:00,22,CQ\r\n");
+        f.write("SK1,DL,EU,14025.1,20m\r\n");
+    }
+    diretta::ImportazioneAscolti imp(*a.db);
+    imp.adesso = ADESSO;
+    QCOMPARE(imp.apri(file), QString());
+    QCOMPARE(imp.riepilogo().formato, diretta::ascolti::Formato::Rbn);
+    while (imp.passo()) {
+    }
+    while (imp.scriviPasso()) {
+    }
+    QCOMPARE(imp.riepilogo().righe, 32);
+    QCOMPARE(imp.riepilogo().prese, 30);
+    QCOMPARE(imp.riepilogo().altre, 1);
+    QCOMPARE(imp.riepilogo().numeriRifiutate, QList<qint64>{33});
+    QCOMPARE(a.righe(), QStringList{"0102 20m CW 31-14:39:00 30 IQ1XCN"});
+    QString errore;
+    QCOMPARE(store::ultimiAscolti(*a.db, QStringLiteral("0102"), 1, &errore).value(0).fonte,
+             store::FONTE_IMPORTAZIONE);
+
+    // A file of neither shape is refused before anything is read.
+    const QString adif = cartella.filePath(QStringLiteral("log.adi"));
+    QFile f(adif);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<adif_ver:5>3.1.0 <EOH>\n<call:6>IQ1XCN <EOR>\n");
+    f.close();
+    diretta::ImportazioneAscolti altro(*a.db);
+    QVERIFY(altro.apri(adif).startsWith(QStringLiteral("Il file ")));
+    QVERIFY(!altro.passo());
 }
 
 QTEST_GUILESS_MAIN(TestAscolti)

@@ -5,11 +5,13 @@
 // section's status colour in WSJT-X's own Band Activity window, plain again once the
 // program stops listening.
 #include "diretta/centro.h"
+#include "diretta/importaascolti.h"
 #include "diretta/spot.h"
 #include "diretta/wsjtx.h"
 #include "geo/locator.h"
 #include "registro/diploma.h"
 #include "store/engine/engine.h"
+#include "store/tabelle/ascolti.h"
 #include "store/tabelle/sezioni.h"
 #include "support/programdir.h"
 
@@ -70,9 +72,12 @@ public:
     WsjtxVero() { m_processo.setProcessChannelMode(QProcess::MergedChannels); }
     ~WsjtxVero() { ferma(); }
 
-    bool avvia(quint16 porta, const QString &messaggio, const QString &schermata)
+    bool avvia(quint16 porta, const QString &messaggio, const QString &schermata, const QString &allTxt,
+               const QDateTime &ora)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WSJTX_PROVA_ALLTXT"), allTxt);
+        env.insert(QStringLiteral("WSJTX_PROVA_ORA"), ora.toString(QStringLiteral("yyMMdd_HHmmss")));
         env.insert(QStringLiteral("WSJTX_PROVA_CALL"), CALL_STAZIONE);
         env.insert(QStringLiteral("WSJTX_PROVA_LOCATORE"), LOCATORE_STAZIONE);
         env.insert(QStringLiteral("WSJTX_PROVA_SCHERMATA"), schermata);
@@ -201,8 +206,12 @@ void TestWsjtxVero::decodificaSezione()
     QVERIFY(porta != 0);
 
     const QString schermata = pd.file(QStringLiteral("wsjtx.png"));
+    const QString allTxt = pd.file(QStringLiteral("ALL.TXT"));
+    // The recording of a CQ of yesterday, at the start of an FT8 period.
+    QDateTime registrazione = QDateTime::currentDateTimeUtc().addDays(-1);
+    registrazione.setTime(QTime(registrazione.time().hour(), registrazione.time().minute(), 15));
     WsjtxVero wsjtx;
-    QVERIFY(wsjtx.avvia(porta, messaggio, schermata));
+    QVERIFY(wsjtx.avvia(porta, messaggio, schermata, allTxt, registrazione));
 
     const auto rigaDellaSezione = [&]() -> const Segnalazione * {
         for (const Segnalazione &s : centro.righe())
@@ -287,10 +296,11 @@ void TestWsjtxVero::decodificaSezione()
     while (notizie.isEmpty() && wsjtx.inCorsa() && t.elapsed() < 30'000)
         QTest::qWait(200);
     QCOMPARE(notizie, QStringList{QStringLiteral("WSJT-X chiama %1").arg(call)});
-    const bool dxCall = std::any_of(ricevuti.begin() + primaDellaRisposta, ricevuti.end(), [&](const Ricevuto &r) {
-        const auto *st = std::get_if<w::Status>(&r.d.messaggio);
-        return st && st->dxCall.trimmed().toUpper() == call;
-    });
+    const bool dxCall =
+        std::any_of(ricevuti.begin() + primaDellaRisposta, ricevuti.end(), [&](const Ricevuto &r) {
+            const auto *st = std::get_if<w::Status>(&r.d.messaggio);
+            return st && st->dxCall.trimmed().toUpper() == call;
+        });
     QVERIFY(dxCall);
 
     // Closing clears the highlight it set: WSJT-X shows the call plain again.
@@ -302,6 +312,29 @@ void TestWsjtxVero::decodificaSezione()
     QCOMPARE(pixelDelColore(schermata, rosso), 0);
     wsjtx.ferma();
     QVERIFY(!wsjtx.inCorsa());
+
+    // WSJT-X's own decode log, imported as heard history: the CQ of the section at the
+    // recording's time, in its mode, from the import.
+    QVERIFY2(QFile::exists(allTxt), qPrintable(wsjtx.uscita()));
+    ImportazioneAscolti importazione(*db);
+    QCOMPARE(importazione.apri(allTxt), QString());
+    QCOMPARE(importazione.riepilogo().formato, ascolti::Formato::AllTxt);
+    while (importazione.passo()) {
+    }
+    while (importazione.scriviPasso()) {
+    }
+    QCOMPARE(importazione.errore(), QString());
+    QVERIFY2(importazione.riepilogo().prese >= 1, qPrintable(importazione.riepilogo().testo()));
+    QCOMPARE(importazione.riepilogo().rifiutate, 0);
+    const QList<store::Ascolto> sentiti = store::ultimiAscolti(*db, sezione->codice.trimmed(), 10, &errore);
+    const auto importato = std::find_if(sentiti.begin(), sentiti.end(), [](const store::Ascolto &a) {
+        return a.fonte == store::FONTE_IMPORTAZIONE;
+    });
+    QVERIFY(importato != sentiti.end());
+    QCOMPARE(importato->call, call);
+    QCOMPARE(importato->quando, registrazione);
+    QCOMPARE(importato->modo, QStringLiteral("FT8"));
+    QCOMPARE(importato->spotterOSnr, QStringLiteral("%1 dB").arg(dec.snr));
 }
 
 QTEST_GUILESS_MAIN(TestWsjtxVero)

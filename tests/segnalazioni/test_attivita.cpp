@@ -6,6 +6,7 @@
 #include "registro/csv.h"
 #include "segnalazioni/attivita.h"
 #include "segnalazioni/dettaglioattivita.h"
+#include "segnalazioni/importaascolti.h"
 #include "shell/aiuto.h"
 #include "store/engine/localeformat.h"
 #include "store/tabelle/ascolti.h"
@@ -16,6 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -135,6 +138,8 @@ private slots:
     void esportaCsv();
     void stessoSchermo();
     void aiutoConF1();
+    void importaDalMenu();
+    void importaAnnullata();
 };
 
 void TestAttivita::filtriERicerca_data()
@@ -363,6 +368,78 @@ void TestAttivita::aiutoConF1()
                 trovato = y >= s && y < s + browser->viewport()->height();
             }
     QVERIFY(trovato);
+}
+
+// Utilità > Importa ascolti: the file read to its end, the summary in the window, and the
+// list of Attivita, open beside it, shows what was taken.
+void TestAttivita::importaDalMenu()
+{
+    Banco b;
+    QVERIFY(b.apri());
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("ALL.TXT"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QDateTime ieri = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < 40; ++i)  // IQ0XRM calls CQ for ten minutes, every 15 s
+        f.write(ieri.addSecs(i * 15).toString(QStringLiteral("yyMMdd_HHmmss")).toLatin1() +
+                "     7.074 Rx FT8    -12  0.1 1234 CQ IQ0XRM JN61\n");
+    f.write("xyz\n");
+    f.close();
+    b.w->adesso = [] { return QDateTime::currentDateTimeUtc(); };
+
+    b.amb.a.menu->findChild<QAction *>("U_importaascolti")->trigger();
+    auto *imp = qobject_cast<ImportaAscolti *>(b.amb.a.menu->finestra("U_importaascolti"));
+    QVERIFY(imp && QTest::qWaitForWindowExposed(imp));
+    imp->aprifile = [&](QWidget *) { return file; };
+    QTest::mouseClick(imp->findChild<QPushButton *>("cmdscegli"), Qt::LeftButton);
+    QTRY_VERIFY(!imp->inCorso());
+    QVERIFY(b.amb.m.mostrati.isEmpty());
+    QCOMPARE(imp->findChild<QProgressBar *>("prgavanzamento")->value(), 1000);
+    QCOMPARE(imp->findChild<QPlainTextEdit *>("txtriepilogo")->toPlainText(),
+             "ALL.TXT di WSJT-X: 41 righe lette.\n"
+             "Prese 40 righe di sezioni (2 ascolti di dieci minuti scritti).\n"
+             "0 righe di altri nominativi o trasmesse dalla stazione, non tenute.\n"
+             "1 righe rifiutate (righe 41; la prima: non è una riga di ALL.TXT).");
+    const int roma = int(b.colonna(Attivita::ColCodice).indexOf("0106"));
+    QVERIFY(roma >= 0);
+    QCOMPARE(b.griglia()->model()->index(roma, Attivita::Col7).data().toString(), "2");
+    QCOMPARE(b.griglia()->model()->index(roma, Attivita::ColFonte).data().toString(),
+             store::FONTE_IMPORTAZIONE);
+}
+
+// A long file stopped with Annulla: the window answers while it reads, and says it stopped.
+void TestAttivita::importaAnnullata()
+{
+    Banco b;
+    QVERIFY(b.apri());
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("ALL.TXT"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray riga = "240531_142945    14.074 Rx FT8    -12  0.1 1234 CQ DL1ABC JO62\n";
+    QByteArray blocco;
+    for (int i = 0; i < 10000; ++i)
+        blocco += riga;
+    for (int i = 0; i < 40; ++i)  // 400,000 lines
+        f.write(blocco);
+    f.close();
+    b.amb.a.menu->findChild<QAction *>("U_importaascolti")->trigger();
+    auto *imp = qobject_cast<ImportaAscolti *>(b.amb.a.menu->finestra("U_importaascolti"));
+    QVERIFY(imp && QTest::qWaitForWindowExposed(imp));
+    imp->aprifile = [&](QWidget *) { return file; };
+    QTest::mouseClick(imp->findChild<QPushButton *>("cmdscegli"), Qt::LeftButton);
+    QVERIFY(imp->inCorso());
+    auto *annulla = imp->findChild<QPushButton *>("cmdannulla");
+    QVERIFY(annulla->isEnabled());
+    QTRY_VERIFY(imp->findChild<QProgressBar *>("prgavanzamento")->value() > 0);
+    QTest::mouseClick(annulla, Qt::LeftButton);
+    QTRY_VERIFY(!imp->inCorso());
+    QVERIFY(!annulla->isEnabled());
+    QVERIFY(imp->findChild<QPlainTextEdit *>("txtriepilogo")
+                ->toPlainText()
+                .startsWith("Importazione annullata: 0 ascolti di dieci minuti già scritti restano."));
+    QVERIFY(imp->findChild<QProgressBar *>("prgavanzamento")->value() < 900);
 }
 
 QTEST_MAIN(TestAttivita)
