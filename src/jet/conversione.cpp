@@ -133,9 +133,15 @@ Conversione converti(const TabellaJet &tabella)
         if (quale[i] >= 0) {
             c.sezioni.colonne.append(QString::fromUtf16(DESCRITTE[size_t(quale[i])].nome));
         } else {
-            a.extra.append(col.nome);
-            c.sezioni.colonne.append(col.nome);
-            c.sezioni.extra.append(col.nome);
+            // SQLite's names for a row's key: a column so named would hide the key every
+            // window finds its rows by.
+            QString nome = col.nome;
+            for (const char *chiave : {"rowid", "oid", "_rowid_"})
+                if (nome.compare(QLatin1String(chiave), Qt::CaseInsensitive) == 0)
+                    nome += QStringLiteral("_access");
+            a.extra.append(nome);
+            c.sezioni.colonne.append(nome);
+            c.sezioni.extra.append(nome);
         }
         if (col.tipo == MDB_OLE)
             a.nonConvertite.append(col.nome);

@@ -94,6 +94,8 @@ private slots:
     void trameGuaste();
     void tipiDiAccess_data();
     void tipiDiAccess();
+    void colonne_data();
+    void colonne();
     void conversione_data();
     void conversione();
     void rifiuti_data();
@@ -204,6 +206,53 @@ void TestJet::tipiDiAccess()
     }
     QCOMPARE(trame.last().tipo, jet::Tipo::Fine);
     QCOMPARE(campi(trame.last()), (QStringList{"2", "2"}));
+}
+
+void TestJet::colonne_data()
+{
+    // The columns of a table as the child hands them over: name and libmdb's type.
+    QTest::addColumn<QStringList>("nomi");
+    QTest::addColumn<QString>("errore");
+    QTest::addColumn<QStringList>("scritte");
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("nomi in altre lettere") << QStringList{"SECODICE", "SeNome", "SECITTÀ"} << QString()
+                                           << QStringList{"secodice", "senome", "secittà"} << QStringList{};
+    QTest::newRow("colonne in più") << QStringList{"secodice", "senome", "Note", "QSL via"} << QString()
+                                    << QStringList{"secodice", "senome", "Note", "QSL via"}
+                                    << QStringList{"Note", "QSL via"};
+    QTest::newRow("il nome della chiave di SQLite")
+        << QStringList{"secodice", "senome", "ROWID"} << QString()
+        << QStringList{"secodice", "senome", "ROWID_access"} << QStringList{"ROWID_access"};
+    QTest::newRow("senza senome") << QStringList{"secodice", "nome"}
+                                  << QStringLiteral("non ha la colonna senome:") << QStringList{}
+                                  << QStringList{};
+    QTest::newRow("senza codice e nome")
+        << QStringList{"codice", "nome"} << QStringLiteral("non ha le colonne secodice e senome:")
+        << QStringList{} << QStringList{};
+}
+
+void TestJet::colonne()
+{
+    QFETCH(QStringList, nomi);
+    QFETCH(QString, errore);
+    QFETCH(QStringList, scritte);
+    QFETCH(QStringList, extra);
+    jet::TabellaJet t;
+    for (const QString &n : nomi)
+        t.colonne.append({n, 10});
+    t.righe.append(QList<QByteArray>(nomi.size(), QByteArray("x")));
+    const jet::Conversione c = jet::converti(t);
+    if (!errore.isEmpty()) {
+        QVERIFY2(c.errore.contains(errore), qPrintable(c.errore));
+        QVERIFY(c.sezioni.righe.isEmpty());
+        return;
+    }
+    QCOMPARE(c.errore, QString());
+    QCOMPARE(c.sezioni.colonne, scritte);
+    QCOMPARE(c.sezioni.extra, extra);
+    QCOMPARE(c.anteprima.extra, extra);
+    QCOMPARE(c.sezioni.righe.size(), 1);
+    QCOMPARE(c.anteprima.mancanti.size() + c.anteprima.trovate.size(), 21);
 }
 
 void TestJet::conversione_data()
