@@ -7,6 +7,7 @@
 #include "mappa/vistamappa.h"
 #include "registro/cartoline.h"
 #include "store/engine/engine.h"
+#include "store/tabelle/ascolti.h"
 #include "store/tabelle/cartoline.h"
 #include "ui_mappa.h"
 
@@ -71,6 +72,7 @@ Mappa::Mappa(Sessione &sessione, MessageService &messages, QWidget *parent)
     connect(ui->cmdfine, &QPushButton::clicked, this, &Mappa::cmdfine_Click);
     connect(ui->cmdsenzalocatore, &QPushButton::clicked, this, &Mappa::cmdsenzalocatore_Click);
     connect(ui->chkgriglia, &QCheckBox::clicked, this, &Mappa::chkgriglia_Click);
+    connect(ui->chksentite, &QCheckBox::clicked, this, &Mappa::chksentite_Click);
     connect(ui->chknonconfermate, &QCheckBox::clicked, this, &Mappa::chknonconfermate_Click);
     connect(ui->lstvicine, &QTreeWidget::itemSelectionChanged, this, &Mappa::lstvicine_Click);
     connect(ui->lstvicine, &QTreeWidget::itemDoubleClicked, this,
@@ -106,6 +108,9 @@ bool Mappa::aggiorna()
     QString errore;
     nuova.conCartolina =
         registro::sezioniConCartolina(store::leggiCartoline(*m_sessione.dbprincipale, &errore).invii);
+    // What was heard only adds the rings: without it the map is the same.
+    nuova.sentite =
+        store::sezioniSentite(*m_sessione.dbprincipale, QDateTime::currentDateTimeUtc().addDays(-7), &errore);
     ui->vista->impostaScena(nuova);
     ui->lblstato->setText(m_contorniErrore);
 
@@ -178,6 +183,11 @@ void Mappa::cmdadatta_Click()
 void Mappa::chkgriglia_Click()
 {
     ui->vista->impostaGriglia(ui->chkgriglia->isChecked());
+}
+
+void Mappa::chksentite_Click()
+{
+    ui->vista->impostaSentite(ui->chksentite->isChecked());
 }
 
 void Mappa::chknonconfermate_Click()

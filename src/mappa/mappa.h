@@ -45,6 +45,7 @@ public slots:
     void cmdfine_Click();
     void cmdsenzalocatore_Click();
     void chkgriglia_Click();
+    void chksentite_Click();
     void chknonconfermate_Click();
     void lstvicine_Click();
 

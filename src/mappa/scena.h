@@ -63,6 +63,7 @@ struct Scena
     // By code: the day a confirmed section was first confirmed, where known (leggiSezioni).
     QHash<QString, QDate> dateConferma;
     QSet<QString> conCartolina;  // codes (trimmed, case-folded) of the sections with a QSL card out
+    QSet<QString> sentite;       // codes (trimmed, upper case) of the sections heard in the last 7 days
     // True when the section is worked and its QSL card is out.
     bool cartolinaInviata(const store::Sezione &s) const;
 

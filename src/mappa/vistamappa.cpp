@@ -39,6 +39,15 @@ constexpr double kInchiostro = 300000;
 constexpr double kMargineTratto = 4;
 
 const QColor kSfondo(0xF4, 0xF7, 0xFA);
+// The ring of a section to be worked that was heard lately: no status has this colour.
+const QColor kSentita(0xB0, 0x00, 0xD0);
+
+void disegnaAnello(QPainter &p, const QPointF &c)
+{
+    p.setPen(QPen(kSentita, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, kRaggio + 3, kRaggio + 3);
+}
 const QColor kCosta(0x3A, 0x5A, 0x80);
 const QColor kConfine(0x90, 0x90, 0x90);
 const QColor kGriglia(0x9C, 0xB4, 0xCC);
@@ -236,6 +245,12 @@ void VistaMappa::impostaGriglia(bool visibile)
     update();
 }
 
+void VistaMappa::impostaSentite(bool visibili)
+{
+    m_sentite = visibili;
+    update();
+}
+
 QPointF VistaMappa::aSchermo(const QPointF &q) const
 {
     return q * m_scala + m_origine;
@@ -429,6 +444,13 @@ void VistaMappa::disegnaLegenda(QPainter &p, const QRectF &area) const
         testi << QStringLiteral("%1: %2").arg(diploma::nomeStato(lettere[s])).arg(m_scena.conteggi[s]);
     }
     testi << QStringLiteral("Propria stazione");
+    int sentite = 0;
+    if (m_sentite) {
+        for (const Punto &q : m_scena.punti)
+            sentite += q.stato == NonLavorato &&
+                       m_scena.sentite.contains(m_scena.sezioni[q.sezione].codice.trimmed().toUpper());
+        testi << QStringLiteral("Da lavorare, sentite in 7 giorni: %1").arg(sentite);
+    }
     double larghezza = 0;
     for (const QString &t : testi)
         larghezza = std::max(larghezza, fm.horizontalAdvance(t));
@@ -440,6 +462,9 @@ void VistaMappa::disegnaLegenda(QPainter &p, const QRectF &area) const
         const QPointF c(box.left() + 8 + kRaggio, box.top() + 4 + riga * (i + 0.5));
         if (i < STATI) {
             disegnaPunto(p, c, colore(Stato(i)));
+        } else if (i > STATI) {
+            disegnaPunto(p, c, colore(NonLavorato));
+            disegnaAnello(p, c);
         } else {
             p.save();
             p.translate(c);
@@ -482,6 +507,14 @@ void VistaMappa::disegnaVista(QPainter &p, bool simboli) const
                 p.drawPixmap(QPointF(std::round(c.x() - meta), std::round(c.y() - meta)), m_simboli[s]);
             else
                 disegnaPunto(p, c, colore(s));
+        }
+    }
+    if (m_sentite) {
+        for (const Punto &q : m_scena.punti) {
+            const QPointF c = aSchermo(q.pos);
+            if (q.stato == NonLavorato && visibile.contains(c) &&
+                m_scena.sentite.contains(m_scena.sezioni[q.sezione].codice.trimmed().toUpper()))
+                disegnaAnello(p, c);
         }
     }
     if (m_scena.stazioneProiettata)

@@ -28,6 +28,9 @@ public:
 
     void impostaGriglia(bool visibile);
     bool griglia() const { return m_griglia; }
+    // A ring around the sections to be worked that were heard in the last 7 days.
+    void impostaSentite(bool visibili);
+    bool sentite() const { return m_sentite; }
 
     // Fits every section and the own station into the view (Italy when there are none).
     void adatta();
@@ -91,6 +94,7 @@ private:
     double m_scala = 40;  // pixels per projected unit
     QPointF m_origine;    // widget position of the projected (0, 0)
     bool m_griglia = true;
+    bool m_sentite = false;
     bool m_adattaAllaComparsa = true;
     QString m_evidenziata;
     QPointF m_ultimoMouse;

@@ -8,6 +8,7 @@
 #include "mappa/proiezione.h"
 #include "mappa/scena.h"
 #include "mappa/vistamappa.h"
+#include "store/tabelle/ascolti.h"
 #include "store/tabelle/conservati.h"
 #include "store/tabelle/sezioni.h"
 #include "support/ambiente.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -151,6 +153,7 @@ private slots:
     void senzaContorni();
     void contornoOltreLaVista_data();
     void contornoOltreLaVista();
+    void sentiteInSetteGiorni();
 };
 
 // Known coordinates in degrees; Mercator's y in degrees of longitude, downwards.
@@ -802,6 +805,55 @@ void TestMappa::contornoOltreLaVista()
             QVERIFY2(inchiostro, qPrintable(QStringLiteral("latitudine %1, colonna %2").arg(lat).arg(x)));
         }
     }
+}
+
+// With its box ticked, a ring marks the sections to be worked that were heard in the last
+// seven days: not one heard before, not one already worked; the legend counts them.
+void TestMappa::sentiteInSetteGiorni()
+{
+    Finestra f;
+    QVERIFY(f.apri());
+    const QDateTime adesso = QDateTime::currentDateTimeUtc();
+    const auto ascolto = [&](const QString &codice, int giorniFa) {
+        store::Ascolto a;
+        a.codice = codice;
+        a.call = QStringLiteral("IQ1X") + codice;
+        a.quando = adesso.addDays(-giorniFa);
+        a.banda = QStringLiteral("40m");
+        a.modo = QStringLiteral("CW");
+        a.fonte = store::FONTE_CLUSTER;
+        return a;
+    };
+    // 0102 (N) yesterday, 0105 (N) ten days ago, 0101 (L) yesterday.
+    QCOMPARE(store::scriviAscolti(*f.amb.a.sessione.dbprincipale,
+                                  {ascolto("0102", 1), ascolto("0105", 10), ascolto("0101", 1)}),
+             QString());
+    f.w->aggiorna();
+    f.vista()->adatta();
+    const auto anelli = [&] {
+        QImage img(f.vista()->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        f.vista()->render(&p);
+        QStringList segnate;
+        for (const char *codice : {"0101", "0102", "0105", "0106"}) {
+            const QPoint c = f.sulloSchermo(codice);
+            // The ring lies a few pixels out from the point's centre.
+            int viola = 0;
+            for (int dx = -10; dx <= 10; ++dx)
+                for (int dy = -10; dy <= 10; ++dy) {
+                    const QColor k = img.pixelColor(c + QPoint(dx, dy));
+                    viola += k.red() > 150 && k.green() < 60 && k.blue() > 170;
+                }
+            if (viola > 10)
+                segnate << QString::fromLatin1(codice);
+        }
+        return segnate;
+    };
+    QVERIFY(!f.c<QCheckBox>("chksentite")->isChecked());
+    QCOMPARE(anelli(), QStringList());
+    QTest::mouseClick(f.c<QCheckBox>("chksentite"), Qt::LeftButton);
+    QVERIFY(f.vista()->sentite());
+    QCOMPARE(anelli(), QStringList{"0102"});
 }
 
 QTEST_MAIN(TestMappa)

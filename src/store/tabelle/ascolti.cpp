@@ -258,6 +258,29 @@ QHash<QString, AscoltiRecenti> leggiRecenti(Database &archivio, const QDateTime 
     return recenti;
 }
 
+QSet<QString> sezioniSentite(Database &archivio, const QDateTime &dal, QString *errore)
+{
+    QSqlDatabase db = conTabella(archivio, errore);
+    if (!db.isValid())
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT DISTINCT upper(ascodice) FROM Ascolti WHERE asslot >= :slot"));
+    q.bindValue(QStringLiteral(":slot"), slotDi(dal));
+    if (!q.exec()) {
+        *errore = testoErrore(q.lastError());
+        return {};
+    }
+    QSet<QString> codici;
+    while (q.next())
+        codici.insert(q.value(0).toString());
+    if (q.lastError().isValid()) {
+        *errore = testoErrore(q.lastError());
+        return {};
+    }
+    return codici;
+}
+
 QList<Ascolto> ultimiAscolti(Database &archivio, const QString &codice, int quanti, QString *errore)
 {
     QSqlDatabase db = conTabella(archivio, errore);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -76,6 +77,9 @@ struct AscoltiRecenti
     qint64 ultimoSlot = -1;
 };
 QHash<QString, AscoltiRecenti> leggiRecenti(Database &db, const QDateTime &adesso, QString *errore);
+
+// The codes (upper case) of the sections heard since dal.
+QSet<QString> sezioniSentite(Database &db, const QDateTime &dal, QString *errore);
 
 // The last `quanti` rows of a section, newest first.
 QList<Ascolto> ultimiAscolti(Database &db, const QString &codice, int quanti, QString *errore);
