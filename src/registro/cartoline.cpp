@@ -30,6 +30,21 @@ bool si(QStringView v)
     return v.trimmed().compare(u"Y", Qt::CaseInsensitive) == 0;
 }
 
+// QSL_VIA is free text ("BURO", "direct", "IK1ZZ"): a manager only when it is a call.
+bool pareUnNominativo(QStringView v)
+{
+    bool lettera = false, cifra = false;
+    for (QChar c : v.trimmed()) {
+        if (c.isLetter() && c.unicode() < 0x80)
+            lettera = true;
+        else if (c.isDigit() && c.unicode() < 0x80)
+            cifra = true;
+        else if (c != u'/')
+            return false;
+    }
+    return lettera && cifra;
+}
+
 }  // namespace
 
 QString chiaveCodice(const QString &codice)
@@ -306,7 +321,7 @@ std::optional<InvioLetto> invioLetto(const adif::Record &r, adif::Origine origin
     const QString via = r.valore(u"QSL_SENT_VIA").trimmed().toUpper();
     if (via == store::VIA_BUREAU || via == store::VIA_DIRETTA || via == store::VIA_MANAGER)
         i.via = via;
-    else if (via.isEmpty() && !r.valore(u"QSL_VIA").trimmed().isEmpty())
+    else if (via.isEmpty() && pareUnNominativo(r.valore(u"QSL_VIA")))
         i.via = store::VIA_MANAGER;  // a manager named, no other road: the card went through it
     return i;
 }

@@ -324,6 +324,8 @@ void TestCartoline::campiAdif_data()
         << "<QSL_SENT:1>y<QSL_SENT_VIA:1>m" << log << true << QDate() << "M";
     QTest::newRow("manager in QSL_VIA, nessuna via")
         << "<QSL_SENT:1>Y<QSLSDATE:8>20260301<QSL_VIA:5>IK1ZZ" << log << true << QDate(2026, 3, 1) << "M";
+    QTest::newRow("QSL_VIA a parole: non è un manager")
+        << "<QSL_SENT:1>Y<QSL_VIA:4>BURO" << log << true << QDate() << "";
     QTest::newRow("manager in QSL_VIA, via diretta")
         << "<QSL_SENT:1>Y<QSL_VIA:5>IK1ZZ<QSL_SENT_VIA:1>D" << log << true << QDate() << "D";
     QTest::newRow("via elettronica: non è una nostra via")
