@@ -47,6 +47,6 @@ letti.forEach((riga, i) => {
 });
 console.log(`${file}: ${letti.length} righe, uguali per mdb-reader e mdb-json`);
 EOF
-for f in "$out"/*.mdb; do
-  node "$tmp/confronta.mjs" "$f"
+for f in tarvoni-jet4 tarvoni-jet3 senzacodice-jet4 molte-jet4; do
+  node "$tmp/confronta.mjs" "$out/$f.mdb"
 done

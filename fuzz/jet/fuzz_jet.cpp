@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     jet::Lettore lettore;
     lettore.programma = QStringLiteral(FUZZ_JET_LETTORE);
-    lettore.scadenzaMs = 5000;
+    // A good file is read in milliseconds; some damaged ones keep libmdb going for ever.
+    lettore.scadenzaMs = 1000;
     lettore.limiteByte = qint64(64) << 20;
     const jet::TabellaJet tabella = jet::leggiTabella(lettore, file);
 

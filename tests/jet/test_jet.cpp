@@ -102,6 +102,7 @@ private slots:
     void rifiuti();
     void lettoreCheCadeOTace_data();
     void lettoreCheCadeOTace();
+    void libmdbCheNonFinisce();
     void killDuranteLaConversione();
 };
 
@@ -398,6 +399,26 @@ void TestJet::lettoreCheCadeOTace()
     QVERIFY2(tabella.errore.contains(messaggio), qPrintable(tabella.errore));
     QVERIFY(tabella.righe.isEmpty());
     QVERIFY(t.elapsed() < 20000);
+}
+
+void TestJet::libmdbCheNonFinisce()
+{
+    // A damaged Access 97 file (found by the fuzz target) on which libmdb reads its
+    // catalogue for ever: the deadline stops the child, the program goes on.
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QTemporaryDir cartella;
+    const QString filedb = cartella.filePath(QStringLiteral("Tarvoni.mdb"));
+    QVERIFY(QFile::copy(dati("giro-infinito-jet3.mdb"), filedb));
+    const QByteArray prima = bytesDi(filedb);
+    jet::Lettore l = lettore();
+    l.scadenzaMs = 1500;
+    const jet::EsitoConversione esito =
+        jet::convertiArchivio(l, filedb, cartella.filePath(QStringLiteral("Tarvoni-jet.mdb")));
+    QLocale::setDefault(QLocale::c());
+    QVERIFY2(esito.errore.contains(QStringLiteral("non è finita entro 1,5 secondi ed è stata fermata")),
+             qPrintable(esito.errore));
+    QCOMPARE(bytesDi(filedb), prima);
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), QStringList{"Tarvoni.mdb"});
 }
 
 void TestJet::killDuranteLaConversione()
