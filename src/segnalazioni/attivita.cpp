@@ -19,6 +19,7 @@
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -140,10 +141,9 @@ Attivita::Attivita(Sessione &sessione, MessageService &messages, QWidget *parent
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     m_modello->setHorizontalHeaderLabels(
         {QStringLiteral("Sezione"), QStringLiteral("Nome"), QStringLiteral("Call"), QStringLiteral("Stato"),
-         QStringLiteral("Ultimo ascolto (UTC)"), QStringLiteral("Banda"), QStringLiteral("Modo"),
-         QStringLiteral("Fonte"), QStringLiteral("7 gg"), QStringLiteral("30 gg"), QStringLiteral("365 gg"),
-         QStringLiteral("Banda più sentita"), QStringLiteral("Modo più sentito"),
-         QStringLiteral("Ore UTC (0-23)")});
+         QStringLiteral("Ore UTC (0-23)"), QStringLiteral("Ultimo ascolto (UTC)"), QStringLiteral("Banda"),
+         QStringLiteral("Modo"), QStringLiteral("Fonte"), QStringLiteral("7 gg"), QStringLiteral("30 gg"),
+         QStringLiteral("365 gg"), QStringLiteral("Banda più sentita"), QStringLiteral("Modo più sentito")});
     m_filtro->setSourceModel(m_modello);
     m_filtro->setSortRole(ORDINE);
     ui->dbgattivita->setModel(m_filtro);
@@ -231,6 +231,7 @@ void Attivita::aggiorna()
             cella(s.nome),
             cella(s.nominativo()),
             cella(statoDi(s)),
+            striscia,
             cella(u.quando.isValid() ? quandoUtente(u.quando) : QStringLiteral("mai"), ordineUltimo),
             cella(u.banda),
             cella(u.modo),
@@ -240,7 +241,6 @@ void Attivita::aggiorna()
             numero(a.volte365),
             cella(a.bandaFrequente),
             cella(a.modoFrequente),
-            striscia,
         };
         riga.first()->setData(
             QStringList{s.codice.trimmed(), s.call.trimmed(), s.special.trimmed(), u.call}.join(u' '),
@@ -248,8 +248,30 @@ void Attivita::aggiorna()
         m_modello->appendRow(riga);
     }
     m_filtro->setDynamicSortFilter(true);
-    ui->dbgattivita->resizeColumnsToContents();
+    larghezze();
     conta();
+}
+
+void Attivita::larghezze()
+{
+    // From every row, not only those the filter shows now: a choice of status or a search
+    // never leaves a text cut. A name longer than forty characters is the one cut.
+    const QFontMetrics fm(ui->dbgattivita->font());
+    QHeaderView *h = ui->dbgattivita->horizontalHeader();
+    const int margine = 2 * ui->dbgattivita->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    for (int c = 0; c < COLONNE; ++c) {
+        int larghezza = h->sectionSizeHint(c);
+        if (c == ColOre) {
+            larghezza = std::max(larghezza, 24 * 5 + 4);
+        } else {
+            for (int r = 0; r < m_modello->rowCount(); ++r)
+                larghezza =
+                    std::max(larghezza, fm.horizontalAdvance(m_modello->item(r, c)->text()) + margine);
+            if (c == ColNome)
+                larghezza = std::min(larghezza, std::max(h->sectionSizeHint(c), fm.averageCharWidth() * 40));
+        }
+        ui->dbgattivita->setColumnWidth(c, larghezza);
+    }
 }
 
 void Attivita::conta()
@@ -312,16 +334,18 @@ void Attivita::cmdesporta_Click()
 {
     QList<QStringList> righe;
     QStringList testa;
-    for (int c = 0; c < ColOre; ++c)
-        testa << m_modello->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < COLONNE; ++c)
+        if (c != ColOre)
+            testa << m_modello->headerData(c, Qt::Horizontal).toString();
     for (int h = 0; h < 24; ++h)
         testa << QStringLiteral("Ore %1").arg(h, 2, 10, QChar(u'0'));
     righe << testa;
     // What the list shows, in its order.
     for (int r = 0; r < m_filtro->rowCount(); ++r) {
         QStringList celle;
-        for (int c = 0; c < ColOre; ++c)
-            celle << m_filtro->index(r, c).data().toString();
+        for (int c = 0; c < COLONNE; ++c)
+            if (c != ColOre)
+                celle << m_filtro->index(r, c).data().toString();
         const QList<int> ore = m_filtro->index(r, ColOre).data(RUOLO_ORE).value<QList<int>>();
         for (int h = 0; h < 24; ++h)
             celle << QString::number(ore.value(h));

@@ -42,6 +42,7 @@ public:
         ColNome,
         ColCall,
         ColStato,
+        ColOre,  // the strip, near the left: the window's narrowest view still shows it
         ColUltimo,
         ColBanda,
         ColModo,
@@ -51,7 +52,6 @@ public:
         Col365,
         ColBandaFrequente,
         ColModoFrequente,
-        ColOre,
         COLONNE
     };
     // The 24 counts by UTC hour of a row of ColOre (a QList<int>).
@@ -74,6 +74,7 @@ protected:
 
 private:
     void conta();
+    void larghezze();
     QString codiceScelto() const;
 
     Sessione &m_sessione;

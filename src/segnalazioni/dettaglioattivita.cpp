@@ -39,6 +39,7 @@ DettaglioAttivita::DettaglioAttivita(store::Database &db, MessageService &messag
                                   QStringLiteral("Fonte"), QStringLiteral("Spotter / SNR"),
                                   QStringLiteral("Volte")});
     g->verticalHeader()->setVisible(false);
+    g->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     g->setRowCount(int(ultimi.size()));
     for (int r = 0; r < ultimi.size(); ++r) {
         const store::Ascolto &a = ultimi[r];

@@ -194,8 +194,9 @@ void TestAttivita::righeEOre()
     const auto riga = [&](const QString &codice) {
         QStringList celle;
         const int r = int(codici.indexOf(codice));
-        for (int c = 0; c < Attivita::ColOre; ++c)
-            celle << b.griglia()->model()->index(r, c).data().toString();
+        for (int c = 0; c < Attivita::COLONNE; ++c)
+            if (c != Attivita::ColOre)
+                celle << b.griglia()->model()->index(r, c).data().toString();
         return celle.join(u'|');
     };
     const QString ieri = store::formatUserDate(ADESSO.date().addDays(-1));
@@ -323,29 +324,36 @@ void TestAttivita::esportaCsv()
     const csv::Tabella t = csv::leggi(bytes);
     QVERIFY(t.errore.isEmpty());
     QCOMPARE(t.righe.size(), 3);
-    QCOMPARE(t.righe[0].size(), Attivita::ColOre + 24);
-    QCOMPARE(t.righe[0].value(Attivita::ColOre), "Ore 00");
+    // The texts of the list, then one column per hour.
+    QCOMPARE(t.righe[0].size(), Attivita::COLONNE - 1 + 24);
+    QCOMPARE(t.righe[0].value(Attivita::COLONNE - 1), "Ore 00");
+    const qsizetype trenta = t.righe[0].indexOf("30 gg"), ore21 = t.righe[0].indexOf("Ore 21");
+    QVERIFY(trenta > 0 && ore21 > trenta);
     QStringList perCodice;
     for (const QStringList &r : t.righe.mid(1))
-        perCodice << r[0] + u' ' + r[1] + u' ' + r[Attivita::Col30] + u' ' + r[Attivita::ColOre + 21];
+        perCodice << r[0] + u' ' + r[1] + u' ' + r[trenta] + u' ' + r[ore21];
     perCodice.sort();
     QCOMPARE(perCodice, (QStringList{"0102 Sezione di Cuneo 4 4", "0106 =SOMMA(A1) 0 0"}));
 }
 
 // At the screen's size and density the window stays inside it, and every column shows its
-// title whole once the window is as wide as the screen.
+// title and its texts whole, also those of the rows that another choice of status brings in.
 void TestAttivita::stessoSchermo()
 {
     Banco b;
     QVERIFY(b.apri());
     const QRect area = b.w->screen()->availableGeometry();
     QVERIFY(area.contains(b.w->frameGeometry()));
+    b.clic("opttutte");
     QHeaderView *h = b.griglia()->horizontalHeader();
-    for (int c = 0; c < Attivita::ColOre; ++c) {
-        const QString titolo = b.griglia()->model()->headerData(c, Qt::Horizontal).toString();
-        QVERIFY2(h->sectionSize(c) >= b.griglia()->fontMetrics().horizontalAdvance(titolo),
-                 qPrintable(titolo));
+    const QFontMetrics fm = b.griglia()->fontMetrics();
+    for (int c = 0; c < Attivita::COLONNE; ++c) {
+        QStringList testi{b.griglia()->model()->headerData(c, Qt::Horizontal).toString()};
+        testi << b.colonna(c);
+        for (const QString &testo : testi)
+            QVERIFY2(h->sectionSize(c) >= fm.horizontalAdvance(testo), qPrintable(testo));
     }
+    QVERIFY(h->sectionSize(Attivita::ColOre) >= 24 * 5);
 }
 
 void TestAttivita::aiutoConF1()
