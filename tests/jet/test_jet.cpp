@@ -102,6 +102,7 @@ private slots:
     void rifiuti();
     void lettoreCheCadeOTace_data();
     void lettoreCheCadeOTace();
+    void originaleGiaPresente();
     void libmdbCheNonFinisce();
     void killDuranteLaConversione();
 };
@@ -399,6 +400,24 @@ void TestJet::lettoreCheCadeOTace()
     QVERIFY2(tabella.errore.contains(messaggio), qPrintable(tabella.errore));
     QVERIFY(tabella.righe.isEmpty());
     QVERIFY(t.elapsed() < 20000);
+}
+
+void TestJet::originaleGiaPresente()
+{
+    // A Tarvoni-jet.mdb of another archive is never replaced: the user moves it first.
+    QTemporaryDir cartella;
+    const QString filedb = cartella.filePath(QStringLiteral("Tarvoni.mdb"));
+    const QString originale = cartella.filePath(QStringLiteral("Tarvoni-jet.mdb"));
+    QVERIFY(QFile::copy(dati("tarvoni-jet4.mdb"), filedb));
+    QVERIFY(QFile::copy(dati("tarvoni-jet3.mdb"), originale));
+    const jet::EsitoConversione esito = jet::convertiArchivio(lettore(), filedb, originale);
+    QVERIFY2(
+        esito.errore.contains(QStringLiteral("esiste già Tarvoni-jet.mdb, diverso da Tarvoni.mdb: spostarlo "
+                                             "altrove e riprovare")),
+        qPrintable(esito.errore));
+    QCOMPARE(bytesDi(filedb), bytesDi(dati("tarvoni-jet4.mdb")));
+    QCOMPARE(bytesDi(originale), bytesDi(dati("tarvoni-jet3.mdb")));
+    QCOMPARE(QDir(cartella.path()).entryList(QDir::Files), (QStringList{"Tarvoni-jet.mdb", "Tarvoni.mdb"}));
 }
 
 void TestJet::libmdbCheNonFinisce()
