@@ -19,6 +19,11 @@ for f in usr/bin/tarvoni usr/share/applications/tarvoni.desktop usr/share/icons/
   [ -e "$root/$f" ] || { echo "install: $f missing from the package"; exit 1; }
 done
 grep -q '^Exec=tarvoni$' "$root/usr/share/applications/tarvoni.desktop"
+# The reader of old Access archives is the installed program itself, started with --leggi-jet:
+# its library must come with the package, and it must hand over the table's columns first.
+dpkg-deb --field "$deb" Depends | grep -q libmdb || { echo "install: libmdb missing from the dependencies"; exit 1; }
+[ "$("$root/usr/lib/tarvoni/Tarvoni" --leggi-jet "$here/../tests/jet/data/tarvoni-jet4.mdb" | head -c1)" = C ] \
+  || { echo "install: the installed program does not read an Access archive"; exit 1; }
 
 export HOME="$home" XDG_DATA_HOME="$home/.local/share"
 source "$here/xwait.sh"
