@@ -100,7 +100,7 @@ void tabEsceDallaGriglia(QAbstractItemView *griglia)
     griglia->installEventFilter(new TabFuori(griglia));
 }
 
-void escChiude(QWidget *finestra)
+void escChiude(QWidget *finestra, std::function<bool()> trattiene)
 {
     if (!finestra)
         return;
@@ -111,7 +111,9 @@ void escChiude(QWidget *finestra)
         return;
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), finestra);
     esc->setContext(Qt::WindowShortcut);
-    QObject::connect(esc, &QShortcut::activated, finestra, [bottone] {
+    QObject::connect(esc, &QShortcut::activated, finestra, [bottone, trattiene] {
+        if (trattiene && trattiene())
+            return;
         if (bottone && bottone->isVisible() && bottone->isEnabled())
             bottone->click();
     });

@@ -1,6 +1,8 @@
 #pragma once
 // Keys that every window answers alike.
 
+#include <functional>
+
 class QAbstractItemView;
 class QWidget;
 
@@ -14,7 +16,8 @@ void tabEsceDallaGriglia(QAbstractItemView *griglia);
 // Esc presses the button that leaves the window ("Esci" or "Fine": cmdesci, cmdfine) when it
 // is shown and enabled, so that leaving by the key does all that the button does. A control
 // that uses Esc itself (an open list, a cell being edited) keeps it. Nothing for a window
-// without such a button.
-void escChiude(QWidget *finestra);
+// without such a button. While `trattiene` answers true (typed changes not yet saved) Esc
+// does nothing: they are left only by a button.
+void escChiude(QWidget *finestra, std::function<bool()> trattiene = {});
 
 }  // namespace finestre

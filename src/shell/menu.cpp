@@ -345,7 +345,10 @@ QWidget *Menu::crea(const char *voce)
         w = f->crea(m_avvio, this);
         w->setWindowFlag(Qt::Window, true);
         w->setAttribute(Qt::WA_DeleteOnClose, true);
-        finestre::escChiude(w);
+        // A record being modified or inserted is not dropped by a stray Esc.
+        finestre::escChiude(w, [scheda = QPointer(qobject_cast<Tarvoni *>(w.data()))] {
+            return scheda && (scheda->flaginsert || scheda->flagmodify);
+        });
         if (f->cursore)
             m_avvio.sessione.registraFinestraConCursore(w, int(f - std::begin(FINESTRE)));
         // Inside the screen, where the user left it last time.

@@ -96,6 +96,7 @@ private slots:
     void aiutoDalleEtichette();
     void escChiude_data();
     void escChiude();
+    void escNonPerdeLaModifica();
     void tabEsceDallaGriglia_data();
     void tabEsceDallaGriglia();
 };
@@ -774,6 +775,41 @@ void TestAvvio::escChiude()
     QVERIFY(w);
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!w || !w->isVisible());
+    delete a.menu.data();
+}
+
+// In the record form a change waiting for "Conferma" is not dropped by Esc: the form stays,
+// with what was typed; once the change is given up, Esc leaves again.
+void TestAvvio::escNonPerdeLaModifica()
+{
+    ProgramDir pd;
+    pd.iniStandard();
+    pd.creaDatabase({{{"secodice", "0101"}, {"senome", "A"}, {"secall", "IQ1AA"}, {"sestatus", "N"}}});
+    MessaggiScriptati m;
+    Avvio a(m);
+    QVERIFY(a.avvia(pd.path()));
+    QVERIFY(QMetaObject::invokeMethod(a.menu.data(), "G_Tarvoni_Click"));
+    QPointer<QWidget> w = a.menu->finestra(QStringLiteral("G_Tarvoni"));
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *modifica = w->findChild<QPushButton *>(QStringLiteral("cmdmodify"));
+    auto *ora = w->findChild<QLineEdit *>(QStringLiteral("txtseora"));
+    QVERIFY(modifica && ora);
+    modifica->click();
+    ora->setFocus();
+    ora->setText(QStringLiteral("12.34"));
+    QTest::keyClick(ora, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(ora->text(), QStringLiteral("12.34"));
+    // The form's own button (the search dialog inside it has one of the same name).
+    for (QPushButton *annulla : w->findChildren<QPushButton *>(QStringLiteral("cmdannulla")))
+        if (annulla->isVisible())
+            annulla->click();
+    QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("cmdconferma"))->isEnabled());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
     QTRY_VERIFY(!w || !w->isVisible());
     delete a.menu.data();
