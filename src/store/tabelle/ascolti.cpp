@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 
 namespace store {
 
@@ -29,6 +30,7 @@ const char *const SCHEMA[] = {
     " asvolte INTEGER NOT NULL DEFAULT 1)",
     "CREATE UNIQUE INDEX IF NOT EXISTS Ascolti_chiave ON Ascolti (ascodice, asbanda, asmodo, asslot)",
     "CREATE INDEX IF NOT EXISTS Ascolti_asslot ON Ascolti (asslot)",
+    "CREATE INDEX IF NOT EXISTS Ascolti_ascodice ON Ascolti (ascodice, asslot)",
 };
 
 QString testoQuando(const QDateTime &q)
@@ -161,44 +163,64 @@ QHash<QString, AttivitaSezione> leggiAttivita(Database &archivio, const QDateTim
         return {};
     const qint64 ora = slotDi(adesso);
     QHash<QString, AttivitaSezione> attivita;
-    // Rows by band, mode and hour: a few thousand groups however many rows are kept.
+    // Three counts of the year, each by section and one thing: a few hundred groups each
+    // however many rows are kept (all four at once would be tens of thousands).
     QHash<QString, QHash<QString, int>> bande, modi;
-    {
+    const auto leggiGruppi = [&](const QString &sql, const std::function<void(const QSqlQuery &)> &riga) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral(
-            "SELECT upper(ascodice), asbanda, asmodo, asslot % :giorno * :durata / 3600, count(*), "
-            "sum(asslot >= :s7), sum(asslot >= :s30) FROM Ascolti WHERE asslot >= :s365 GROUP BY 1, 2, 3, "
-            "4"));
-        q.bindValue(QStringLiteral(":giorno"), SLOT_AL_GIORNO);
-        q.bindValue(QStringLiteral(":durata"), DURATA_SLOT_S);
-        q.bindValue(QStringLiteral(":s7"), ora - 7 * SLOT_AL_GIORNO);
-        q.bindValue(QStringLiteral(":s30"), ora - 30 * SLOT_AL_GIORNO);
+        q.prepare(sql);
+        if (sql.contains(u":giorno")) {
+            q.bindValue(QStringLiteral(":giorno"), SLOT_AL_GIORNO);
+            q.bindValue(QStringLiteral(":durata"), DURATA_SLOT_S);
+        }
+        if (sql.contains(u":s7")) {
+            q.bindValue(QStringLiteral(":s7"), ora - 7 * SLOT_AL_GIORNO);
+            q.bindValue(QStringLiteral(":s30"), ora - 30 * SLOT_AL_GIORNO);
+        }
         q.bindValue(QStringLiteral(":s365"), ora - 365 * SLOT_AL_GIORNO);
         if (!q.exec()) {
             *errore = testoErrore(q.lastError());
-            return {};
+            return false;
         }
-        while (q.next()) {
-            const QString codice = q.value(0).toString();
-            AttivitaSezione &a = attivita[codice];
-            const int volte = q.value(4).toInt();
-            a.volte365 += volte;
-            a.volte7 += q.value(5).toInt();
-            a.volte30 += q.value(6).toInt();
-            const int h = q.value(3).toInt();
-            if (h >= 0 && h < 24)
-                a.ore[size_t(h)] += volte;
-            if (const QString b = q.value(1).toString(); !b.isEmpty())
-                bande[codice][b] += volte;
-            if (const QString m = q.value(2).toString(); !m.isEmpty())
-                modi[codice][m] += volte;
-        }
+        while (q.next())
+            riga(q);
         if (q.lastError().isValid()) {
             *errore = testoErrore(q.lastError());
-            return {};
+            return false;
         }
-    }
+        return true;
+    };
+    const bool letto =
+        leggiGruppi(
+            QStringLiteral("SELECT ascodice, asbanda, count(*), sum(asslot >= :s7), sum(asslot >= :s30) "
+                           "FROM Ascolti WHERE asslot >= :s365 GROUP BY ascodice, asbanda"),
+            [&](const QSqlQuery &q) {
+                const QString codice = q.value(0).toString().toUpper();
+                AttivitaSezione &a = attivita[codice];
+                const int volte = q.value(2).toInt();
+                a.volte365 += volte;
+                a.volte7 += q.value(3).toInt();
+                a.volte30 += q.value(4).toInt();
+                if (const QString b = q.value(1).toString(); !b.isEmpty())
+                    bande[codice][b] += volte;
+            }) &&
+        leggiGruppi(QStringLiteral("SELECT ascodice, asmodo, count(*) FROM Ascolti WHERE asslot >= :s365 "
+                                   "GROUP BY ascodice, asmodo"),
+                    [&](const QSqlQuery &q) {
+                        if (const QString m = q.value(1).toString(); !m.isEmpty())
+                            modi[q.value(0).toString().toUpper()][m] += q.value(2).toInt();
+                    }) &&
+        leggiGruppi(
+            QStringLiteral("SELECT ascodice, asslot % :giorno * :durata / 3600, count(*) FROM Ascolti "
+                           "WHERE asslot >= :s365 GROUP BY 1, 2"),
+            [&](const QSqlQuery &q) {
+                const int h = q.value(1).toInt();
+                if (h >= 0 && h < 24)
+                    attivita[q.value(0).toString().toUpper()].ore[size_t(h)] += q.value(2).toInt();
+            });
+    if (!letto)
+        return {};
     // The most heard; on a tie the first in name order, so the answer never depends on the hash.
     const auto frequente = [](const QHash<QString, int> &conti) {
         QString scelta;
@@ -214,18 +236,23 @@ QHash<QString, AttivitaSezione> leggiAttivita(Database &archivio, const QDateTim
         it->bandaFrequente = frequente(bande.value(it.key()));
         it->modoFrequente = frequente(modi.value(it.key()));
     }
-    // The last row of each section: SQLite gives the other columns of the row holding max().
+    // The last row of each section, through the index by section and time: the last ten
+    // minutes of each (maybe on more bands), then the latest of them.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT max(asquando), ") + COLONNE +
-                QStringLiteral(" FROM Ascolti GROUP BY upper(ascodice)"))) {
+    if (!q.exec(QStringLiteral("SELECT ") + COLONNE +
+                QStringLiteral(
+                    " FROM Ascolti JOIN (SELECT ascodice AS ultimocodice, max(asslot) AS ultimoslot FROM "
+                    "Ascolti GROUP BY ascodice) ON ascodice = ultimocodice AND asslot = ultimoslot"))) {
         *errore = testoErrore(q.lastError());
         return {};
     }
     while (q.next()) {
-        Ascolto a = leggi(q, 1);
+        Ascolto a = leggi(q);
         a.codice = a.codice.toUpper();
-        attivita[a.codice].ultimo = a;
+        Ascolto &ultimo = attivita[a.codice].ultimo;
+        if (!ultimo.quando.isValid() || a.quando > ultimo.quando)
+            ultimo = a;
     }
     if (q.lastError().isValid()) {
         *errore = testoErrore(q.lastError());
@@ -242,7 +269,7 @@ QHash<QString, AscoltiRecenti> leggiRecenti(Database &archivio, const QDateTime 
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
-        "SELECT upper(ascodice), sum(asslot >= :s30), max(asslot) FROM Ascolti GROUP BY upper(ascodice)"));
+        "SELECT upper(ascodice), sum(asslot >= :s30), max(asslot) FROM Ascolti GROUP BY ascodice"));
     q.bindValue(QStringLiteral(":s30"), slotDi(adesso) - 30 * SLOT_AL_GIORNO);
     if (!q.exec()) {
         *errore = testoErrore(q.lastError());
@@ -289,8 +316,8 @@ QList<Ascolto> ultimiAscolti(Database &archivio, const QString &codice, int quan
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + COLONNE +
-              QStringLiteral(
-                  " FROM Ascolti WHERE ascodice = :codice ORDER BY asquando DESC, asid DESC LIMIT :quanti"));
+              QStringLiteral(" FROM Ascolti WHERE ascodice = :codice ORDER BY asslot DESC, asquando DESC, "
+                             "asid DESC LIMIT :quanti"));
     q.bindValue(QStringLiteral(":codice"), codice.trimmed());
     q.bindValue(QStringLiteral(":quanti"), quanti);
     if (!q.exec()) {
