@@ -388,7 +388,9 @@ void TestAttivita::importaDalMenu()
     const QString file = cartella.filePath(QStringLiteral("ALL.TXT"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    const QDateTime ieri = QDateTime::currentDateTimeUtc().addDays(-1);
+    // Yesterday, five minutes into a ten-minute slot: the CQs fill two of them.
+    QDateTime ieri = QDateTime::currentDateTimeUtc().addDays(-1);
+    ieri.setTime(QTime(ieri.time().hour(), ieri.time().minute() / 10 * 10 + 5));
     for (int i = 0; i < 40; ++i)  // IQ0XRM calls CQ for ten minutes, every 15 s
         f.write(ieri.addSecs(i * 15).toString(QStringLiteral("yyMMdd_HHmmss")).toLatin1() +
                 "     7.074 Rx FT8    -12  0.1 1234 CQ IQ0XRM JN61\n");

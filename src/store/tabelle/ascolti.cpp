@@ -3,12 +3,15 @@
 #include "store/engine/enginepriv.h"
 #include "store/sicurezza/errori.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
 #include <functional>
+
+#include <sqlite3.h>
 
 namespace store {
 
@@ -163,64 +166,70 @@ QHash<QString, AttivitaSezione> leggiAttivita(Database &archivio, const QDateTim
         return {};
     const qint64 ora = slotDi(adesso);
     QHash<QString, AttivitaSezione> attivita;
-    // Three counts of the year, each by section and one thing: a few hundred groups each
-    // however many rows are kept (all four at once would be tens of thousands).
+    // One pass over the index by section, band, mode and time, in its order: the section,
+    // band and mode change seldom from one entry to the next, so a text is made only then.
+    // Through SQLite itself: a quarter of a million values through QVariant cost more than
+    // the whole scan.
     QHash<QString, QHash<QString, int>> bande, modi;
-    const auto leggiGruppi = [&](const QString &sql, const std::function<void(const QSqlQuery &)> &riga) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        if (sql.contains(u":giorno")) {
-            q.bindValue(QStringLiteral(":giorno"), SLOT_AL_GIORNO);
-            q.bindValue(QStringLiteral(":durata"), DURATA_SLOT_S);
+    {
+        const QVariant h = db.driver()->handle();
+        sqlite3 *conn = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+        sqlite3_stmt *st = nullptr;
+        if (!conn ||
+            sqlite3_prepare_v2(conn,
+                               "SELECT ascodice, asbanda, asmodo, asslot FROM Ascolti INDEXED BY "
+                               "Ascolti_chiave WHERE asslot >= ?1 ORDER BY ascodice, asbanda, asmodo",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            *errore = conn ? testoErroreSqlite(sqlite3_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)))
+                           : ARCHIVIO_NON_APERTO;
+            return {};
         }
-        if (sql.contains(u":s7")) {
-            q.bindValue(QStringLiteral(":s7"), ora - 7 * SLOT_AL_GIORNO);
-            q.bindValue(QStringLiteral(":s30"), ora - 30 * SLOT_AL_GIORNO);
+        sqlite3_bind_int64(st, 1, ora - 365 * SLOT_AL_GIORNO);
+        const qint64 s7 = ora - 7 * SLOT_AL_GIORNO, s30 = ora - 30 * SLOT_AL_GIORNO;
+        QByteArray ultimoCodice, ultimaBanda, ultimoModo;
+        QString codice, banda, modo;
+        AttivitaSezione *a = nullptr;
+        int *perBanda = nullptr, *perModo = nullptr;
+        const auto testo = [st](int c) {
+            return QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                  sqlite3_column_bytes(st, c));
+        };
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            bool cambiata = false;
+            if (testo(0) != ultimoCodice) {
+                ultimoCodice = testo(0).toByteArray();
+                codice = QString::fromUtf8(ultimoCodice).toUpper();
+                a = &attivita[codice];
+                cambiata = true;
+            }
+            if (cambiata || testo(1) != ultimaBanda) {
+                ultimaBanda = testo(1).toByteArray();
+                banda = QString::fromUtf8(ultimaBanda);
+                perBanda = banda.isEmpty() ? nullptr : &bande[codice][banda];
+                cambiata = true;
+            }
+            if (cambiata || testo(2) != ultimoModo) {
+                ultimoModo = testo(2).toByteArray();
+                modo = QString::fromUtf8(ultimoModo);
+                perModo = modo.isEmpty() ? nullptr : &modi[codice][modo];
+            }
+            const qint64 slot = sqlite3_column_int64(st, 3);
+            ++a->volte365;
+            a->volte30 += slot >= s30;
+            a->volte7 += slot >= s7;
+            a->ore[size_t(oraDelloSlot(slot))] += 1;
+            if (perBanda)
+                ++*perBanda;
+            if (perModo)
+                ++*perModo;
         }
-        q.bindValue(QStringLiteral(":s365"), ora - 365 * SLOT_AL_GIORNO);
-        if (!q.exec()) {
-            *errore = testoErrore(q.lastError());
-            return false;
-        }
-        while (q.next())
-            riga(q);
-        if (q.lastError().isValid()) {
-            *errore = testoErrore(q.lastError());
-            return false;
-        }
-        return true;
-    };
-    const bool letto =
-        leggiGruppi(
-            QStringLiteral("SELECT ascodice, asbanda, count(*), sum(asslot >= :s7), sum(asslot >= :s30) "
-                           "FROM Ascolti WHERE asslot >= :s365 GROUP BY ascodice, asbanda"),
-            [&](const QSqlQuery &q) {
-                const QString codice = q.value(0).toString().toUpper();
-                AttivitaSezione &a = attivita[codice];
-                const int volte = q.value(2).toInt();
-                a.volte365 += volte;
-                a.volte7 += q.value(3).toInt();
-                a.volte30 += q.value(4).toInt();
-                if (const QString b = q.value(1).toString(); !b.isEmpty())
-                    bande[codice][b] += volte;
-            }) &&
-        leggiGruppi(QStringLiteral("SELECT ascodice, asmodo, count(*) FROM Ascolti WHERE asslot >= :s365 "
-                                   "GROUP BY ascodice, asmodo"),
-                    [&](const QSqlQuery &q) {
-                        if (const QString m = q.value(1).toString(); !m.isEmpty())
-                            modi[q.value(0).toString().toUpper()][m] += q.value(2).toInt();
-                    }) &&
-        leggiGruppi(
-            QStringLiteral("SELECT ascodice, asslot % :giorno * :durata / 3600, count(*) FROM Ascolti "
-                           "WHERE asslot >= :s365 GROUP BY 1, 2"),
-            [&](const QSqlQuery &q) {
-                const int h = q.value(1).toInt();
-                if (h >= 0 && h < 24)
-                    attivita[q.value(0).toString().toUpper()].ore[size_t(h)] += q.value(2).toInt();
-            });
-    if (!letto)
-        return {};
+        if (rc != SQLITE_DONE)
+            *errore = testoErroreSqlite(sqlite3_errcode(conn), QString::fromUtf8(sqlite3_errmsg(conn)));
+        sqlite3_finalize(st);
+        if (!errore->isEmpty())
+            return {};
+    }
     // The most heard; on a tie the first in name order, so the answer never depends on the hash.
     const auto frequente = [](const QHash<QString, int> &conti) {
         QString scelta;
