@@ -131,10 +131,19 @@ std::optional<Riga> rigaAllTxt(QByteArrayView riga, const QDateTime &adesso, QSt
         return std::nullopt;
     }
     Riga r;
-    const QString dataOra = QString::fromLatin1(p[0]);
-    const QDate giorno =
-        QDate::fromString(QStringLiteral("20") + dataOra.left(6), QStringLiteral("yyyyMMdd"));
-    const QTime ora = QTime::fromString(dataOra.mid(7), QStringLiteral("HHmmss"));
+    // yyMMdd_hhmmss by hand: a million lines through QDateTime's format parser cost seconds.
+    int cifre[12] = {};
+    bool ok = true;
+    for (int i = 0, k = 0; i < 13 && ok; ++i) {
+        if (i == 6)
+            continue;
+        const char c = p[0][i];
+        ok = c >= '0' && c <= '9';
+        cifre[k++] = c - '0';
+    }
+    const auto due = [&cifre](int i) { return cifre[i] * 10 + cifre[i + 1]; };
+    const QDate giorno = ok ? QDate(2000 + due(0), due(2), due(4)) : QDate();
+    const QTime ora = ok ? QTime(due(6), due(8), due(10)) : QTime();
     r.quando = giorno.isValid() && ora.isValid() ? QDateTime(giorno, ora, QTimeZone::utc()) : QDateTime();
     if (!dataAccettata(r.quando, adesso, motivo))
         return std::nullopt;
