@@ -245,27 +245,44 @@ QHash<QString, AttivitaSezione> leggiAttivita(Database &archivio, const QDateTim
         it->bandaFrequente = frequente(bande.value(it.key()));
         it->modoFrequente = frequente(modi.value(it.key()));
     }
-    // The last row of each section, through the index by section and time: the last ten
-    // minutes of each (maybe on more bands), then the latest of them.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ") + COLONNE +
-                QStringLiteral(
-                    " FROM Ascolti JOIN (SELECT ascodice AS ultimocodice, max(asslot) AS ultimoslot FROM "
-                    "Ascolti GROUP BY ascodice) ON ascodice = ultimocodice AND asslot = ultimoslot"))) {
-        *errore = testoErrore(q.lastError());
+    // The last row of each section, through the index by section and time: a seek to each
+    // section in turn (a few hundred of them, however many rows each has) and, in it, to
+    // its latest ten minutes; of several bands in those, the latest.
+    QSqlQuery prossima(db), ultima(db);
+    prossima.setForwardOnly(true);
+    ultima.setForwardOnly(true);
+    if (!prossima.prepare(
+            QStringLiteral("SELECT ascodice FROM Ascolti WHERE ascodice > :dopo ORDER BY ascodice "
+                           "LIMIT 1")) ||
+        !ultima.prepare(
+            QStringLiteral("SELECT ") + COLONNE +
+            QStringLiteral(" FROM Ascolti WHERE ascodice = :codice ORDER BY asslot DESC, asquando "
+                           "DESC LIMIT 1"))) {
+        *errore = testoErrore(prossima.lastError().isValid() ? prossima.lastError() : ultima.lastError());
         return {};
     }
-    while (q.next()) {
-        Ascolto a = leggi(q);
-        a.codice = a.codice.toUpper();
-        Ascolto &ultimo = attivita[a.codice].ultimo;
-        if (!ultimo.quando.isValid() || a.quando > ultimo.quando)
-            ultimo = a;
-    }
-    if (q.lastError().isValid()) {
-        *errore = testoErrore(q.lastError());
-        return {};
+    QString dopo = QStringLiteral("");
+    for (;;) {
+        prossima.bindValue(QStringLiteral(":dopo"), dopo);
+        if (!prossima.exec()) {
+            *errore = testoErrore(prossima.lastError());
+            return {};
+        }
+        if (!prossima.next())
+            break;
+        dopo = prossima.value(0).toString();
+        prossima.finish();
+        ultima.bindValue(QStringLiteral(":codice"), dopo);
+        if (!ultima.exec()) {
+            *errore = testoErrore(ultima.lastError());
+            return {};
+        }
+        if (ultima.next()) {
+            Ascolto a = leggi(ultima);
+            a.codice = a.codice.toUpper();
+            attivita[a.codice].ultimo = a;
+        }
+        ultima.finish();
     }
     return attivita;
 }
