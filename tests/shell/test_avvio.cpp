@@ -490,13 +490,14 @@ void TestAvvio::menuVociEOrdine()
                  "Mnu_archivi &Gestione LOG | G_Tarvoni &Tarvoni | G_situazione &Conferme / Accrediti | "
                  "G_collegamenti Collegamenti &importati | G_mappa Mappa delle sezioni | "
                  "G_progressi Progressi del diploma | G_segnalazioni Segnalazioni in &diretta | "
-                 "G_qsl QSL da inviare e solleciti",
+                 "G_attivita &Attività delle sezioni | G_qsl QSL da inviare e solleciti",
                  "Mnu_stampe &Stampe | S_log &LOG | s_accrediti &Accrediti",
                  QString::fromUtf8("Mnu_utility &Utilità | U_compatta &Compatta archivi | "
                                    "U_accredita &Accredita conferme | U_importaadif &Importa ADIF... | "
                                    "U_esportaadif &Esporta ADIF... | U_importasezioni Importa "
                                    "e&lenco sezioni... | U_importaaccess Importa a&rchivio Access... | "
                                    "U_esportasezioni Esporta elenco se&zioni... | "
+                                   "U_importaascolti Importa asc&olti... | "
                                    "U_scaricalotw Scarica conferme &LoTW... | "
                                    "U_scaricaeqsl Scarica conferme e&QSL..."),
                  "Mnu_info &Info | I_stazione &Info stazione | I_manuale &Aiuto | I_autore &Autore",
@@ -609,6 +610,10 @@ void TestAvvio::aiutoConF1_data()
                                             << "sezioni";
     QTest::newRow("Mappa") << "G_mappa"
                            << "mappa";
+    QTest::newRow("Attività delle sezioni") << "G_attivita"
+                                            << "attivita";
+    QTest::newRow("Importa ascolti") << "U_importaascolti"
+                                     << "importaascolti";
     QTest::newRow("QSL da inviare") << "G_qsl"
                                     << "cartoline";
 }
