@@ -31,7 +31,8 @@ void controlla(const std::optional<diretta::ascolti::Riga> &r, const QString &mo
         fuzz::fail("a line over the limit is refused", descrivi(riga));
     if (riga.contains('\0') || riga.contains('\n'))
         fuzz::fail("a line with NUL or a line end is refused", descrivi(riga));
-    if (!r->quando.isValid() || r->quando.date().year() < diretta::ascolti::PRIMO_ANNO || r->quando > adesso.addDays(1))
+    if (!r->quando.isValid() || r->quando.date().year() < diretta::ascolti::PRIMO_ANNO ||
+        r->quando > adesso.addDays(1))
         fuzz::fail("the time is from 2000 to a day after the clock", descrivi(riga));
     if (!(r->kHz == 0 || (r->kHz > 0 && r->kHz <= 10e6)))
         fuzz::fail("the frequency is none or a real one", descrivi(riga));
