@@ -17,6 +17,7 @@
 #include "diretta/centro.h"
 #include "diretta/wsjtx.h"
 #include "geo/locator.h"
+#include "segnalazioni/delegato.h"
 #include "segnalazioni/modello.h"
 #include "store/engine/engine.h"
 #include "store/tabelle/sezioni.h"
@@ -471,6 +472,7 @@ Raffica raffica(Archivio &a, const QList<QByteArray> &righe, Lettore lettore)
             filtro->impostaScelta(segnalazioni::FiltroSegnalazioni::TutteLeSegnalazioni);
             tabella = std::make_unique<QTableView>();
             tabella->setModel(filtro.get());
+            tabella->setItemDelegate(new segnalazioni::DelegatoSegnalazioni(tabella.get()));
             // As the window sets its table.
             tabella->verticalHeader()->setVisible(false);
             tabella->verticalHeader()->setDefaultSectionSize(20);

@@ -6,6 +6,7 @@
 #include "diretta/centro.h"
 #include "finestre/scala.h"
 #include "finestre/tasti.h"
+#include "segnalazioni/delegato.h"
 #include "segnalazioni/impostazioni.h"
 #include "segnalazioni/modello.h"
 #include "ui_segnalazioni.h"
@@ -59,6 +60,7 @@ Segnalazioni::Segnalazioni(diretta::CentroDiretta *centro, Sessione &sessione, c
     setWindowIcon(QIcon(m_sessione.fileIcona()));
     m_filtro->setSourceModel(m_modello);
     ui->dbgsegnalazioni->setModel(m_filtro);
+    ui->dbgsegnalazioni->setItemDelegate(new segnalazioni::DelegatoSegnalazioni(ui->dbgsegnalazioni));
     ui->dbgsegnalazioni->verticalHeader()->setVisible(false);
     ui->dbgsegnalazioni->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
