@@ -754,6 +754,7 @@ void TestCentro::copieDellAriaTenute()
 {
     Impostazioni imp;
     imp.copieWsjtx = 2;
+    imp.portaWsjtx = 0;  // a free port: another test may hold the usual one
     Banco b(imp);
     const QStringList altri{"Tarvoni-20240101-000000.bak", "Tarvoni-aria-mia.bak", "Tarvoni.OLD"};
     for (const QString &f : altri) {
