@@ -45,7 +45,14 @@ void DelegatoSegnalazioni::paint(QPainter *painter, const QStyleOptionViewItem &
     QStyle *stile = vista ? vista->style() : QApplication::style();
     // Background, selection and focus frame by the style; the text here.
     QString testo = std::exchange(opt.text, QString());
-    stile->drawControl(QStyle::CE_ItemViewItem, &opt, painter, vista);
+    // A plain cell has nothing for the style to draw under its text.
+    const bool soloTesto =
+        !(opt.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver)) &&
+        opt.backgroundBrush.style() == Qt::NoBrush &&
+        !(opt.features & (QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
+                          QStyleOptionViewItem::HasDecoration));
+    if (!soloTesto)
+        stile->drawControl(QStyle::CE_ItemViewItem, &opt, painter, vista);
     if (testo.isEmpty())
         return;
     // One line, as the style shows a cell that does not wrap.
